@@ -1,0 +1,161 @@
+#include "AdapterPage.h"
+
+namespace {
+
+const char* const PageHead = R"(<html>
+<style>
+table.stat th, table.stat td {
+  font-family:	Verdana, Geneva, sans-serif;
+  font-size : 11px;
+  color: blue;
+  border: 0px solid;
+  white-space: nowrap;
+}
+.inputw { font-family: Verdana, Geneva, sans-serif; font-size : 11px; border : 0px; color : darkblue; }
+.inputc { font-family: Verdana, Geneva, sans-serif; font-size : 11px; border : 0px; color : darkblue; }
+.labelft { font-family: Verdana, Geneva, sans-serif; font-size : 12px; color : #990000; }
+</style>
+<script type="text/javascript">
+var currentPage = null;
+function show(tabName) { if (a < b && b > c) { currentPage = tabName; } }
+function init() { var s = "<input name=\"fake\">"; }
+</script>
+<title>Adapter Configuration Utility</title>
+<body>
+<table class="navbar"><tr><td><a href="/admin/voice/advanced">Voice</a></td></tr></table>
+<form action="asipura.spa" method="POST">
+<table class="stat" cellspacing="0" cellpadding="2">
+)";
+
+const char* const PageTail = "</table>\r\n"
+                             "<input type=\"reset\" value=\"Undo All Changes\">\r\n"
+                             "<input type=\"submit\" value=\"Submit All Changes\">\r\n"
+                             "</form>\r\n"
+                             "<font class=\"cpft\">\xA9 2003-2005 Adapter maker</font>\r\n"
+                             "</body>\r\n</html>\r\n";
+
+// Each copy has this many rows; a row holds an input and, every third row,
+// a password field or a select besides it.
+constexpr int RowsPerCopy = 330;
+
+std::string FieldName(int copy, int number)
+{
+    std::string name = std::to_string(number);
+    if (copy > 0)
+        name += "_" + std::to_string(copy);
+    return name;
+}
+
+void AddChoice(TSipuraValues& fields, const std::string& name, int kind, int row)
+{
+    auto& record = fields.Add(name);
+    record.Options.emplace();
+    auto& options = *record.Options;
+    switch (kind) {
+    case 0:
+        options.Add("yes", "1");
+        options.Add("no", "0");
+        break;
+    case 1:
+        options.Add("Manual", "Manual");
+        options.Add("Manual,DHCP", "Manual,DHCP");
+        options.Add("DHCP,Manual", "DHCP,Manual");
+        break;
+    default:
+        for (int i = 0; i < 8; ++i)
+            options.Add(std::to_string(i * 5) + " sec", std::to_string(i));
+        break;
+    }
+    record.Value = options.Items[static_cast<std::size_t>(row) % options.Count()].Label;
+}
+
+void AppendAttribute(std::string& out, const char* name, const std::string& value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+
+void RenderInput(std::string& out, const TSipuraProperty& field)
+{
+    out += "<input class=\"inputc\" size=\"";
+    out += std::to_string(field.Size != 0 ? field.Size : 20);
+    out += '"';
+    AppendAttribute(out, "name", field.Name);
+    AppendAttribute(out, "value", field.Value);
+    out += " maxlength=2047>";
+}
+
+void RenderSelect(std::string& out, const TSipuraProperty& field, std::size_t index)
+{
+    out += "<select class=\"inputw\"";
+    AppendAttribute(out, "name", field.Name);
+    out += '>';
+    for (const auto& option : field.Options->Items) {
+        bool selected = option.Label == field.Value;
+        // The adapter writes "selected" before the value on some selects
+        // and after it on others.
+        if (index % 2 == 0) {
+            out += selected ? "<option selected value=\"" : "<option  value=\"";
+            out += option.Value;
+            out += "\">";
+        } else {
+            out += "<option value=\"";
+            out += option.Value;
+            out += selected ? "\" selected>" : "\" >";
+        }
+        out += option.Label;
+        out += "</option>";
+    }
+    out += "</select>";
+}
+
+} // namespace
+
+TSipuraValues MakeAdapterFields(int copies)
+{
+    TSipuraValues fields;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int row = 0; row < RowsPerCopy; ++row) {
+            int number = 29000 + row * 64;
+            auto& input = fields.Add(FieldName(copy, number));
+            input.Size = row % 7 == 0 ? 70 : 20;
+            input.Value = row % 4 == 0 ? "" : "value " + std::to_string(row);
+            if (row % 3 == 0) {
+                auto& password = fields.Add("P" + FieldName(copy, number + 1));
+                password.Size = 20;
+                password.Value = row % 6 == 0 ? "*************" : "";
+            }
+            if (row % 2 == 0 || row % 5 == 0)
+                AddChoice(fields, FieldName(copy, number + 2), row % 3, row);
+        }
+    }
+    return fields;
+}
+
+std::string RenderAdapterPage(const TSipuraValues& fields)
+{
+    std::string out = PageHead;
+    out.reserve(fields.Count() * 220 + 4096);
+    std::size_t index = 0;
+    for (const auto& field : fields) {
+        out += index % 2 ? "<tr bgcolor=\"#d3d3d3\"><td>Setting " : "<tr bgcolor=\"#dcdcdc\"><td>Setting ";
+        out += std::to_string(index);
+        out += ":<td>";
+        if (field.Options)
+            RenderSelect(out, field, index);
+        else
+            RenderInput(out, field);
+        out += index % 16 == 15 ? "\r\n" : "\n";
+        ++index;
+    }
+    out += PageTail;
+    return out;
+}
+
+std::string MakeAdapterPage(int copies)
+{
+    return RenderAdapterPage(MakeAdapterFields(copies));
+}
