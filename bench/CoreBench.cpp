@@ -1,2 +1,114 @@
+// Throughput of the scanner, the entry files and the upload body on a page
+// of the adapter's shape (1x is about the real page's size) and on a page a
+// hundred times larger; the real page too where it is at hand.
+#include "AdapterPage.h"
+#include "Sipura.h"
+
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RealPage()
+{
+    std::ifstream in(std::string(DOVRANI_FIXTURES_DIR) + "/adapter-advanced.html", std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The page for a benchmark argument: 0 is the real page, n the generated
+// page of n copies.
+const std::string& Page(int copies)
+{
+    static std::map<int, std::string> pages;
+    auto& page = pages[copies];
+    if (page.empty())
+        page = copies == 0 ? RealPage() : MakeAdapterPage(copies);
+    return page;
+}
+
+bool Prepare(benchmark::State& state, TSipura& sipura)
+{
+    sipura.Data = Page(static_cast<int>(state.range(0)));
+    if (sipura.Data.empty()) {
+        state.SkipWithError("no real adapter page at hand");
+        return false;
+    }
+    sipura.ParsePage();
+    return true;
+}
+
+std::string EntryPath()
+{
+    return (fs::temp_directory_path() / ("dovrani-bench-" + std::to_string(::getpid()) + ".Sipura")).string();
+}
+
+void BM_ParsePage(benchmark::State& state)
+{
+    TSipura sipura;
+    if (!Prepare(state, sipura))
+        return;
+    for (auto _ : state) {
+        sipura.ParsePage();
+        benchmark::DoNotOptimize(sipura.Values.Count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sipura.Data.size()));
+}
+
+void BM_SaveToFile(benchmark::State& state)
+{
+    TSipura sipura;
+    if (!Prepare(state, sipura))
+        return;
+    const auto path = EntryPath();
+    for (auto _ : state)
+        sipura.SaveToFile(path);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
+    fs::remove(path);
+}
+
+void BM_LoadFromFile(benchmark::State& state)
+{
+    TSipura sipura;
+    if (!Prepare(state, sipura))
+        return;
+    const auto path = EntryPath();
+    sipura.SaveToFile(path);
+    for (auto _ : state) {
+        sipura.LoadFromFile(path);
+        benchmark::DoNotOptimize(sipura.Values.Count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
+    fs::remove(path);
+}
+
+void BM_BuildPostData(benchmark::State& state)
+{
+    TSipura sipura;
+    if (!Prepare(state, sipura))
+        return;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto body = sipura.BuildPostData();
+        size = body.size();
+        benchmark::DoNotOptimize(body);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+} // namespace
+
+BENCHMARK(BM_ParsePage)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BuildPostData)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 BENCHMARK_MAIN();

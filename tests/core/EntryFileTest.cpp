@@ -1,1 +1,256 @@
+#include "Sipura.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EntryFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dir = fs::temp_directory_path() / ("dovrani-entry-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Path = (Dir / "Home.Sipura").string();
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    void Write(const std::string& bytes)
+    {
+        std::ofstream(Path, std::ios::binary) << bytes;
+    }
+    std::string Read() const
+    {
+        std::ifstream in(Path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::vector<std::string> FilesInDir() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Dir))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path Dir;
+    std::string Path;
+};
+
+TSipuraProperty& AddChoice(TSipura& sipura, const std::string& name, const std::string& value,
+                           std::vector<std::pair<std::string, std::string>> options)
+{
+    auto& record = sipura.Values.Add(name);
+    record.Value = value;
+    record.Options.emplace();
+    for (auto& [label, optionValue] : options)
+        record.Options->Add(label, optionValue);
+    return record;
+}
+
+TEST_F(EntryFile, WritesOneEscapedLinePerField)
+{
+    TSipura sipura;
+    sipura.Values.Add("46").Value = "hello world";
+    AddChoice(sipura, "12", "Yes", {{"Yes", "1"}, {"No", "0"}});
+    sipura.Values.Add("7").Value = "a/b|c";
+    AddChoice(sipura, "empty", "", {});
+    sipura.Values.Add("a&b=c+d%").Value = "x";
+    sipura.Values.Add("crlf").Value = "one\r\ntwo";
+    sipura.Values.Add("latin").Value = "\xA9\xE9";
+    sipura.SaveToFile(Path);
+    EXPECT_EQ(Read(), "46=hello+world\r\n"
+                      "12=Yes|Yes=1|No=0\r\n"
+                      "7=a%2Fb%7Cc\r\n"
+                      "empty=\r\n"
+                      "a%26b%3Dc%2Bd%25=x\r\n"
+                      "crlf=one%0D%0Atwo\r\n"
+                      "latin=\xA9\xE9\r\n");
+}
+
+TEST_F(EntryFile, EmptyListWritesNoBytesAndOwnerOnlyFile)
+{
+    Write("old content\r\n");
+    ::chmod(Path.c_str(), 0644);
+    TSipura sipura;
+    sipura.SaveToFile(Path);
+    EXPECT_EQ(Read(), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(Path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
+}
+
+TEST_F(EntryFile, DuplicatesAndLookalikeOptionsKeepTheirOwnContent)
+{
+    TSipura sipura;
+    sipura.Values.Add("Line").Value = "first";
+    sipura.Values.Add("LINE").Value = "second";
+    AddChoice(sipura, "c", "YES", {{"Yes", "1"}, {"YES", "2"}, {"a=b", "3"}});
+    sipura.SaveToFile(Path);
+    EXPECT_EQ(Read(), "Line=first\r\nLINE=second\r\nc=YES|Yes=1|YES=2|a%3Db=3\r\n");
+
+    TSipura back;
+    back.LoadFromFile(Path);
+    EXPECT_EQ(back.Values[1].Value, "second");
+    ASSERT_TRUE(back.Values[2].Options);
+    const auto& options = back.Values[2].Options->Items;
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(options[1].Label, "YES");
+    EXPECT_EQ(options[1].Value, "2");
+    EXPECT_EQ(options[2].Label, "a=b");
+    EXPECT_EQ(back.BuildPostData(), "Line=first&LINE=second&c=2");
+}
+
+TEST_F(EntryFile, ReadsLinesEndedAnyWay)
+{
+    Write("a=1\rb=x+y|l%3D=o|=|bare|\nc=|\r\nd=\r\n%41=%7C");
+    TSipura sipura;
+    sipura.LoadFromFile(Path);
+    ASSERT_EQ(sipura.Values.Count(), 5u);
+    EXPECT_EQ(sipura.Values[0].Value, "1");
+    EXPECT_FALSE(sipura.Values[0].Options);
+    const auto& b = sipura.Values[1];
+    EXPECT_EQ(b.Value, "x y");
+    ASSERT_TRUE(b.Options);
+    ASSERT_EQ(b.Options->Count(), 3u);
+    EXPECT_EQ(b.Options->Items[0].Label, "l=");
+    EXPECT_EQ(b.Options->Items[0].Value, "o");
+    EXPECT_EQ(b.Options->Items[1].Label, "");
+    EXPECT_EQ(b.Options->Items[1].Value, "");
+    EXPECT_EQ(b.Options->Items[2].Label, "");  // an item without "=" is a value with no label
+    EXPECT_EQ(b.Options->Items[2].Value, "bare");
+    EXPECT_TRUE(sipura.Values[2].Options);
+    EXPECT_TRUE(sipura.Values[2].Options->Empty());
+    EXPECT_FALSE(sipura.Values[3].Options);
+    EXPECT_EQ(sipura.Values[4].Name, "A");
+    EXPECT_EQ(sipura.Values[4].Value, "|");
+
+    Write("");
+    sipura.LoadFromFile(Path);
+    EXPECT_EQ(sipura.Values.Count(), 0u);
+}
+
+TEST_F(EntryFile, ReadErrorsKeepEarlierFields)
+{
+    struct Case {
+        std::string Bytes, Message;
+        std::size_t Count;
+    } cases[] = {
+        {"a=1\r\nnoequals\r\nc=3\r\n", "Missing \"=\"", 1},
+        {"a=1\r\n\r\nc=3\r\n", "Missing \"=\"", 1},
+        {"a=1\n\n", "Missing \"=\"", 1},
+        {"a=1\r\nb=%4\r\n", "Invalid hex digit", 2},
+        {"a=1\r\nb=v|x=%zz\r\n", "Invalid hex digit", 2},
+        {"a=1\r\n%g=v\r\n", "Invalid hex digit", 1},
+    };
+    for (const auto& c : cases) {
+        Write(c.Bytes);
+        TSipura sipura;
+        sipura.Values.Add("stale");
+        try {
+            sipura.LoadFromFile(Path);
+            ADD_FAILURE() << "no error for " << c.Bytes;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.Message) << c.Bytes;
+        }
+        ASSERT_EQ(sipura.Values.Count(), c.Count) << c.Bytes;
+        EXPECT_EQ(sipura.Values[0].Name, "a");
+    }
+
+    TSipura sipura;
+    sipura.Values.Add("stale");
+    const std::string missing = (Dir / "gone.Sipura").string();
+    try {
+        sipura.LoadFromFile(missing);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), "Cannot open file " + missing);
+    }
+    EXPECT_EQ(sipura.Values.Count(), 0u);
+}
+
+TEST_F(EntryFile, RoundTripKeepsEverythingButSize)
+{
+    TSipura sipura;
+    auto& plain = sipura.Values.Add("n a|m=e%+");
+    plain.Value = "v\r\n|=%+ \xFF";
+    plain.Size = 20;
+    AddChoice(sipura, "Same", "l=1", {{"l=1", "a|b"}, {" spaced ", ""}, {"L=1", "z"}});
+    AddChoice(sipura, "same", "", {{"", ""}});
+    sipura.SaveToFile(Path);
+    const std::string first = Read();
+
+    TSipura back;
+    back.LoadFromFile(Path);
+    ASSERT_EQ(back.Values.Count(), 3u);
+    EXPECT_EQ(back.Values[0].Name, "n a|m=e%+");
+    EXPECT_EQ(back.Values[0].Value, "v\r\n|=%+ \xFF");
+    EXPECT_EQ(back.Values[0].Size, 0);
+    EXPECT_EQ(back.BuildPostData(), sipura.BuildPostData());
+    back.SaveToFile(Path);
+    EXPECT_EQ(Read(), first);
+}
+
+TEST_F(EntryFile, CreateErrors)
+{
+    TSipura sipura;
+    const std::string nowhere = (Dir / "missing-dir" / "x.Sipura").string();
+    try {
+        sipura.SaveToFile(nowhere);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), "Cannot create file " + nowhere);
+    }
+    fs::create_directory(Dir / "folder.Sipura");
+    const std::string folder = (Dir / "folder.Sipura").string();
+    try {
+        sipura.SaveToFile(folder);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), "Cannot create file " + folder);
+    }
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"folder.Sipura"});
+}
+
+// A write that fails part-way (here: the file size limit) keeps the previous
+// entry whole and leaves no stray file behind.
+TEST_F(EntryFile, FailedWriteKeepsThePreviousContent)
+{
+    Write("46=old\r\n");
+    TSipura sipura;
+    for (int i = 0; i < 1000; ++i)
+        sipura.Values.Add(std::to_string(i)).Value = "a fairly long value to fill the file";
+
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string message;
+    try {
+        sipura.SaveToFile(Path);
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(Read(), "46=old\r\n");
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
+}
+
+} // namespace
