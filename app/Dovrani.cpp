@@ -1,13 +1,34 @@
-// Program start. The main window comes with its own module.
-#include <QApplication>
-#include <QMainWindow>
+// Program start: the application, then the main window, the configuration
+// dialog and the help dialog, in that order; the event loop; and after it the
+// windows are destroyed, the main window's destroy handler writing the
+// settings. Errors in any handler reach the standard error report.
+#include "Dovrani1.h"
+#include "Dovrani2.h"
+#include "Dovrani3.h"
+#include "Platform.h"
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Dovrani");
-    window.resize(411, 403);
-    window.show();
-    return app.exec();
+    TApplication application(argc, argv);
+
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TConfig> config;
+    std::unique_ptr<TSipuraHelp> help;
+    RunHandler([&] {
+        form1 = std::make_unique<TForm1>();
+        config = std::make_unique<TConfig>();
+        help = std::make_unique<TSipuraHelp>();
+    });
+    if (!form1)
+        return 1;
+    form1->show();
+    const int code = application.exec();
+
+    // The last made is destroyed first.
+    help.reset();
+    config.reset();
+    form1.reset();
+    return code;
 }

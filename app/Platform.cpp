@@ -1,0 +1,236 @@
+#include "Platform.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+TBoxAnswerer BoxAnswerer;
+TInputAnswerer InputAnswerer;
+
+QString ToQt(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQt(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+// A modal box shows the normal arrow even while the hourglass is up; the
+// hourglass comes back when the box is gone.
+class TArrowCursor {
+public:
+    TArrowCursor() : Active(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (Active)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~TArrowCursor()
+    {
+        if (Active)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    TArrowCursor(const TArrowCursor&) = delete;
+    TArrowCursor& operator=(const TArrowCursor&) = delete;
+
+private:
+    bool Active;
+};
+
+// QMessageBox answers a click on the window's close button with its escape
+// button; here that counts as no answer at all.
+class TMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool Closed = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (clickedButton() == nullptr)
+            Closed = true;
+        QMessageBox::closeEvent(event);
+    }
+};
+
+TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text)
+{
+    if (BoxAnswerer) {
+        TArrowCursor arrow;
+        return BoxAnswerer(TBoxRequest{kind, title, text});
+    }
+
+    TMessageBox box;
+    box.setWindowTitle(ToQt(title));
+    box.setText(ToQt(text));
+    if (kind == TMsgKind::Error) {
+        box.setIcon(QMessageBox::Critical);
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        ok->setText("OK");
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+    } else {
+        box.setIcon(kind == TMsgKind::Confirmation ? QMessageBox::Question : QMessageBox::Warning);
+        QPushButton* yes = box.addButton(QMessageBox::Yes);
+        QPushButton* no = box.addButton(QMessageBox::No);
+        yes->setText("&Yes");
+        no->setText("&No");
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+    }
+
+    TArrowCursor arrow;
+    box.exec();
+    if (box.Closed)
+        return TAnswer::None;
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok: return TAnswer::Ok;
+    case QMessageBox::Yes: return TAnswer::Yes;
+    case QMessageBox::No: return TAnswer::No;
+    default: return TAnswer::None;
+    }
+}
+
+// Shows the exception being handled in the standard error report.
+void ReportCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        ShowErrorReport(error.what());
+    } catch (...) {
+        ShowErrorReport("Unknown error");
+    }
+}
+
+const char* KindTitle(TMsgKind kind)
+{
+    switch (kind) {
+    case TMsgKind::Confirmation: return "Confirm";
+    case TMsgKind::Warning: return "Warning";
+    case TMsgKind::Error: break;
+    }
+    return "Error";
+}
+
+}  // namespace
+
+TAnswer ShowMessageBox(const std::string& text, TMsgKind kind)
+{
+    return RunBox(kind, KindTitle(kind), text);
+}
+
+std::optional<std::string> InputBox(const std::string& title, const std::string& label,
+                                    const std::string& value)
+{
+    if (InputAnswerer) {
+        TArrowCursor arrow;
+        return InputAnswerer(TInputRequest{title, label, value});
+    }
+
+    QDialog dialog;
+    dialog.setWindowTitle(ToQt(title));
+    auto* prompt = new QLabel(ToQt(label));
+    auto* edit = new QLineEdit(ToQt(value));
+    edit->setMaxLength(255);
+    edit->setMinimumWidth(240);
+    prompt->setBuddy(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText("OK");
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(prompt);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    edit->setFocus();
+
+    TArrowCursor arrow;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FromQt(edit->text());
+}
+
+QFont FormFont(int pixelSize)
+{
+    QFont font("MS Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+std::string ApplicationTitle()
+{
+    return FromQt(QCoreApplication::applicationName());
+}
+
+std::string ErrorReportText(const std::string& message)
+{
+    if (message.empty() || static_cast<unsigned char>(message.back()) <= '.')
+        return message;
+    return message + ".";
+}
+
+void ShowErrorReport(const std::string& message)
+{
+    RunBox(TMsgKind::Error, ApplicationTitle(), ErrorReportText(message));
+}
+
+void RunHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName("Dovrani");
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    // Exceptions must not unwind through Qt's event loop: this is the one
+    // place every event passes on its way to a handler.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportCurrentException();
+    }
+    return false;
+}
+
+TBusyCursor::TBusyCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void SetBoxAnswerer(TBoxAnswerer answerer)
+{
+    BoxAnswerer = std::move(answerer);
+}
+
+void SetInputAnswerer(TInputAnswerer answerer)
+{
+    InputAnswerer = std::move(answerer);
+}

@@ -1,0 +1,93 @@
+// What the windows need of Qt, gathered once: the application with its
+// standard error report, message boxes, the input box and the busy cursor.
+//
+// Texts cross this module as 8-bit strings and are shown with
+// QString::fromLocal8Bit. Tests replace the real dialogs by answerers.
+#pragma once
+
+#include <QApplication>
+#include <QFont>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// The kinds of message box: title, icon and buttons come with the kind.
+//   Confirmation: "Confirm", question mark, "&Yes" (Enter) and "&No" (Escape)
+//   Warning:      "Warning", exclamation mark, the same buttons
+//   Error:        "Error", stop sign, one "OK" (Enter and Escape)
+enum class TMsgKind { Confirmation, Warning, Error };
+
+// The button that ended a box; None when the box was closed by its window's
+// close button, which counts as neither Yes nor OK.
+enum class TAnswer { None, Ok, Yes, No };
+
+// Shows a modal message box centred on the screen and returns the answer.
+TAnswer ShowMessageBox(const std::string& text, TMsgKind kind);
+
+// Shows the one-line input box: OK returns the text exactly as typed (the
+// empty text included, at most 255 characters); Cancel, Escape or closing
+// the box return nothing.
+std::optional<std::string> InputBox(const std::string& title, const std::string& label,
+                                    const std::string& value);
+
+// The form font: "MS Sans Serif" at the given pixel height, or the
+// platform's sans font where that face is missing.
+QFont FormFont(int pixelSize);
+
+// The application's title, used by the standard error report: "Dovrani".
+std::string ApplicationTitle();
+
+// The text the standard error report shows for a message: a full stop is
+// added unless the message is empty or its last byte sorts at or before ".".
+std::string ErrorReportText(const std::string& message);
+
+// The standard error report: a modal box titled with the application's title,
+// with a stop sign, one "OK" and ErrorReportText(message).
+void ShowErrorReport(const std::string& message);
+
+// Runs one event handler; an exception escaping it ends the handler and
+// reaches the standard error report.
+void RunHandler(const std::function<void()>& handler);
+
+// The application: every event passes through notify, where an exception
+// escaping an event handler is caught and shown in the standard error report
+// before the event loop goes on.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The hourglass for the life of the object; the cursor in force before is
+// restored on every path out of the scope.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Test hooks. While an answerer is set, a box or input box is not shown: the
+// answerer is called with what the box would show and its answer is returned
+// as the user's. The standard error report arrives as a box of kind Error
+// titled with the application's title (its answer is not used). Setting an
+// empty function brings the real dialogs back.
+struct TBoxRequest {
+    TMsgKind Kind;
+    std::string Title;
+    std::string Text;
+};
+
+struct TInputRequest {
+    std::string Title;
+    std::string Label;
+    std::string Value;
+};
+
+using TBoxAnswerer = std::function<TAnswer(const TBoxRequest&)>;
+using TInputAnswerer = std::function<std::optional<std::string>(const TInputRequest&)>;
+
+void SetBoxAnswerer(TBoxAnswerer answerer);
+void SetInputAnswerer(TInputAnswerer answerer);
