@@ -1,0 +1,266 @@
+// The windowing layer: the standard error report, message boxes, the input
+// box and the busy cursor, driven through real widgets and key presses.
+#include "BoxScript.h"
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+// A widget whose mouse handler fails with the message it is given.
+class TFailingWidget : public QWidget {
+public:
+    std::string Message;
+    int Presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        ++Presses;
+        throw std::runtime_error(Message);
+    }
+};
+
+// Types text key by key, characters beyond ASCII included.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+TEST(ErrorReport, ShowsTheMessageOfAnExceptionFromAnEventHandler)
+{
+    const struct {
+        std::string Message, Shown;
+    } cases[] = {
+        {"", ""},
+        {"Disk full.", "Disk full."},
+        {"Stop!", "Stop!"},
+        {"Cannot open file x.Sipura", "Cannot open file x.Sipura."},
+        {"Missing \"=\"", "Missing \"=\""},  // '"' sorts before '.'
+        {"ends in (brackets)", "ends in (brackets)"},
+        {"ends in -", "ends in -"},
+        {"ends in /", "ends in /."},  // '/' sorts after '.'
+        {"Invalid hex digit 7", "Invalid hex digit 7."},
+        {"caf\xE9", "caf\xE9."},  // bytes above 0x7F sort after '.'
+    };
+    TFailingWidget widget;
+    widget.resize(50, 50);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+
+    TBoxScript boxes;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorReportText(c.Message), c.Shown);
+        widget.Message = c.Message;
+        QTest::mouseClick(&widget, Qt::LeftButton);
+    }
+    ASSERT_EQ(boxes.Boxes.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(boxes.Boxes[i].Kind, TMsgKind::Error);
+        EXPECT_EQ(boxes.Boxes[i].Title, "Dovrani");
+        EXPECT_EQ(boxes.Boxes[i].Text, cases[i].Shown);
+    }
+    EXPECT_EQ(widget.Presses, static_cast<int>(std::size(cases)));
+
+    // The application goes on: its event loop still runs events.
+    bool ran = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        ran = true;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(ran);
+}
+
+TEST(ErrorReport, IsAModalBoxWithTheApplicationTitleAndOneOk)
+{
+    TFailingWidget widget;
+    widget.Message = "Unable to write to /x/Dovrani.ini";
+    widget.resize(50, 50);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+
+    bool shown = false;
+    OnNextModal([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        EXPECT_EQ(box->windowTitle(), "Dovrani");
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->text(), "Unable to write to /x/Dovrani.ini.");
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->buttons()[0]->text(), "OK");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::mouseClick(&widget, Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ErrorReport, ReachesHandlersRunOutsideTheEventLoop)
+{
+    TBoxScript boxes;
+    RunHandler([] { throw std::runtime_error("Cannot create file x.Sipura"); });
+    RunHandler([] {});
+    EXPECT_EQ(boxes.Reports(), std::vector<std::string>{"Cannot create file x.Sipura."});
+}
+
+// The real boxes: title, icon, buttons and what each way of closing answers.
+TEST(MessageBox, KindsAndAnswers)
+{
+    enum class TClose { Enter, Escape, CloseButton, SecondButton };
+    const struct {
+        TMsgKind Kind;
+        QString Title;
+        QMessageBox::Icon Icon;
+        QStringList Buttons;
+        TClose Close;
+        TAnswer Answer;
+    } cases[] = {
+        {TMsgKind::Confirmation, "Confirm", QMessageBox::Question, {"&Yes", "&No"}, TClose::Enter, TAnswer::Yes},
+        {TMsgKind::Confirmation, "Confirm", QMessageBox::Question, {"&Yes", "&No"}, TClose::Escape, TAnswer::No},
+        {TMsgKind::Confirmation, "Confirm", QMessageBox::Question, {"&Yes", "&No"}, TClose::SecondButton, TAnswer::No},
+        {TMsgKind::Confirmation, "Confirm", QMessageBox::Question, {"&Yes", "&No"}, TClose::CloseButton, TAnswer::None},
+        {TMsgKind::Warning, "Warning", QMessageBox::Warning, {"&Yes", "&No"}, TClose::Enter, TAnswer::Yes},
+        {TMsgKind::Warning, "Warning", QMessageBox::Warning, {"&Yes", "&No"}, TClose::Escape, TAnswer::No},
+        {TMsgKind::Warning, "Warning", QMessageBox::Warning, {"&Yes", "&No"}, TClose::CloseButton, TAnswer::None},
+        {TMsgKind::Error, "Error", QMessageBox::Critical, {"OK"}, TClose::Enter, TAnswer::Ok},
+        {TMsgKind::Error, "Error", QMessageBox::Critical, {"OK"}, TClose::Escape, TAnswer::Ok},
+        {TMsgKind::Error, "Error", QMessageBox::Critical, {"OK"}, TClose::CloseButton, TAnswer::None},
+    };
+    for (const auto& c : cases) {
+        OnNextModal([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (box == nullptr) {
+                ADD_FAILURE() << "not a message box";
+                window->close();
+                return;
+            }
+            EXPECT_EQ(box->windowTitle(), c.Title);
+            EXPECT_EQ(box->icon(), c.Icon);
+            EXPECT_EQ(box->text(), QString::fromUtf8("Are you sure you want to delete your caf\xC3\xA9 configuration"));
+            QStringList buttons;
+            for (const QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            buttons.sort();  // the platform decides the order on screen
+            QStringList expected = c.Buttons;
+            expected.sort();
+            EXPECT_EQ(buttons, expected);
+            EXPECT_EQ(box->defaultButton()->text(), c.Buttons[0]);
+            switch (c.Close) {
+            case TClose::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+            case TClose::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+            case TClose::CloseButton: box->close(); break;
+            case TClose::SecondButton: box->buttons()[box->buttons()[0]->text() == c.Buttons[0]]->click(); break;
+            }
+        });
+        EXPECT_EQ(ShowMessageBox("Are you sure you want to delete your caf\xC3\xA9 configuration", c.Kind), c.Answer)
+            << c.Title.toStdString() << " " << static_cast<int>(c.Close);
+    }
+}
+
+TEST(InputBox, ReturnsTheTextExactlyAsTypedOrNothing)
+{
+    const std::string longName(300, 'n');
+    const struct {
+        QString Typed;
+        int Key;
+        std::optional<std::string> Result;
+    } cases[] = {
+        {"  My  Home  ", Qt::Key_Return, "  My  Home  "},
+        {"", Qt::Key_Return, ""},
+        {QString::fromUtf8("Caf\xC3\xA9;1"), Qt::Key_Return, "Caf\xC3\xA9;1"},
+        {QString::fromStdString(longName), Qt::Key_Return, std::string(255, 'n')},
+        {"Home", Qt::Key_Escape, std::nullopt},
+        {"Home", 0, std::nullopt},  // the close button
+    };
+    for (const auto& c : cases) {
+        OnNextModal([&](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), "Enter the name for this configuration");
+            auto* edit = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), "");
+            EXPECT_EQ(dialog->focusWidget(), edit);
+            QStringList labels;
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                labels << label->text();
+            EXPECT_TRUE(labels.contains("Name"));
+            TypeText(edit, c.Typed);
+            if (c.Key != 0)
+                QTest::keyClick(edit, static_cast<Qt::Key>(c.Key));
+            else
+                dialog->close();
+        });
+        EXPECT_EQ(InputBox("Enter the name for this configuration", "Name", ""), c.Result) << c.Typed.toStdString();
+    }
+}
+
+TEST(BusyCursor, HourglassIsRestoredOnEveryPathAndBoxesShowTheArrow)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        TBusyCursor busy;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+        Qt::CursorShape inBox = Qt::BlankCursor;
+        OnNextModal([&](QWidget* box) {
+            inBox = QGuiApplication::overrideCursor()->shape();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
+        EXPECT_EQ(inBox, Qt::ArrowCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    EXPECT_THROW(
+        {
+            TBusyCursor busy;
+            throw std::runtime_error("Cannot open file x.Sipura");
+        },
+        std::runtime_error);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(BoxScript, RecordsBoxesAndAnswersInPlaceOfTheUser)
+{
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes, TAnswer::No};
+    script.Names = {std::string("New"), std::nullopt};
+    {
+        TBusyCursor busy;
+        EXPECT_EQ(ShowMessageBox("first", TMsgKind::Confirmation), TAnswer::Yes);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(ShowMessageBox("second", TMsgKind::Warning), TAnswer::No);
+    EXPECT_EQ(ShowMessageBox("third", TMsgKind::Error), TAnswer::Ok);
+    EXPECT_EQ(InputBox("Enter the name for this configuration", "Name", ""), "New");
+    EXPECT_EQ(InputBox("Enter the name for this configuration", "Name", ""), std::nullopt);
+
+    ASSERT_EQ(script.Boxes.size(), 3u);
+    EXPECT_EQ(script.Boxes[0].Title, "Confirm");
+    EXPECT_EQ(script.Boxes[1].Title, "Warning");
+    EXPECT_EQ(script.Boxes[2].Title, "Error");
+    EXPECT_EQ(script.Boxes[2].Text, "third");
+    EXPECT_TRUE(script.Reports().empty());
+    ASSERT_EQ(script.Inputs.size(), 2u);
+    EXPECT_EQ(script.Inputs[0].Label, "Name");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// Start-up and shut-down of the main window: the entry list read from the
+// working directory and the device address kept in the settings file.
+#include "BoxScript.h"
+#include "WindowFixture.h"
+#include "XiControls.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using StartUp = WindowFixture;
+
+TEST_F(StartUp, ListsEveryEntryFileWithTheBytesOfItsName)
+{
+    // listed file -> entry name
+    const std::vector<std::pair<std::string, std::string>> listed = {
+        {"Home.Sipura", "Home"},
+        {"Office.SIPURA", "Office"},
+        {"Mixed.sIpUrA", "Mixed"},
+        {"Twice.Sipura.Sipura", "Twice"},
+        {"a.SIPURA.b.Sipura", "a"},
+        {".hidden.Sipura", ".hidden"},
+        {".Sipura", ""},
+        {"with space.Sipura", "with space"},
+        {"caf\xE9.Sipura", "caf\xE9"},  // not UTF-8
+        {"caf\xC3\xA9.Sipura", "caf\xC3\xA9"},
+        {"Folder.Sipura", "Folder"},  // a directory
+    };
+    for (const auto& [file, name] : listed) {
+        if (name == "Folder")
+            std::filesystem::create_directory(WorkDir / file);
+        else
+            WriteFile(WorkDir / file, "");
+    }
+    for (const char* other : {"notes.txt", "Home.Sipura.bak", "Sipura", "x.Sipur", "xSipura"})
+        WriteFile(WorkDir / other, "");
+
+    Start();
+
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < Form->EntryCount(); ++i) {
+        rows.emplace_back(Form->EntryFile(i), Form->EntryName(i));
+        EXPECT_EQ(Form->ListBox1->item(i)->text(), QFile::decodeName(QByteArray::fromStdString(Form->EntryName(i))));
+    }
+    auto expected = listed;
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(StartUp, EmptyDirectoryGivesEmptyList)
+{
+    Start();
+    EXPECT_EQ(Form->EntryCount(), 0);
+    EXPECT_EQ(Form->StatusText(), "");
+    EXPECT_FALSE(Form->Dragging);
+    EXPECT_EQ(Form->DragIndex, 0);
+    ASSERT_NE(Form->DeviceConfig, nullptr);
+}
+
+TEST_F(StartUp, RowsAddedLaterUseTheSipuraExtension)
+{
+    WriteFile(WorkDir / "Old.SIPURA", "");
+    Start();
+    const int added = Form->AddEntry("a.sipura.b");
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(Form->EntryName(added), "a.sipura.b");
+    EXPECT_EQ(Form->EntryFile(added), "a.sipura.b.Sipura");
+    EXPECT_EQ(Form->EntryFile(0), "Old.SIPURA");
+    Form->RemoveEntry(0);
+    ASSERT_EQ(Form->EntryCount(), 1);
+    EXPECT_EQ(Form->EntryName(0), "a.sipura.b");
+}
+
+TEST_F(StartUp, WindowLayout)
+{
+    WriteFile(WorkDir / "One.Sipura", "");
+    Start();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+
+    EXPECT_EQ(Form->windowTitle(), "Dovrani");
+    EXPECT_EQ(Form->ListBox1->palette().color(QPalette::Base), QColor("#C1E0FF"));
+    EXPECT_EQ(Form->ListBox1->visualItemRect(Form->ListBox1->item(0)).height(), 16);
+    EXPECT_EQ(Form->ListBox1->font().pixelSize(), 13);
+
+    // The panel on the right edge, between the menu and the status line.
+    const QRect panel = Form->MainPanel->geometry();
+    EXPECT_EQ(panel.width(), 131);
+    EXPECT_EQ(Form->MainPanel->mapTo(Form.get(), QPoint(131, 0)).x(), Form->width());
+    EXPECT_EQ(Form->ListBox1->geometry().right() + 1, panel.left());
+    EXPECT_EQ(Form->StatusBar->height(), 19);
+    EXPECT_TRUE(Form->StatusBar->isSizeGripEnabled());
+
+    // Pictures and "New File": the bin hangs from the top, the others stand
+    // on the bottom and stay there when the window grows.
+    EXPECT_EQ(Form->Image2->geometry(), QRect(48, 32, 37, 41));
+    const int bottom = panel.height();
+    EXPECT_EQ(Form->Image1->geometry(), QRect(35, bottom - 109, 65, 41));
+    EXPECT_EQ(Form->XiPanel2->geometry(), QRect(35, bottom - 53, 65, 33));
+    EXPECT_EQ(Form->XiPanel2->Caption(), "New File");
+    Form->resize(Form->width() + 50, Form->height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(Form->MainPanel->height(), bottom + 100);
+    EXPECT_EQ(Form->Image2->geometry(), QRect(48, 32, 37, 41));
+    EXPECT_EQ(Form->Image1->geometry(), QRect(35, bottom + 100 - 109, 65, 41));
+    EXPECT_EQ(Form->XiPanel2->geometry(), QRect(35, bottom + 100 - 53, 65, 33));
+
+    QStringList items;
+    for (const QAction* action : Form->Options1->actions())
+        items << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(Form->Options1->title(), "Options");
+    EXPECT_EQ(items, QStringList({"Configuration", "Help", "-", "E&xit"}));
+}
+
+TEST_F(StartUp, FirstRunWithoutSettingsFile)
+{
+    Start();
+    EXPECT_EQ(Form->DeviceAddress, "");
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+
+    TBoxScript boxes;
+    Stop();
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=\n");
+}
+
+TEST_F(StartUp, SettingsFileWithoutTheKeyGivesEmptyAddress)
+{
+    std::filesystem::create_directory(ConfigDir);
+    WriteFile(SettingsFile(), "[Other]\nBaseURL=10.0.0.1\n");
+    Start();
+    EXPECT_EQ(Form->DeviceAddress, "");
+}
+
+// OK takes the text as typed at once; Cancel, Escape and the close button
+// leave the address; the file changes only at shut-down.
+TEST_F(StartUp, ConfigurationDialogChangesTheAddress)
+{
+    std::filesystem::create_directory(ConfigDir);
+    WriteFile(SettingsFile(), "[Device]\nBaseURL=10.0.0.1\n");
+    Start();
+    EXPECT_EQ(Form->DeviceAddress, "10.0.0.1");
+
+    OnNextModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog, Config);
+        EXPECT_EQ(Config->Edit1->text(), "10.0.0.1");
+        EXPECT_EQ(Config->focusWidget(), Config->Edit1);
+        Config->Edit1->clear();
+        QTest::keyClicks(Config->Edit1, " http://my sipura:8080 ");
+        QTest::keyClick(Config->Edit1, Qt::Key_Return);
+    });
+    Form->Configuration1->trigger();
+    EXPECT_FALSE(Config->isVisible());
+    EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=10.0.0.1\n");
+
+    const std::function<void(QWidget*)> cancels[] = {
+        [](QWidget*) { QTest::keyClick(Config->Edit1, Qt::Key_Escape); },
+        [](QWidget*) { Config->XiButton2->click(); },
+        [](QWidget* dialog) { dialog->close(); },
+    };
+    for (const auto& cancel : cancels) {
+        OnNextModal([&](QWidget* dialog) {
+            EXPECT_EQ(Config->Edit1->text(), " http://my sipura:8080 ");
+            QTest::keyClicks(Config->Edit1, "X");
+            cancel(dialog);
+        });
+        Form->Configuration1Click();
+        EXPECT_FALSE(Config->isVisible());
+        EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
+    }
+
+    OnNextModal([](QWidget*) { Config->XiButton1->click(); });  // "&Ok" with the text unchanged
+    Form->Configuration1Click();
+    EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
+
+    Stop();
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=\" http://my sipura:8080 \"\n");
+    Start();
+    EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
+}
+
+TEST_F(StartUp, AddressSurvivesTheSettingsFileByteForByte)
+{
+    const std::string addresses[] = {
+        "192.168.0.10:8080",
+        " http://my adapter;1:80/x ",
+        "a=b\\c\"d#e",
+        "@ByteArray(x)",
+        "caf\xC3\xA9.local",
+        "caf\xE9.local",  // not UTF-8
+        "tab\there",
+    };
+    for (const std::string& address : addresses) {
+        Start();
+        Form->DeviceAddress = address;
+        Stop();
+        Start();
+        EXPECT_EQ(Form->DeviceAddress, address);
+        Stop();
+    }
+}
+
+TEST_F(StartUp, AddressKeepsBytesTheDialogCannotShow)
+{
+    Start();
+    Form->DeviceAddress = "caf\xE9";
+    OnNextModal([](QWidget*) { QTest::keyClick(Config->Edit1, Qt::Key_Return); });
+    Form->Configuration1Click();
+    EXPECT_EQ(Form->DeviceAddress, "caf\xE9");
+}
+
+TEST_F(StartUp, SettingsFileThatCannotBeWrittenReachesTheErrorReport)
+{
+    // A directory where the file should be: nobody can write it, root neither.
+    std::filesystem::create_directories(SettingsFile());
+    Start();
+    Form->DeviceAddress = "10.0.0.2";
+
+    TBoxScript boxes;
+    Stop();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Kind, TMsgKind::Error);
+    EXPECT_EQ(boxes.Boxes[0].Title, "Dovrani");
+    EXPECT_EQ(boxes.Boxes[0].Text, "Unable to write to " + SettingsFile().string() + ".");
+    EXPECT_EQ(Form1, nullptr);  // shut-down went on
+}
+
+TEST_F(StartUp, ExitEndsTheEventLoop)
+{
+    Start();
+    Form->show();
+    QTimer::singleShot(0, Form->Exit1, &QAction::trigger);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(Form->isVisible());
+}
+
+}  // namespace

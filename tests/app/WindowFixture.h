@@ -1,0 +1,93 @@
+// A fresh working directory and configuration directory for each test, and
+// the program's windows made and destroyed as the program does.
+#pragma once
+
+#include "Dovrani1.h"
+#include "Dovrani2.h"
+#include "Dovrani3.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+class WindowFixture : public ::testing::Test {
+protected:
+    QTemporaryDir Root;
+    std::filesystem::path WorkDir;
+    std::filesystem::path ConfigDir;  // not made: the first run has none
+    std::filesystem::path PreviousDir;
+    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TConfig> ConfigDialog;
+    std::unique_ptr<TSipuraHelp> Help;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Root.isValid());
+        const std::filesystem::path root = Root.path().toStdString();
+        WorkDir = root / "work";
+        ConfigDir = root / "config";
+        std::filesystem::create_directory(WorkDir);
+        PreviousDir = std::filesystem::current_path();
+        std::filesystem::current_path(WorkDir);
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(ConfigDir.string()));
+    }
+
+    void TearDown() override
+    {
+        Stop();
+        std::filesystem::current_path(PreviousDir);
+        // Names that are not UTF-8 are beyond QDir: remove by bytes.
+        std::filesystem::remove_all(Root.path().toStdString());
+    }
+
+    // Program start: the main window, then the two dialogs.
+    void Start()
+    {
+        Form = std::make_unique<TForm1>();
+        ConfigDialog = std::make_unique<TConfig>();
+        Help = std::make_unique<TSipuraHelp>();
+    }
+
+    // Shut-down: the last made is destroyed first.
+    void Stop()
+    {
+        Help.reset();
+        ConfigDialog.reset();
+        Form.reset();
+    }
+
+    std::filesystem::path SettingsFile() const { return ConfigDir / "Dovrani.ini"; }
+};
+
+// Runs `action` on the modal window that is about to open, from inside its
+// event loop. The action must close the window.
+inline void OnNextModal(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (window == nullptr) {
+            ADD_FAILURE() << "no modal window is open";
+            return;
+        }
+        action(window);
+    });
+}
+
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
