@@ -1,0 +1,48 @@
+// The two exchanges with the adapter's web administration: fetching the
+// advanced administration page and sending a configuration back as one form
+// submission. Both are blocking calls on the calling thread.
+#pragma once
+
+#include "CookieJar.h"
+#include "DeviceError.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct TDeviceUrl;
+class TDeviceLink;
+
+// What lasts for a run: the open connection, the cookies the adapter set,
+// whether a send was made and whether a Basic challenge was seen. The main
+// window owns one.
+class TDeviceHttp {
+public:
+    TDeviceHttp();
+    ~TDeviceHttp();
+    TDeviceHttp(const TDeviceHttp&) = delete;
+    TDeviceHttp& operator=(const TDeviceHttp&) = delete;
+
+    // GET "http://" + address + "/admin/advanced": the body byte for byte.
+    std::string Fetch(const std::string& address);
+    // POST "http://" + address + "/admin/asipura.spa" with body; response body discarded.
+    void Send(const std::string& address, const std::string& body);
+
+    // The same for any URL "http://" + address + path.
+    std::string Get(const std::string& url);
+    void Post(const std::string& url, const std::string& body);
+
+    // time limits, settable by tests (defaults 10 s connect, 30 s silence)
+    std::chrono::milliseconds ConnectTimeout{10000}, IdleTimeout{30000};
+
+private:
+    std::string RequestHead(std::string_view method, const TDeviceUrl& url, std::string_view version,
+                            std::string_view connection, std::string_view contentLength) const;
+    std::string Exchange(const TDeviceUrl& url, const std::string& head, std::string_view body, bool isSend);
+
+    std::unique_ptr<TDeviceLink> Link;
+    TCookieJar Cookies;
+    bool SendMade = false;
+    bool BasicChallenged = false;
+};

@@ -1,0 +1,81 @@
+// The connection to the adapter. Every operation is one of Asio's
+// asynchronous ones, run on the calling thread until it ends, so that each
+// can carry a time limit; to the caller they are plain blocking calls.
+#pragma once
+
+#include "DeviceAddress.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+using TAnswer = boost::beast::http::response_parser<boost::beast::http::string_body>;
+
+class TDeviceLink {
+public:
+    using TDuration = std::chrono::steady_clock::duration;
+
+    // Longest status or header line, longest head and longest body taken
+    // from the adapter.
+    static constexpr std::size_t MaxLine = 16384;
+    static constexpr std::size_t MaxHead = 64 * 1024;
+    static constexpr std::uint64_t MaxBody = 32 * 1024 * 1024;
+    // The request body goes out in writes of at most this many bytes.
+    static constexpr std::size_t MaxWrite = 32768;
+
+    // True while a connection to the host and port of `url` is open.
+    bool IsOpenTo(const TDeviceUrl& url) const;
+
+    // Resolves the host and connects, all within `limit`.
+    void Connect(const TDeviceUrl& url, TDuration limit);
+    void Close();
+
+    // Writes the request and waits for the first byte of the answer, each
+    // read or write failing after `idle` without progress. False when the
+    // connection turns out to be closed by the peer before any answer.
+    bool Request(std::string_view head, std::string_view body, TDuration idle);
+
+    // Reads the next answer head into `answer`, a fresh parser.
+    void ReadHead(TAnswer& answer, TDuration idle);
+
+    // Reads the body of the answer whose head `answer` holds. A body of
+    // known length cut short by the peer closing ends the read with what
+    // arrived. The connection is closed when the peer has closed it.
+    void ReadBody(TAnswer& answer, TDuration idle);
+
+    // Reads the body and throws it away, for at most `limit`; then closes.
+    void DiscardBody(TAnswer& answer, TDuration limit);
+
+    // True when bytes beyond the last answer have arrived.
+    bool HasLeftover() const { return Buffer.size() > 0; }
+
+private:
+    struct TOutcome {
+        boost::system::error_code Error;
+        std::size_t Bytes = 0;
+        bool Done = false;
+    };
+
+    template <class Start>
+    TOutcome Await(Start start);
+    TOutcome ReadSome(TDuration idle);
+    bool Write(std::string_view bytes, TDuration idle);
+
+    boost::asio::io_context Io{1};
+    std::optional<boost::beast::tcp_stream> Stream;
+    boost::beast::flat_buffer Buffer;
+    std::string Host;
+    std::uint16_t Port = 0;
+};
+
+// Length of the answer head at the start of `bytes`, its closing empty line
+// included; 0 while the head is incomplete. Throws DeviceError for a status
+// or header line over MaxLine bytes or a head over MaxHead bytes.
+std::size_t AnswerHeadLength(std::string_view bytes);

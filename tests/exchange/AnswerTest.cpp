@@ -1,0 +1,242 @@
+// How answers are judged, how connections are kept, and the time limits.
+#include "DeviceHttp.h"
+#include "ScriptedPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string Ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+const std::string FetchHeadStart = "GET /admin/advanced HTTP/1.1\r\n";
+
+std::string AllByteValues()
+{
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    return bytes;
+}
+
+std::string HeaderLine(std::size_t length)
+{
+    return "X-Long: " + std::string(length - 8, 'a') + "\r\n";
+}
+
+// One connection that stays open after the answers.
+std::vector<TScriptedPeer::TConnection> KeptOpen(std::vector<std::string> answers)
+{
+    return {TScriptedPeer::TConnection{std::move(answers), false}};
+}
+
+struct TCase {
+    const char* Name;
+    std::string Answer;
+    std::string Body;  // for answers that succeed
+};
+
+void PrintTo(const TCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class Success : public testing::TestWithParam<TCase> {};
+
+TEST_P(Success, FetchReturnsTheBody)
+{
+    TScriptedPeer peer(GetParam().Answer);
+    TDeviceHttp http;
+    http.IdleTimeout = 5s;
+    EXPECT_EQ(http.Fetch(peer.Address()), GetParam().Body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Success,
+    testing::Values(
+        TCase{"EmptyBody", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+        TCase{"EmptyBodyToClose", "HTTP/1.1 200 OK\r\n\r\n", ""},
+        TCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", ""},
+        TCase{"Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "hello"},
+        TCase{"LengthCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", "hello"},
+        TCase{"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n",
+              "hello world"},
+        TCase{"ReadToClose", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + AllByteValues() + AllByteValues(),
+              AllByteValues() + AllByteValues()},
+        TCase{"OtherSuccessCode", "HTTP/1.1 299 Fine\r\nContent-Length: 2\r\n\r\nok", "ok"},
+        TCase{"ContinueThenOk", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\n" + Ok, "ok"},
+        TCase{"LongestHeaderLine", "HTTP/1.1 200 OK\r\n" + HeaderLine(16384) + "Content-Length: 2\r\n\r\nok", "ok"},
+        TCase{"CloseAsked", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", "ok"}),
+    [](const auto& info) { return info.param.Name; });
+
+class Failure : public testing::TestWithParam<TCase> {};
+
+TEST_P(Failure, FetchFails)
+{
+    TScriptedPeer peer(GetParam().Answer);
+    TDeviceHttp http;
+    http.IdleTimeout = 5s;
+    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
+    EXPECT_EQ(peer.Received().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Failure,
+    testing::Values(
+        TCase{"Found", "HTTP/1.1 302 Found\r\nLocation: /login\r\nContent-Length: 5\r\n\r\nmoved", ""},
+        TCase{"RedirectWithoutLocation", "HTTP/1.1 300 Multiple Choices\r\nContent-Length: 0\r\n\r\n", ""},
+        TCase{"NotModified", "HTTP/1.1 304 Not Modified\r\n\r\n", ""},
+        TCase{"OkWithLocation", "HTTP/1.1 200 OK\r\nLocation: /elsewhere\r\nContent-Length: 2\r\n\r\nok", ""},
+        TCase{"Unauthorized", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n\r\ndenied", ""},
+        TCase{"ProxyAuthentication", "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n", ""},
+        TCase{"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", ""},
+        TCase{"ServerError", "HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nbad\r\n0\r\n\r\n", ""},
+        TCase{"SwitchingProtocols", "HTTP/1.1 101 Switching Protocols\r\n\r\n", ""},
+        TCase{"Garbage", "garbage\r\n\r\n", ""},
+        TCase{"NoCode", "HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok", ""},
+        TCase{"HeaderLineTooLong", "HTTP/1.1 200 OK\r\n" + HeaderLine(16385) + "Content-Length: 2\r\n\r\nok", ""},
+        TCase{"StatusLineTooLong", "HTTP/1.1 200 " + std::string(16385 - 13, 'K') + "\r\nContent-Length: 2\r\n\r\nok", ""},
+        TCase{"HeadTooLarge", "HTTP/1.1 200 OK\r\n" + HeaderLine(16000) + HeaderLine(16000) + HeaderLine(16000)
+                                  + HeaderLine(16000) + HeaderLine(1600) + "Content-Length: 2\r\n\r\nok", ""},
+        TCase{"BodyTooLarge", "HTTP/1.1 200 OK\r\nContent-Length: 33554433\r\n\r\nok", ""},
+        TCase{"HeadCut", "HTTP/1.1 200 OK\r\nContent-Le", ""},
+        TCase{"ClosedWithoutAnswer", "", ""},
+        TCase{"ChunkedCut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", ""}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(Answer, BiggestBodyIsTaken)
+{
+    const std::string body(32 * 1024 * 1024, 'x');
+    TScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    TDeviceHttp http;
+    EXPECT_EQ(http.Fetch(peer.Address()).size(), body.size());
+}
+
+TEST(Answer, SendSucceedsAndFailsByTheSameRule)
+{
+    TScriptedPeer peer({
+        {{"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nsaved"}, true},
+        {{"HTTP/1.0 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n"}, true},
+    });
+    TDeviceHttp http;
+    EXPECT_NO_THROW(http.Send(peer.Address(), "a=1"));
+    EXPECT_THROW(http.Send(peer.Address(), "a=1"), DeviceError);
+}
+
+TEST(Transport, RefusedConnectionFails)
+{
+    TDeviceHttp http;
+    EXPECT_THROW(http.Fetch("127.0.0.1:" + std::to_string(ClosedPort())), DeviceError);
+    EXPECT_THROW(http.Send("127.0.0.1:" + std::to_string(ClosedPort()), "a=1"), DeviceError);
+}
+
+TEST(Transport, UnresolvableHostFails)
+{
+    TDeviceHttp http;
+    EXPECT_THROW(http.Fetch("no-such-adapter.invalid"), DeviceError);
+    EXPECT_THROW(http.Send("no-such-adapter.invalid:8080", "a=1"), DeviceError);
+}
+
+TEST(Transport, SilentPeerFailsAfterTheIdleTime)
+{
+    TScriptedPeer peer(KeptOpen({}));
+    TDeviceHttp http;
+    http.IdleTimeout = 200ms;
+    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
+}
+
+TEST(Transport, PeerStallingWithinTheBodyFailsAfterTheIdleTime)
+{
+    TScriptedPeer peer(KeptOpen({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello"}));
+    TDeviceHttp http;
+    http.IdleTimeout = 200ms;
+    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
+}
+
+// The body of a refused answer is read for at most two seconds, however
+// long the peer takes.
+TEST(Transport, RefusedAnswerWithStalledBodyFails)
+{
+    TScriptedPeer peer(KeptOpen({"HTTP/1.1 500 Error\r\nContent-Length: 100\r\n\r\nabc"}));
+    TDeviceHttp http;
+    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
+}
+
+TEST(Connection, FetchesShareOneConnection)
+{
+    TScriptedPeer peer(KeptOpen({Ok, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nok2"}));
+    TDeviceHttp http;
+    EXPECT_EQ(http.Fetch(peer.Address()), "ok");
+    EXPECT_EQ(http.Fetch(peer.Address()), "ok2");
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].size(), 2 * received[0].find("\r\n\r\n") + 8);
+    EXPECT_EQ(received[0].rfind(FetchHeadStart), received[0].size() / 2);
+}
+
+TEST(Connection, CloseAnswerEndsTheConnection)
+{
+    TScriptedPeer peer({
+        {{"HTTP/1.1 200 OK\r\nConnection: CLOSE\r\nContent-Length: 2\r\n\r\nok"}, false},
+        {{Ok}, true},
+    });
+    TDeviceHttp http;
+    http.Fetch(peer.Address());
+    http.Fetch(peer.Address());
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].rfind(FetchHeadStart), 0u);
+    EXPECT_EQ(received[1].rfind(FetchHeadStart), 0u);
+}
+
+TEST(Connection, FetchReconnectsWhenThePeerClosedMeanwhile)
+{
+    TScriptedPeer peer({{{Ok}, true}, {{Ok}, true}});
+    TDeviceHttp http;
+    EXPECT_EQ(http.Fetch(peer.Address()), "ok");
+    EXPECT_EQ(http.Fetch(peer.Address()), "ok");
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], received[1]);
+}
+
+TEST(Connection, SendStartsFreshAndKeepsOnlyWhenAskedTo)
+{
+    TScriptedPeer peer({
+        {{Ok}, false},
+        {{"HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n", Ok}, false},
+        {{"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"}, false},
+        {{Ok}, true},
+    });
+    TDeviceHttp http;
+    http.Fetch(peer.Address());
+    http.Send(peer.Address(), "a=1");
+    http.Fetch(peer.Address());
+    http.Send(peer.Address(), "a=2");
+    http.Fetch(peer.Address());
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0].rfind(FetchHeadStart), 0u);
+    EXPECT_EQ(received[0].find("POST"), std::string::npos);
+    EXPECT_EQ(received[1].rfind("POST ", 0), 0u);
+    EXPECT_NE(received[1].find("a=1" + FetchHeadStart + "Connection: keep-alive\r\n"), std::string::npos);
+    EXPECT_EQ(received[2].rfind("POST ", 0), 0u);
+    EXPECT_EQ(received[2].find(FetchHeadStart), std::string::npos);
+    EXPECT_EQ(received[3].rfind(FetchHeadStart), 0u);
+}
+
+TEST(Connection, RefusedAnswerEndsTheConnection)
+{
+    TScriptedPeer peer({
+        {{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, false},
+        {{Ok}, true},
+    });
+    TDeviceHttp http;
+    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
+    EXPECT_EQ(http.Fetch(peer.Address()), "ok");
+    EXPECT_EQ(peer.Received().size(), 2u);
+}
+
+} // namespace

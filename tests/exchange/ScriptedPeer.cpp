@@ -1,0 +1,162 @@
+#include "ScriptedPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// How often blocked calls look whether the peer is being stopped.
+constexpr int PollMillis = 20;
+
+int Listen(std::uint16_t port, std::uint16_t& bound)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::runtime_error("socket failed");
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        throw std::runtime_error("can't listen on port " + std::to_string(port) + ": " + std::strerror(errno));
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    bound = ntohs(address.sin_port);
+    return fd;
+}
+
+void SendAll(int fd, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// Size of the first whole request in `bytes`, 0 while it is incomplete.
+std::size_t RequestSize(const std::string& bytes)
+{
+    std::size_t headEnd = bytes.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return 0;
+    std::size_t size = headEnd + 4;
+    std::string head = bytes.substr(0, size);
+    std::size_t at = head.find("\r\nContent-Length: ");
+    if (at != std::string::npos)
+        size += std::stoul(head.substr(at + 18));
+    return bytes.size() >= size ? size : 0;
+}
+
+} // namespace
+
+TScriptedPeer::TScriptedPeer(std::vector<TConnection> script, std::uint16_t port)
+    : Script(std::move(script))
+{
+    Listener = Listen(port, ListenPort);
+    Worker = std::thread([this] { Run(); });
+}
+
+TScriptedPeer::TScriptedPeer(std::string answer)
+    : TScriptedPeer(std::vector<TConnection>{{{std::move(answer)}, true}})
+{
+}
+
+TScriptedPeer::~TScriptedPeer()
+{
+    Stopping = true;
+    Worker.join();
+    ::close(Listener);
+}
+
+std::vector<std::string> TScriptedPeer::Received() const
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Connections;
+}
+
+void TScriptedPeer::Run()
+{
+    for (const auto& connection : Script) {
+        int fd = Accept();
+        if (fd < 0)
+            return;
+        std::size_t index;
+        {
+            std::lock_guard<std::mutex> guard(Lock);
+            index = Connections.size();
+            Connections.emplace_back();
+        }
+        std::string pending;
+        bool open = ReadRequest(fd, index, pending);
+        for (std::size_t i = 0; open && i < connection.Answers.size(); ++i) {
+            SendAll(fd, connection.Answers[i]);
+            if (i + 1 < connection.Answers.size())
+                open = ReadRequest(fd, index, pending);
+        }
+        while (open && !connection.CloseAfter)
+            open = ReadMore(fd, index, pending);
+        ::close(fd);
+    }
+}
+
+int TScriptedPeer::Accept()
+{
+    while (!Stopping) {
+        pollfd waiting{Listener, POLLIN, 0};
+        if (::poll(&waiting, 1, PollMillis) > 0)
+            return ::accept(Listener, nullptr, nullptr);
+    }
+    return -1;
+}
+
+// Reads until a whole request has arrived and takes it out of `pending`.
+bool TScriptedPeer::ReadRequest(int fd, std::size_t index, std::string& pending)
+{
+    std::size_t size;
+    while ((size = RequestSize(pending)) == 0)
+        if (!ReadMore(fd, index, pending))
+            return false;
+    pending.erase(0, size);
+    return true;
+}
+
+// Waits for more bytes and records them; false once the client has closed
+// or the peer is being stopped.
+bool TScriptedPeer::ReadMore(int fd, std::size_t index, std::string& pending)
+{
+    while (!Stopping) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, PollMillis) <= 0)
+            continue;
+        char chunk[65536];
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        pending.append(chunk, static_cast<std::size_t>(n));
+        std::lock_guard<std::mutex> guard(Lock);
+        Connections[index].append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    return false;
+}
+
+std::uint16_t ClosedPort()
+{
+    std::uint16_t port = 0;
+    ::close(Listen(0, port));
+    return port;
+}
