@@ -1,0 +1,69 @@
+// Start-up of the main window in a working directory of 0 and of 10,000 entry
+// files: from making the windows (the main window reads the settings and
+// lists the entries) to the main window shown and painted, on Qt's offscreen
+// platform unless another is chosen.
+#include "Dovrani1.h"
+#include "Dovrani2.h"
+#include "Dovrani3.h"
+#include "Platform.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void StartUp(benchmark::State& state)
+{
+    const int entries = static_cast<int>(state.range(0));
+    QTemporaryDir root;
+    const fs::path work = fs::path(root.path().toStdString()) / "work";
+    fs::create_directory(work);
+    for (int i = 0; i < entries; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Entry %05d.Sipura", i);
+        std::ofstream(work / name) << "Line1_Volume=5\n";
+    }
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((fs::path(root.path().toStdString()) / "config").string()));
+    const fs::path previous = fs::current_path();
+    fs::current_path(work);
+
+    for (auto _ : state) {
+        auto form = std::make_unique<TForm1>();
+        auto config = std::make_unique<TConfig>();
+        auto help = std::make_unique<TSipuraHelp>();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()) || form->EntryCount() != entries)
+            state.SkipWithError("the window did not come up with every entry");
+        QApplication::processEvents();
+
+        state.PauseTiming();
+        help.reset();
+        config.reset();
+        form.reset();
+        state.ResumeTiming();
+    }
+    fs::current_path(previous);
+}
+BENCHMARK(StartUp)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
