@@ -23,9 +23,10 @@ TConfig::TConfig(QWidget* parent) : QDialog(parent)
     Edit1 = new QLineEdit(XiPanel1);
     Edit1->setGeometry(168, 40, 161, 21);
     Label1 = new QLabel("IP address of your Sipura", XiPanel1);
-    Label1->move(34, 44);
     Label1->adjustSize();
     Label1->setBuddy(Edit1);
+    // At (34, 44), unless a wide font would run the text into the edit box.
+    Label1->move(qMin(34, Edit1->x() - 4 - Label1->width()), 44);
 
     XiButton1 = new TXiButton("&Ok", csNeoSky, XiPanel1);
     XiButton1->setGeometry(160, 96, 75, 25);

@@ -19,7 +19,9 @@ TEST_F(Dialogs, ConfigurationDialogLayout)
     EXPECT_EQ(Config->size(), QSize(372, 149));
     EXPECT_EQ(Config->minimumSize(), Config->maximumSize());
     EXPECT_EQ(Config->Label1->text(), "IP address of your Sipura");
-    EXPECT_EQ(Config->Label1->pos(), QPoint(34, 44));
+    EXPECT_EQ(Config->Label1->y(), 44);
+    EXPECT_LE(Config->Label1->x(), 34);
+    EXPECT_LT(Config->Label1->geometry().right(), Config->Edit1->x());
     EXPECT_EQ(Config->Edit1->geometry().topLeft(), QPoint(168, 40));
     EXPECT_EQ(Config->Edit1->width(), 161);
     EXPECT_EQ(Config->XiButton1->text(), "&Ok");
