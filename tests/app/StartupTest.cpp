@@ -202,6 +202,7 @@ TEST_F(StartUp, AddressSurvivesTheSettingsFileByteForByte)
         "caf\xC3\xA9.local",
         "caf\xE9.local",  // not UTF-8
         "tab\there",
+        "10.0.0.1,2, 3",
     };
     for (const std::string& address : addresses) {
         Start();
