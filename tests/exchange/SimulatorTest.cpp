@@ -1,0 +1,112 @@
+// Round trips against the device simulator run as a process of its own:
+// fetch -> field list -> entry file, and entry file -> upload -> fetch.
+#include "DeviceHttp.h"
+#include "Sipura.h"
+#include "SimulatorProcess.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class Simulator : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folder = fs::temp_directory_path() / ("dovrani-exchange-" + std::to_string(::getpid()));
+        fs::create_directories(Folder);
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    // Fetches the device's page and saves it as the entry `name`.
+    fs::path FetchEntry(TDeviceHttp& http, const std::string& address, const std::string& name)
+    {
+        TSipura device;
+        device.Data = http.Fetch(address);
+        device.ParsePage();
+        fs::path file = Folder / (name + ".Sipura");
+        device.SaveToFile(file.string());
+        return file;
+    }
+
+    fs::path Folder;
+};
+
+TEST_F(Simulator, UploadedEntryComesBackUnchanged)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    TDeviceHttp http;
+    const fs::path saved = FetchEntry(http, simulator.Address(), "saved");
+
+    // Every field changed: inputs to a value that needs escaping, selects to
+    // their next option.
+    TSipura changed;
+    changed.LoadFromFile(saved.string());
+    ASSERT_GT(changed.Values.Count(), 600u);
+    for (auto& field : changed.Values) {
+        if (!field.Options) {
+            field.Value = "new/value & more=100%+" + field.Name;
+            continue;
+        }
+        const auto& items = field.Options->Items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].Label == field.Value) {
+                field.Value = items[(i + 1) % items.size()].Label;
+                break;
+            }
+    }
+    changed.SaveToFile((Folder / "wanted.Sipura").string());
+    http.Send(simulator.Address(), changed.BuildPostData());
+    EXPECT_EQ(ReadBytes(FetchEntry(http, simulator.Address(), "changed")), ReadBytes(Folder / "wanted.Sipura"));
+
+    TSipura entry;
+    entry.LoadFromFile(saved.string());
+    http.Send(simulator.Address(), entry.BuildPostData());
+    EXPECT_EQ(ReadBytes(FetchEntry(http, simulator.Address(), "again")), ReadBytes(saved));
+}
+
+TEST_F(Simulator, ServesTheFieldsOfAGivenPage)
+{
+    const std::string page = std::string(DOVRANI_FIXTURES_DIR) + "/adapter-advanced.html";
+    if (!fs::exists(page))
+        GTEST_SKIP() << page << " is not at hand";
+    TSipura direct;
+    direct.Data = ReadBytes(page);
+    direct.ParsePage();
+    direct.SaveToFile((Folder / "direct.Sipura").string());
+
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {page});
+    TDeviceHttp http;
+    EXPECT_EQ(ReadBytes(FetchEntry(http, simulator.Address(), "served")), ReadBytes(Folder / "direct.Sipura"));
+}
+
+TEST_F(Simulator, MisbehavingSimulatorMakesTheExchangesFail)
+{
+    const std::vector<std::vector<std::string>> misbehaviours = {
+        {"--status", "302"}, {"--status", "401"}, {"--status", "500"}, {"--close"}, {"--delay", "1000"}};
+    for (const auto& arguments : misbehaviours) {
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, arguments);
+        TDeviceHttp http;
+        http.IdleTimeout = 100ms;
+        EXPECT_THROW(http.Fetch(simulator.Address()), DeviceError) << arguments[0];
+        EXPECT_THROW(http.Send(simulator.Address(), "1=2"), DeviceError) << arguments[0];
+    }
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// dovrani-simulator: a stand-in for the adapter's web administration on
+// 127.0.0.1, for trying Dovrani without an adapter.
+//
+//   dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]
+//
+// It serves the advanced administration page at "/admin/advanced" and takes
+// uploads at "/admin/asipura.spa". PORT 0 takes any free port; the port is
+// printed on the first line of the output once the simulator listens.
+#include "AdapterPage.h"
+#include "SimulatedDevice.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// How the simulator misbehaves, to try the failure paths.
+struct TOptions {
+    unsigned short Port = 0;
+    std::string PageFile;
+    unsigned Status = 0;                  // answer every request with this code
+    std::chrono::milliseconds Delay{0};   // wait this long before each answer
+    bool Close = false;                   // close each connection instead of answering
+};
+
+[[noreturn]] void Usage()
+{
+    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]\n";
+    std::exit(2);
+}
+
+unsigned long Number(const char* text, unsigned long max)
+{
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value > max)
+        Usage();
+    return value;
+}
+
+TOptions ReadOptions(int argc, char** argv)
+{
+    if (argc < 2)
+        Usage();
+    TOptions options;
+    options.Port = static_cast<unsigned short>(Number(argv[1], 65535));
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--status" && i + 1 < argc)
+            options.Status = static_cast<unsigned>(Number(argv[++i], 999));
+        else if (arg == "--delay" && i + 1 < argc)
+            options.Delay = std::chrono::milliseconds(Number(argv[++i], 3600000));
+        else if (arg == "--close")
+            options.Close = true;
+        else if (arg.rfind("--", 0) != 0 && options.PageFile.empty())
+            options.PageFile = arg;
+        else
+            Usage();
+    }
+    return options;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "dovrani-simulator: cannot open " << path << "\n";
+        std::exit(1);
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+http::response<http::string_body> Answer(const http::request<http::string_body>& request,
+                                         TSimulatedDevice& device, const TOptions& options)
+{
+    http::response<http::string_body> response{http::status::ok, request.version()};
+    response.set(http::field::server, "dovrani-simulator");
+    response.set(http::field::content_type, "text/html");
+    if (options.Status != 0) {
+        response.result(options.Status);
+        if (options.Status / 100 == 3)
+            response.set(http::field::location, "/");
+        if (options.Status == 401)
+            response.set(http::field::www_authenticate, "Basic realm=\"Adapter\"");
+        response.body() = "<html><body>Status " + std::to_string(options.Status) + "</body></html>\r\n";
+    } else if (request.method() == http::verb::get && request.target() == "/admin/advanced") {
+        response.body() = *device.Page();
+    } else if (request.method() == http::verb::post && request.target() == "/admin/asipura.spa") {
+        try {
+            device.Apply(request.body());
+            response.body() = "<html><body>Settings saved.</body></html>\r\n";
+        } catch (const std::runtime_error& e) {
+            response.result(http::status::bad_request);
+            response.body() = std::string("<html><body>") + e.what() + "</body></html>\r\n";
+        }
+    } else {
+        response.result(http::status::not_found);
+        response.body() = "<html><body>Not found</body></html>\r\n";
+    }
+    response.keep_alive(request.keep_alive());
+    response.prepare_payload();
+    return response;
+}
+
+// One connection: requests are answered in turn until either side closes.
+void Serve(tcp::socket socket, TSimulatedDevice& device, const TOptions& options)
+{
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(32 * 1024 * 1024);
+        beast::error_code ec;
+        http::read(socket, buffer, parser, ec);
+        if (ec)
+            break;
+        std::this_thread::sleep_for(options.Delay);
+        if (options.Close)
+            break;
+        auto response = Answer(parser.get(), device, options);
+        http::write(socket, response, ec);
+        if (ec || !response.keep_alive())
+            break;
+    }
+    beast::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TOptions options = ReadOptions(argc, argv);
+    try {
+        TSimulatedDevice device(options.PageFile.empty() ? MakeAdapterPage() : ReadFile(options.PageFile));
+        net::io_context io{1};
+        tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), options.Port});
+        std::cout << "Listening on 127.0.0.1:" << acceptor.local_endpoint().port() << std::endl;
+        for (;;) {
+            tcp::socket socket(io);
+            acceptor.accept(socket);
+            std::thread(Serve, std::move(socket), std::ref(device), std::cref(options)).detach();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "dovrani-simulator: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,51 @@
+#include "SimulatedDevice.h"
+#include "AdapterPage.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+TSimulatedDevice::TSimulatedDevice(std::string page)
+{
+    Device.Data = std::move(page);
+    Device.ParsePage();
+    Device.Data.clear();
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values));
+}
+
+std::shared_ptr<const std::string> TSimulatedDevice::Page() const
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Rendered;
+}
+
+void TSimulatedDevice::Apply(std::string_view body)
+{
+    // Decode everything first, so that a bad escape changes nothing.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    while (!body.empty()) {
+        std::string_view pair = body.substr(0, body.find('&'));
+        body.remove_prefix(std::min(body.size(), pair.size() + 1));
+        std::size_t equals = pair.find('=');
+        std::string_view value = equals == std::string_view::npos ? "" : pair.substr(equals + 1);
+        pairs.emplace_back(DecodeValue(pair.substr(0, equals)), DecodeValue(value));
+    }
+
+    std::lock_guard<std::mutex> guard(Lock);
+    for (const auto& [name, value] : pairs) {
+        TSipuraProperty* field = Device.FindProperty(name);
+        if (!field)
+            continue;
+        if (!field->Options) {
+            field->Value = value;
+            continue;
+        }
+        for (const auto& option : field->Options->Items) {
+            if (option.Value == value) {
+                field->Value = option.Label;
+                break;
+            }
+        }
+    }
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values));
+}
