@@ -263,22 +263,6 @@ void TForm1::Exit1Click()
     close();
 }
 
-void TForm1::CreateEntry()
-{
-}
-
-void TForm1::FetchEntry(int, bool)
-{
-}
-
-void TForm1::SendEntry(int)
-{
-}
-
-void TForm1::DeleteEntry(int)
-{
-}
-
 int TForm1::EntryCount() const
 {
     return ListBox1->count();

@@ -3,6 +3,7 @@
 // and its settings file.
 #pragma once
 
+#include "DeviceHttp.h"
 #include "Sipura.h"
 
 #include <QMainWindow>
@@ -38,7 +39,7 @@ public:
     QAction* Help1;
     QAction* N1;
     QAction* Exit1;
-    // The device exchange (TDeviceHttp HTTP) joins here with the entry commands.
+    TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
 
     bool Dragging = false;
     int DragIndex = 0;

@@ -1,0 +1,147 @@
+// The four entry commands of the main window: create an entry from the
+// device, refresh an entry from the device, write an entry to the device and
+// delete an entry. Each keeps the entry list, the entry files, the status
+// line and the cursor in step.
+//
+// Only a failed exchange with the device is caught here, and shown in its own
+// error box; every other error ends the command (the busy cursor is restored
+// on the way out) and reaches the standard error report.
+#include "Dovrani1.h"
+
+#include "Platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+const char* const Extension = ".Sipura";
+
+// The row that already stands for the entry `name`: the row whose file is
+// the one the name gives, else the first row showing that name; -1 when
+// there is none.
+int ListedEntry(const TForm1& form, const std::string& name)
+{
+    const std::string file = name + Extension;
+    for (int i = 0; i < form.EntryCount(); ++i)
+        if (form.EntryFile(i) == file)
+            return i;
+    for (int i = 0; i < form.EntryCount(); ++i)
+        if (form.EntryName(i) == name)
+            return i;
+    return -1;
+}
+
+// Writes the empty file of a new entry, emptying a file of that name. An
+// entry name is a file name in the working directory, never a path: a name
+// holding "/" or a NUL byte can't be created, like any other file that can't.
+void CreateEmptyFile(const std::string& name)
+{
+    const std::string file = name + Extension;
+    const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    // Created readable by the owner alone, as the saved configuration will be.
+    const int descriptor = isFileName ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+    if (descriptor < 0)
+        throw std::runtime_error("Cannot create file " + file);
+    ::close(descriptor);
+}
+
+// Deletes an entry file. One that is already gone counts as deleted: the
+// entry would not come back at the next start either.
+void DeleteEntryFile(const std::string& file)
+{
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+        throw std::runtime_error("Cannot delete file " + file);
+}
+
+}  // namespace
+
+void TForm1::CreateEntry()
+{
+    const auto entered = InputBox("Enter the name for this configuration", "Name", "");
+    if (!entered)
+        return;
+    const std::string& name = *entered;
+
+    // A name already listed is that entry: it is refreshed, after the usual
+    // confirmation, and its file is replaced only by a successful fetch.
+    const int listed = ListedEntry(*this, name);
+    if (listed >= 0) {
+        FetchEntry(listed, false);
+        return;
+    }
+
+    CreateEmptyFile(name);
+    FetchEntry(AddEntry(name), true);
+}
+
+void TForm1::FetchEntry(int index, bool isNew)
+{
+    const std::string name = EntryName(index);
+    const std::string file = EntryFile(index);
+    if (!isNew && ShowMessageBox("Are you sure you want to overwrite your " + name + " configuration",
+                                 TMsgKind::Confirmation) != TAnswer::Yes)
+        return;
+
+    SetStatusText("Copying Sipura configuration to " + name);
+    bool failed = false;
+    {
+        TBusyCursor busy;
+        std::string page;
+        try {
+            page = HTTP.Fetch(DeviceAddress);
+        } catch (const DeviceError&) {
+            failed = true;
+            ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
+        }
+        // An empty page (or none) leaves the entry file as it was.
+        if (!page.empty()) {
+            DeviceConfig->Data = std::move(page);
+            DeviceConfig->ParsePage();
+            DeviceConfig->SaveToFile(file);
+        }
+    }
+    if (!failed)
+        SetStatusText("Sipura configuration copied to " + name);
+}
+
+void TForm1::SendEntry(int index)
+{
+    const std::string name = EntryName(index);
+    const std::string file = EntryFile(index);
+    if (ShowMessageBox("Are you sure you want to overwrite your current Sipura configuration with the " + name
+                           + " configuration",
+                       TMsgKind::Confirmation) != TAnswer::Yes)
+        return;
+
+    TBusyCursor busy;
+    SetStatusText("Copying " + name + " to Sipura");
+    DeviceConfig->LoadFromFile(file);
+    try {
+        HTTP.Send(DeviceAddress, DeviceConfig->BuildPostData());
+    } catch (const DeviceError&) {
+        ShowMessageBox("Unable to save configuration to Sipura", TMsgKind::Error);
+        return;
+    }
+    SetStatusText(name + " copied to Sipura");
+}
+
+void TForm1::DeleteEntry(int index)
+{
+    if (index < 0)
+        return;
+    const std::string name = EntryName(index);
+    if (ShowMessageBox("Are you sure you want to delete your " + name + " configuration", TMsgKind::Warning)
+        != TAnswer::Yes)
+        return;
+
+    // The row goes only with its file, so the list shows what the next start
+    // will find.
+    DeleteEntryFile(EntryFile(index));
+    RemoveEntry(index);
+}
