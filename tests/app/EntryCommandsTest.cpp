@@ -1,0 +1,620 @@
+// The entry commands: creating an entry from the device, refreshing it,
+// writing it to the device and deleting it. The device is a scripted peer on
+// 127.0.0.1 (or the device simulator run as a process); what is checked is
+// what a user and the device see: the list's rows, the bytes of the entry
+// files, the status line, the cursor, the boxes shown and the bytes the
+// device received.
+#include "BoxScript.h"
+#include "ScriptedPeer.h"
+#include "SimulatorProcess.h"
+#include "WindowFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small page of the adapter's shape and the entry file it gives.
+const std::string Page =
+    "<html><head><title>Sipura</title></head><body><form method=\"post\" action=\"/admin/asipura.spa\">"
+    "<input type=\"text\" name=\"46\" value=\"hello world\">"
+    "<select name=\"12\"><option value=\"1\" selected>Yes</option><option value=\"0\">No</option></select>"
+    "<input type=\"submit\" value=\"Save\"></form></body></html>";
+const std::string PageEntry = "46=hello+world\r\n12=Yes|Yes=1|No=0\r\n";
+const std::string PageBody = "46=hello+world&12=1";
+
+const std::string OldEntry = "7=old+value\r\n";
+
+std::string Answer(const std::string& status, const std::string& body)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string PageAnswer(const std::string& page = Page)
+{
+    return Answer("200 OK", page);
+}
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+using TRows = std::vector<std::pair<std::string, std::string>>;  // name, file
+
+class EntryCommands : public WindowFixture {
+protected:
+    // Every name in the working directory with its bytes ("<dir>" for a
+    // directory), to show that nothing else was made, changed or removed.
+    std::map<std::string, std::string> Directory() const
+    {
+        std::map<std::string, std::string> found;
+        for (const auto& item : fs::recursive_directory_iterator(WorkDir)) {
+            const std::string name = fs::relative(item.path(), WorkDir).native();
+            found[name] = item.is_directory() ? "<dir>" : ReadFile(item.path());
+        }
+        return found;
+    }
+
+    TRows Rows() const
+    {
+        TRows rows;
+        for (int i = 0; i < Form->EntryCount(); ++i)
+            rows.emplace_back(Form->EntryName(i), Form->EntryFile(i));
+        return rows;
+    }
+
+    // Runs a command as an event handler does: an error reaches the
+    // standard error report.
+    static void Run(const std::function<void()>& command) { RunHandler(command); }
+
+    void EmptyWorkDir() const
+    {
+        for (const auto& item : fs::directory_iterator(WorkDir))
+            fs::remove_all(item.path());
+    }
+
+    static void ExpectCursorRestored() { EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); }
+};
+
+std::string Describe(const TBoxRequest& box)
+{
+    const char* kind = box.Kind == TMsgKind::Confirmation ? "Confirmation"
+        : box.Kind == TMsgKind::Warning                  ? "Warning"
+                                                         : "Error";
+    return std::string(kind) + ": " + box.Text;
+}
+
+std::vector<std::string> Shown(const TBoxScript& script)
+{
+    std::vector<std::string> shown;
+    for (const auto& box : script.Boxes)
+        shown.push_back(Describe(box));
+    return shown;
+}
+
+// Main paths ---------------------------------------------------------------
+
+TEST_F(EntryCommands, CreateAsksForANameAndFillsTheNewEntryFromTheDevice)
+{
+    for (const std::string name : {"Home", "", "caf\xE9", "with space", ".hidden"}) {
+        SCOPED_TRACE("name \"" + name + "\"");
+        EmptyWorkDir();
+        WriteFile(WorkDir / "Other.Sipura", OldEntry);
+        Start();
+        TScriptedPeer device(PageAnswer());
+        Form->DeviceAddress = device.Address();
+        TBoxScript script;
+        script.Names = {name};
+
+        Run([&] { Form->CreateEntry(); });
+
+        ASSERT_EQ(script.Inputs.size(), 1u);
+        EXPECT_EQ(script.Inputs[0].Title, "Enter the name for this configuration");
+        EXPECT_EQ(script.Inputs[0].Label, "Name");
+        EXPECT_EQ(script.Inputs[0].Value, "");
+        EXPECT_TRUE(script.Boxes.empty());
+        EXPECT_EQ(Rows(), (TRows{{"Other", "Other.Sipura"}, {name, name + ".Sipura"}}));
+        EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Other.Sipura", OldEntry},
+                                                                    {name + ".Sipura", PageEntry}}));
+        // The entry can hold passwords: readable by its owner alone.
+        struct stat status {};
+        ASSERT_EQ(::stat((WorkDir / (name + ".Sipura")).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0077, 0u);
+        EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to " + name);
+        ExpectCursorRestored();
+        ASSERT_EQ(device.Received().size(), 1u);
+        EXPECT_TRUE(StartsWith(device.Received()[0], "GET /admin/advanced HTTP/1.1\r\n"));
+        Stop();
+    }
+}
+
+TEST_F(EntryCommands, RefreshAsksAndReplacesTheFileTheRowWasListedWith)
+{
+    WriteFile(WorkDir / "Office.SIPURA", OldEntry);
+    Start();
+    TScriptedPeer device(PageAnswer());
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->FetchEntry(0, false); });
+
+    EXPECT_EQ(Shown(script),
+              std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your Office configuration"});
+    EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Office.SIPURA", PageEntry}}));
+    EXPECT_EQ(Rows(), (TRows{{"Office", "Office.SIPURA"}}));
+    EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Office");
+    ExpectCursorRestored();
+}
+
+TEST_F(EntryCommands, RefreshWithAnEmptyPageOrOneWithoutPlainBodyTag)
+{
+    const struct {
+        std::string Page, File;
+    } cases[] = {
+        {"", OldEntry},  // nothing to parse: the file is kept
+        {"<html><body class=\"x\"><input name=\"46\" value=\"1\"></body></html>", ""},  // no fields
+    };
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Page);
+        WriteFile(WorkDir / "Home.Sipura", OldEntry);
+        TScriptedPeer device(PageAnswer(c.Page));
+        Form->DeviceAddress = device.Address();
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes};
+
+        Run([&] { Form->FetchEntry(0, false); });
+
+        EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), c.File);
+        EXPECT_EQ(script.Boxes.size(), 1u);
+        EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Home");
+        ExpectCursorRestored();
+    }
+}
+
+TEST_F(EntryCommands, SendAsksAndPostsTheEntryToTheDevice)
+{
+    WriteFile(WorkDir / "Home.SIPURA", PageEntry);
+    Start();
+    TScriptedPeer device("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK");
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->SendEntry(0); });
+
+    EXPECT_EQ(Shown(script), std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your current "
+                                                      "Sipura configuration with the Home configuration"});
+    ASSERT_EQ(device.Received().size(), 1u);
+    const std::string request = device.Received()[0];
+    EXPECT_TRUE(StartsWith(request, "POST /admin/asipura.spa HTTP/1.0\r\n")) << request;
+    EXPECT_NE(request.find("\r\nContent-Length: " + std::to_string(PageBody.size()) + "\r\n"), std::string::npos);
+    EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), PageBody);
+    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
+    EXPECT_EQ(ReadFile(WorkDir / "Home.SIPURA"), PageEntry);
+    ExpectCursorRestored();
+}
+
+TEST_F(EntryCommands, DeleteRemovesExactlyTheRowAndItsFile)
+{
+    // Two files, two rows showing the same name.
+    WriteFile(WorkDir / "Home.Sipura", "a=1\r\n");
+    WriteFile(WorkDir / "Home.SIPURA", "b=2\r\n");
+    WriteFile(WorkDir / "Work.Sipura", "c=3\r\n");
+    Start();
+    TRows rows = Rows();
+    const int doomed = rows[0].first == "Home" ? 0 : 1;
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->DeleteEntry(doomed); });
+
+    EXPECT_EQ(Shown(script), std::vector<std::string>{"Warning: Are you sure you want to delete your Home configuration"});
+    EXPECT_FALSE(fs::exists(WorkDir / rows[doomed].second));
+    rows.erase(rows.begin() + doomed);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Directory().size(), 2u);
+    EXPECT_EQ(Form->StatusText(), "");
+
+    Run([&] { Form->DeleteEntry(-1); });  // a drag that began off any entry
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(script.Boxes.size(), 1u);
+}
+
+TEST_F(EntryCommands, DeletingAnEntryWhoseFileIsAlreadyGoneRemovesItsRow)
+{
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    fs::remove(WorkDir / "Home.Sipura");
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->DeleteEntry(0); });
+
+    EXPECT_EQ(Form->EntryCount(), 0);
+    EXPECT_TRUE(script.Reports().empty());
+}
+
+// Against the device simulator: an entry made from the device, changed and
+// written back, comes back as changed.
+TEST_F(EntryCommands, RoundTripThroughTheSimulator)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    Start();
+    Form->DeviceAddress = simulator.Address();
+    TBoxScript script;
+
+    script.Names = {"Before"};
+    Run([&] { Form->CreateEntry(); });
+    const std::string before = ReadFile(WorkDir / "Before.Sipura");
+    ASSERT_FALSE(before.empty());
+
+    TSipura changed;
+    changed.LoadFromFile("Before.Sipura");
+    std::size_t plain = 0;
+    for (auto& field : changed.Values)
+        if (!field.Options) {
+            field.Value = "changed & 100%/" + field.Name;
+            ++plain;
+        }
+    ASSERT_GT(plain, 0u);
+    changed.SaveToFile("Before.Sipura");
+    const std::string wanted = ReadFile(WorkDir / "Before.Sipura");
+    ASSERT_NE(wanted, before);
+
+    script.Answers = {TAnswer::Yes};
+    Run([&] { Form->SendEntry(0); });
+    EXPECT_EQ(Form->StatusText(), "Before copied to Sipura");
+
+    script.Names = {"After"};
+    Run([&] { Form->CreateEntry(); });
+    EXPECT_EQ(ReadFile(WorkDir / "After.Sipura"), wanted);
+    EXPECT_EQ(Rows(), (TRows{{"Before", "Before.Sipura"}, {"After", "After.Sipura"}}));
+    EXPECT_TRUE(script.Boxes.size() == 1 && script.Boxes[0].Kind == TMsgKind::Confirmation);
+    EXPECT_TRUE(script.Reports().empty());
+    ExpectCursorRestored();
+}
+
+// Paths that change nothing -------------------------------------------------
+
+TEST_F(EntryCommands, CancelOrAnythingButYesChangesNothing)
+{
+    const struct {
+        const char* What;
+        std::function<void(TForm1&)> Command;
+        std::deque<std::optional<std::string>> Names;  // answers to the name prompt
+        std::deque<TAnswer> Answers;                    // answers to the questions
+    } cases[] = {
+        {"cancelled name prompt", [](TForm1& f) { f.CreateEntry(); }, {std::nullopt}, {}},
+        {"No to refresh", [](TForm1& f) { f.FetchEntry(0, false); }, {}, {TAnswer::No}},
+        {"closed refresh box", [](TForm1& f) { f.FetchEntry(0, false); }, {}, {TAnswer::None}},
+        {"No to send", [](TForm1& f) { f.SendEntry(0); }, {}, {TAnswer::No}},
+        {"closed send box", [](TForm1& f) { f.SendEntry(0); }, {}, {TAnswer::None}},
+        {"No to delete", [](TForm1& f) { f.DeleteEntry(0); }, {}, {TAnswer::No}},
+        {"closed delete box", [](TForm1& f) { f.DeleteEntry(0); }, {}, {TAnswer::None}},
+        {"No to refreshing a listed name", [](TForm1& f) { f.CreateEntry(); }, {"Home"}, {TAnswer::No}},
+    };
+    WriteFile(WorkDir / "Home.Sipura", PageEntry);
+    Start();
+    const auto files = Directory();
+    const TRows rows = Rows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TScriptedPeer device(PageAnswer());
+        Form->DeviceAddress = device.Address();
+        TBoxScript script;
+        script.Names = c.Names;
+        script.Answers = c.Answers;
+
+        Run([&] { c.Command(*Form); });
+
+        EXPECT_EQ(Directory(), files);
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(Form->StatusText(), "");
+        EXPECT_TRUE(script.Reports().empty());
+        EXPECT_TRUE(script.Names.empty());
+        EXPECT_TRUE(script.Answers.empty());
+        ExpectCursorRestored();
+        EXPECT_TRUE(device.Received().empty());
+    }
+}
+
+// Failures ------------------------------------------------------------------
+
+TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
+{
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    Form->DeviceAddress = "127.0.0.1:" + std::to_string(ClosedPort());
+
+    {
+        SCOPED_TRACE("create");
+        TBoxScript script;
+        script.Names = {"New"};
+        Run([&] { Form->CreateEntry(); });
+        EXPECT_EQ(Shown(script), std::vector<std::string>{"Error: Unable to get configuration from Sipura"});
+        EXPECT_TRUE(script.Reports().empty());
+        // The new row stays with its empty file.
+        EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}, {"New", "New.Sipura"}}));
+        EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}, {"New.Sipura", ""}}));
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New");
+        ExpectCursorRestored();
+    }
+    {
+        SCOPED_TRACE("refresh");
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes};
+        Run([&] { Form->FetchEntry(0, false); });
+        EXPECT_EQ(Shown(script),
+                  (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your Home configuration",
+                                            "Error: Unable to get configuration from Sipura"}));
+        EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+        ExpectCursorRestored();
+    }
+    {
+        SCOPED_TRACE("send");
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes};
+        Run([&] { Form->SendEntry(0); });
+        EXPECT_EQ(Shown(script), (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your "
+                                                           "current Sipura configuration with the Home configuration",
+                                                           "Error: Unable to save configuration to Sipura"}));
+        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+        ExpectCursorRestored();
+    }
+}
+
+TEST_F(EntryCommands, ADeviceThatRefusesTheUploadIsReportedInItsOwnBox)
+{
+    WriteFile(WorkDir / "Home.Sipura", PageEntry);
+    Start();
+    TScriptedPeer device(Answer("500 Internal Server Error", "no"));
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->SendEntry(0); });
+
+    EXPECT_EQ(device.Received().size(), 1u);
+    EXPECT_EQ(Describe(script.Boxes.back()), "Error: Unable to save configuration to Sipura");
+    EXPECT_TRUE(script.Reports().empty());
+    EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+    ExpectCursorRestored();
+}
+
+// A new entry whose first fetch failed has an empty file, and sending it
+// sends an empty body.
+TEST_F(EntryCommands, SendingTheEmptyEntryOfAFailedFirstFetchSendsAnEmptyBody)
+{
+    WriteFile(WorkDir / "New.Sipura", "");
+    Start();
+    TScriptedPeer device("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->SendEntry(0); });
+
+    ASSERT_EQ(device.Received().size(), 1u);
+    const std::string request = device.Received()[0];
+    EXPECT_NE(request.find("\r\nContent-Length: 0\r\n"), std::string::npos);
+    EXPECT_TRUE(request.size() >= 4 && request.substr(request.size() - 4) == "\r\n\r\n");
+    EXPECT_EQ(Form->StatusText(), "New copied to Sipura");
+}
+
+// Errors other than a failed exchange end the command and reach the standard
+// error report; the files stay as they were.
+TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
+{
+    enum TCommand { Refresh, Send };
+    const struct {
+        const char* What;
+        TCommand Command;
+        std::string File;    // the entry file's content; none when empty and Missing is set
+        bool Missing;        // the file removed behind the program's back
+        std::string Page;    // what the device serves
+        std::string Report;  // the standard error report
+        std::string Status;
+    } cases[] = {
+        {"page with an option not closed", Refresh, OldEntry, false,
+         "<body><select name=\"12\"><option value=\"1\">Yes</select>", "Missing /OPTION tag.",
+         "Copying Sipura configuration to Home"},
+        {"page with a size that is not a number", Refresh, OldEntry, false,
+         "<body><input name=\"46\" size=\"ten\" value=\"1\">", "'ten' is not a valid integer value.",
+         "Copying Sipura configuration to Home"},
+        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura.", "Copying Home to Sipura"},
+        {"line without =", Send, "46=1\r\nnothing\r\n", false, Page, "Missing \"=\"", "Copying Home to Sipura"},
+        {"bad escape", Send, "46=%4\r\n", false, Page, "Invalid hex digit.", "Copying Home to Sipura"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(WorkDir / "Home.Sipura", c.File);
+        Start();
+        if (c.Missing)
+            fs::remove(WorkDir / "Home.Sipura");
+        const auto files = Directory();
+        TScriptedPeer device(PageAnswer(c.Page));
+        Form->DeviceAddress = device.Address();
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes};
+
+        Run([&] {
+            if (c.Command == Refresh)
+                Form->FetchEntry(0, false);
+            else
+                Form->SendEntry(0);
+        });
+
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{c.Report});
+        EXPECT_EQ(script.Boxes.size(), 2u);  // the question and the report
+        EXPECT_EQ(Directory(), files);
+        EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
+        EXPECT_EQ(Form->StatusText(), c.Status);
+        ExpectCursorRestored();
+        // A configuration that could not be read is not sent.
+        EXPECT_EQ(device.Received().size(), c.Command == Refresh ? 1u : 0u);
+        Stop();
+    }
+}
+
+// A working directory where nothing can be written. Root writes anyway, so
+// this needs an ordinary user; the next test stands in with a directory in
+// the place of the entry file.
+TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root, which may write into a read-only directory";
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    fs::permissions(WorkDir, fs::perms::owner_read | fs::perms::owner_exec);
+    TScriptedPeer device({{{PageAnswer()}}, {{PageAnswer()}}});
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Names = {"New"};
+    script.Answers = {TAnswer::Yes, TAnswer::Yes};
+
+    Run([&] { Form->CreateEntry(); });
+    Run([&] { Form->FetchEntry(0, false); });
+    Run([&] { Form->DeleteEntry(0); });
+
+    fs::permissions(WorkDir, fs::perms::owner_all);
+    EXPECT_EQ(script.Reports(), (std::vector<std::string>{"Cannot create file New.Sipura.",
+                                                          "Cannot create file Home.Sipura.",
+                                                          "Cannot delete file Home.Sipura."}));
+    EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
+    EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+    ExpectCursorRestored();
+}
+
+// An entry file that can't be created, written or deleted, made so by a
+// directory standing where the file would be.
+TEST_F(EntryCommands, AnEntryFileThatCantBeWrittenOrDeleted)
+{
+    fs::create_directory(WorkDir / "Folder.Sipura");  // listed as the entry "Folder"
+    Start();
+    fs::create_directory(WorkDir / "Later.Sipura");   // made after the start: not listed
+    const auto files = Directory();
+    TScriptedPeer device({{{PageAnswer()}}, {{PageAnswer()}}});
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+
+    {
+        SCOPED_TRACE("create");
+        script.Names = {"Later"};
+        Run([&] { Form->CreateEntry(); });
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Later.Sipura."});
+        EXPECT_EQ(Rows(), (TRows{{"Folder", "Folder.Sipura"}}));  // no row without a file
+        EXPECT_TRUE(device.Received().empty());
+        EXPECT_EQ(Form->StatusText(), "");
+    }
+    {
+        SCOPED_TRACE("refresh");
+        script.Boxes.clear();
+        script.Answers = {TAnswer::Yes};
+        Run([&] { Form->FetchEntry(0, false); });
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Folder.Sipura."});
+        EXPECT_EQ(device.Received().size(), 1u);
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Folder");
+        ExpectCursorRestored();
+    }
+    {
+        SCOPED_TRACE("delete");
+        script.Boxes.clear();
+        script.Answers = {TAnswer::Yes};
+        Run([&] { Form->DeleteEntry(0); });
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot delete file Folder.Sipura."});
+        EXPECT_EQ(Rows(), (TRows{{"Folder", "Folder.Sipura"}}));  // the row stays with its file
+    }
+    EXPECT_EQ(Directory(), files);
+}
+
+// Creating under a name that is listed ---------------------------------------
+
+TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
+{
+    const struct {
+        const char* What;
+        std::string Listed;  // the file at start
+        std::string Name;    // the name entered
+        std::string Shown;   // the name in the confirmation
+        bool Reachable;
+        std::string After;   // the listed file's content afterwards
+    } cases[] = {
+        {"same name, device answers", "Home.Sipura", "Home", "Home", true, PageEntry},
+        {"same name, device unreachable", "Home.Sipura", "Home", "Home", false, OldEntry},
+        {"same name, other extension case", "Home.SIPURA", "Home", "Home", true, PageEntry},
+        {"empty name", ".Sipura", "", "", true, PageEntry},
+        // The file the name gives is the listed file of another name.
+        {"same file", "a.Sipura.Sipura", "a.Sipura", "a", true, PageEntry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        EmptyWorkDir();
+        WriteFile(WorkDir / c.Listed, OldEntry);
+        Start();
+        TScriptedPeer device(PageAnswer());
+        Form->DeviceAddress = c.Reachable ? device.Address() : "127.0.0.1:" + std::to_string(ClosedPort());
+        TBoxScript script;
+        script.Names = {c.Name};
+        script.Answers = {TAnswer::Yes};
+
+        Run([&] { Form->CreateEntry(); });
+
+        ASSERT_FALSE(script.Boxes.empty());
+        EXPECT_EQ(Describe(script.Boxes[0]),
+                  "Confirmation: Are you sure you want to overwrite your " + c.Shown + " configuration");
+        EXPECT_EQ(script.Boxes.size(), c.Reachable ? 1u : 2u);
+        EXPECT_EQ(Rows().size(), 1u);
+        EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{c.Listed, c.After}}));
+        EXPECT_EQ(Form->StatusText(), std::string(c.Reachable ? "Sipura configuration copied to "
+                                                              : "Copying Sipura configuration to ")
+                                          + c.Shown);
+        ExpectCursorRestored();
+        Stop();
+    }
+}
+
+// A name is a file name in the working directory, never a path.
+TEST_F(EntryCommands, ANameThatIsNoFileNameCreatesNothing)
+{
+    const std::string names[] = {"sub/x", "../x", "/", std::string("a\0b", 3), std::string("\0", 1)};
+    fs::create_directory(WorkDir / "sub");
+    Start();
+    const auto files = Directory();
+    TScriptedPeer device(PageAnswer());
+    Form->DeviceAddress = device.Address();
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        TBoxScript script;
+        script.Names = {name};
+
+        Run([&] { Form->CreateEntry(); });
+
+        // The report shows an error's message up to its first NUL byte.
+        const std::string message = "Cannot create file " + name + ".Sipura";
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{ErrorReportText(message.c_str())});
+        EXPECT_EQ(Form->EntryCount(), 0);
+        EXPECT_EQ(Directory(), files);
+        EXPECT_EQ(Form->StatusText(), "");
+    }
+    EXPECT_FALSE(fs::exists(Root.path().toStdString() + "/x.Sipura"));
+    EXPECT_TRUE(device.Received().empty());
+}
+
+}  // namespace
