@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -137,6 +144,60 @@ TEST(Transport, UnresolvableHostFails)
     TDeviceHttp http;
     EXPECT_THROW(http.Fetch("no-such-adapter.invalid"), DeviceError);
     EXPECT_THROW(http.Send("no-such-adapter.invalid:8080", "a=1"), DeviceError);
+}
+
+// A listener whose queue of connections waiting to be accepted is full:
+// further connection attempts get no answer at all, like those to an
+// adapter that is switched off.
+class TFullListener {
+public:
+    TFullListener()
+    {
+        Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        Address.sin_family = AF_INET;
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof Address;
+        ::bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address);
+        ::listen(Listener, 0);
+        ::getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &length);
+        for (int i = 0; i < 16 && !Full; ++i)
+            Full = !Fill();
+    }
+    ~TFullListener()
+    {
+        for (int fd : Fillers)
+            ::close(fd);
+        ::close(Listener);
+    }
+    bool Full = false;
+    std::string DeviceAddress() const { return "127.0.0.1:" + std::to_string(ntohs(Address.sin_port)); }
+
+private:
+    // One more connection attempt; false when it gets no answer in 100 ms.
+    bool Fill()
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        Fillers.push_back(fd);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0)
+            return true;
+        pollfd waiting{fd, POLLOUT, 0};
+        return ::poll(&waiting, 1, 100) > 0;
+    }
+
+    int Listener;
+    sockaddr_in Address{};
+    std::vector<int> Fillers;
+};
+
+TEST(Transport, UnansweredConnectFailsAfterTheConnectTime)
+{
+    TFullListener listener;
+    if (!listener.Full)
+        GTEST_SKIP() << "this system answers every connection attempt";
+    TDeviceHttp http;
+    http.ConnectTimeout = 200ms;
+    EXPECT_THROW(http.Fetch(listener.DeviceAddress()), DeviceError);
 }
 
 TEST(Transport, SilentPeerFailsAfterTheIdleTime)

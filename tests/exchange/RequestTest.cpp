@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 const std::string Ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
@@ -240,6 +242,7 @@ TEST(Request, UnusableAddressFailsBeforeAnythingIsSent)
         "127.0.0.1:-" + port,
     };
     TDeviceHttp http;
+    http.IdleTimeout = std::chrono::milliseconds(500);
     for (const auto& address : addresses) {
         EXPECT_THROW(http.Fetch(address), DeviceError) << address;
         EXPECT_THROW(http.Send(address, "a=1"), DeviceError) << address;
