@@ -164,6 +164,7 @@ void TForm1::CreateControls()
     // 411 by 403 outside, with a frame of 4 pixels and a caption of 19.
     resize(403, 376);
     PlaceMainPanel();
+    SetUpGestures();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(411 / 2, 403 / 2));
 }
@@ -184,6 +185,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MainPanel && event->type() == QEvent::Resize)
         PlaceMainPanel();
+    if (GestureEvent(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

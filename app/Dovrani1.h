@@ -7,15 +7,18 @@
 #include "Sipura.h"
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <memory>
 #include <string>
 
 class QAction;
+class QDropEvent;
 class QEvent;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QMouseEvent;
 class QSettings;
 class QStatusBar;
 class TXiPanel;
@@ -65,6 +68,22 @@ public:
     void SendEntry(int index);
     void DeleteEntry(int index);
 
+    // Drag and drop. Points are in the coordinates of the control the
+    // handler is named after (for the list, its rows' area); `source` is the
+    // control the drag came from (ListBox1 or Image1); a drag-over handler
+    // answers in `accept`.
+    void ListBox1MouseMove(const QPoint& pos);
+    void ListBox1StartDrag(const QPoint& pos);
+    void ListBox1EndDrag();
+    void ListBox1DragOver(QObject* source, const QPoint& pos, bool& accept);
+    void ListBox1DragDrop(QObject* source, const QPoint& pos);
+    void Image1DragOver(QObject* source, const QPoint& pos, bool& accept);
+    void Image1DragDrop(QObject* source, const QPoint& pos);
+    void Image2DragOver(QObject* source, const QPoint& pos, bool& accept);
+    void Image2DragDrop(QObject* source, const QPoint& pos);
+    void XiPanel2DragOver(QObject* source, const QPoint& pos, bool& accept);
+    void XiPanel2DragDrop(QObject* source, const QPoint& pos);
+
     // The entry list. Each row keeps the bytes of the entry's name and of its
     // file: for a listed file, the file name exactly as the directory gave
     // it; for a row added here, name + ".Sipura".
@@ -89,6 +108,18 @@ private:
     void CreateControls();
     void PlaceMainPanel();
     int AddEntryRow(const std::string& name, const std::string& file);
+
+    // The wiring of Qt's drag and drop to the handlers above (Gestures.cpp).
+    void SetUpGestures();
+    bool GestureEvent(QObject* watched, QEvent* event);
+    bool ListMouseEvent(QMouseEvent* event);
+    bool DropEvent(QObject* watched, QEvent* event);
+    QObject* GestureSource(const QDropEvent* event) const;
+    int EntryAt(const QPoint& pos) const;
+    void RunDrag(QObject* source);
+    QWidget* ListArea = nullptr;    // the list's rows' area, where its mouse and drag events arrive
+    QPoint PressPoint;              // where the button went down on the list
+    QObject* DropTarget = nullptr;  // the target whose last drag-over answer was yes
 
     std::string StatusBytes;  // the status text as set, shown decoded
 };
