@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Dovrani driven as a user drives it: the real program in a real window on a
+# virtual X display, against the device simulator, with real mouse input.
+# Every command is started by a drag and every question answered from the
+# keyboard; the results are read from the entry files and the simulator.
+#
+#   xvfb-run -a -s "-screen 0 1024x768x24" tests/e2e/drag_e2e.sh \
+#       BUILD-DIR/app/dovrani BUILD-DIR/tools/dovrani-simulator
+#
+# Needs xdotool, ImageMagick (import, convert) and curl. The screen must have
+# 24-bit colour: the entry list is found by its colour.
+set -euo pipefail
+
+program=$(realpath "${1:?usage: $0 DOVRANI SIMULATOR}")
+simulator_program=$(realpath "${2:?usage: $0 DOVRANI SIMULATOR}")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/dovrani-e2e.XXXXXX")
+simulator=
+app=
+
+cleanup() {
+    local pid
+    for pid in "$app" "$simulator"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    if import -window root "$PWD/drag_e2e-failure.png" 2>/dev/null; then
+        echo "The screen at the failure: $PWD/drag_e2e-failure.png" >&2
+    fi
+    echo "--- Dovrani's output:" >&2
+    cat "$scratch/dovrani.out" >&2 || true
+    exit 1
+}
+
+step() { echo "== $*"; }
+
+# until SECONDS COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds; fails after SECONDS.
+until_true() {
+    local limit=$(($1 * 10)); shift
+    local i
+    for ((i = 0; i < limit; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The window with this exact title, once it is on the screen.
+window_named() {
+    timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | awk 'NR == 1' 
+}
+
+no_window_named() {
+    ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
+}
+
+# Answers the box titled $1, once it is shown and has the keyboard: types $2
+# when given, then presses Return (the default button); waits for the box
+# to close.
+answer() {
+    local title=$1 text=${2:-}
+    local box
+    box=$(window_named "$title") || true
+    [ -n "$box" ] || fail "no \"$title\" box"
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the \"$title\" box does not take the keyboard"
+    sleep 0.2
+    if [ -n "$text" ]; then
+        xdotool type --delay 50 "$text"
+    fi
+    xdotool key Return
+    until_true 10 no_window_named "$title" || fail "the \"$title\" box stays open"
+}
+
+# The device simulator: its page, and an upload as the adapter's own web
+# page would send it.
+device_page() { curl -sf --max-time 5 "http://127.0.0.1:$port/admin/advanced"; }
+device_upload() { curl -sf --max-time 5 --data "$1" "http://127.0.0.1:$port/admin/asipura.spa" >/dev/null; }
+device_shows() {
+    local page
+    page=$(device_page) && grep -qF "name=\"29064\" value=\"$1\"" <<<"$page"
+}
+# Entry files have one field a line, each ending in CR LF.
+entry_holds() { grep -qxF "29064=$2"$'\r' "$work/$1.Sipura" 2>/dev/null; }
+
+# A drag with the left button, as a hand makes it: press, a few moves on the
+# way, release.
+drag() {
+    local x1=$1 y1=$2 x2=$3 y2=$4
+    xdotool mousemove "$x1" "$y1"
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.2
+    local i
+    for i in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $((x1 + (x2 - x1) * i / 8)) $((y1 + (y2 - y1) * i / 8))
+        sleep 0.1
+    done
+    xdotool mousemove "$x2" "$y2"
+    sleep 0.2
+    xdotool mouseup 1
+}
+
+work=$scratch/work
+mkdir "$work" "$scratch/config"
+
+step "device simulator"
+"$simulator_program" 0 >"$scratch/simulator.out" 2>&1 &
+simulator=$!
+port_line() { head -n 1 "$scratch/simulator.out" | grep -q '^Listening on 127.0.0.1:'; }
+until_true 10 port_line || fail "the device simulator did not start"
+port=$(head -n 1 "$scratch/simulator.out")
+port=${port##*:}
+
+# One entry saved before: it is the list's first row.
+printf '29064=kept\r\n' >"$work/Old.Sipura"
+printf '[Device]\nBaseURL=127.0.0.1:%s\n' "$port" >"$scratch/config/Dovrani.ini"
+
+step "Dovrani"
+(cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch/config" exec "$program") >"$scratch/dovrani.out" 2>&1 &
+app=$!
+main=$(window_named Dovrani) || true
+[ -n "$main" ] || fail "the main window did not show"
+sleep 0.5
+
+# Where things are, read from the window: its geometry, and the top of the
+# entry list's rows where the list's colour #C1E0FF begins below the menu.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+left=$X top=$Y width=$WIDTH height=$HEIGHT
+xdotool mousemove 0 0
+list_column=$((width - 131 - 8))
+rows_top=
+find_rows_top() {
+    import -window "$main" "$scratch/window.png" 2>/dev/null || return 1
+    rows_top=$(convert "$scratch/window.png" +repage -crop "1x${height}+${list_column}+0" +repage txt:- |
+        awk -F'[,:]' '!found && /#C1E0FF/ { print $2; found = 1 }')
+    [ -n "$rows_top" ]
+}
+until_true 10 find_rows_top || fail "no entry list in the window"
+
+# The panel on the right, 131 wide above the 19-high status line: the waste
+# bin 37x41 at (48, 32) from its top; the device picture 65x41 and "New File"
+# 65x33 kept 109 and 53 above its bottom.
+panel_left=$((left + width - 131))
+panel_bottom=$((top + height - 19))
+bin_x=$((panel_left + 48 + 18)) bin_y=$((top + rows_top + 32 + 20))
+device_x=$((panel_left + 35 + 32)) device_y=$((panel_bottom - 109 + 20))
+newfile_x=$((panel_left + 35 + 32)) newfile_y=$((panel_bottom - 53 + 16))
+row_x=$((left + 40))
+row_y() { echo $((top + rows_top + 16 * $1 + 8)); }
+
+step "create an entry: the device picture onto \"New File\""
+device_upload "29064=first" || fail "the simulator refused an upload"
+drag "$device_x" "$device_y" "$newfile_x" "$newfile_y"
+answer "Enter the name for this configuration" Office
+until_true 15 entry_holds Office first || fail "Office.Sipura was not written from the device"
+[ "$(wc -l <"$work/Office.Sipura")" -gt 100 ] || fail "Office.Sipura does not hold the device's fields"
+
+step "write the entry back: \"Office\" onto the device picture"
+device_upload "29064=changed" || fail "the simulator refused an upload"
+device_shows changed || fail "the simulator did not take the change"
+drag "$row_x" "$(row_y 1)" "$device_x" "$device_y"
+answer Confirm
+until_true 15 device_shows first || fail "the device did not get Office back"
+
+step "refresh the entry: the device picture onto \"Office\""
+device_upload "29064=refreshed" || fail "the simulator refused an upload"
+drag "$device_x" "$device_y" "$row_x" "$(row_y 1)"
+answer Confirm
+until_true 15 entry_holds Office refreshed || fail "Office.Sipura was not refreshed from the device"
+
+step "a refused drop: \"Office\" onto the entry \"Old\""
+drag "$row_x" "$(row_y 1)" "$row_x" "$(row_y 0)"
+sleep 1
+for title in Confirm Warning "Enter the name for this configuration"; do
+    no_window_named "$title" || fail "the refused drop asked a question (\"$title\")"
+done
+entry_holds Old kept || fail "the refused drop changed Old.Sipura"
+entry_holds Office refreshed || fail "the refused drop changed Office.Sipura"
+device_shows refreshed || fail "the refused drop changed the device"
+
+step "delete an entry: \"Old\" onto the waste bin"
+drag "$row_x" "$(row_y 0)" "$bin_x" "$bin_y"
+answer Warning
+until_true 10 test ! -e "$work/Old.Sipura" || fail "Old.Sipura was not deleted"
+[ -e "$work/Office.Sipura" ] || fail "Office.Sipura went with Old"
+
+step "the window is still there"
+kill -0 "$app" 2>/dev/null || fail "Dovrani ended"
+xdotool search --onlyvisible --name '^Dovrani$' >/dev/null || fail "the main window is gone"
+echo "PASS"
