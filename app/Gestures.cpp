@@ -7,9 +7,9 @@
 //   an entry onto the waste bin            deletes it (DeleteEntry)
 //
 // Every other combination is refused. Drags use Qt's drag and drop, within
-// this program only: the data carries a private format and nothing, and a
-// drop counts only when its source is one of our own widgets, so nothing
-// from another program is accepted.
+// this program only: a drag carries nothing but an empty value of a private
+// format, and a target takes a drag only when it has that format and comes
+// from one of our own widgets, so nothing from another program is accepted.
 #include "Dovrani1.h"
 
 #include "Platform.h"
