@@ -31,17 +31,21 @@ void BM_Fetch(benchmark::State& state)
         benchmark::DoNotOptimize(page);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Fetch)->Unit(benchmark::kMicrosecond);
 
-// The floor: Beast's own client on one kept connection, reading into a
-// string body, with nothing of cookies, limits or time limits.
-void BareGet(beast::tcp_stream& stream, std::size_t& bytes)
+// Beast reads as much as its buffer has room for; a buffer grown to 64 KiB
+// beforehand reads the page in as few calls as the fetch does.
+constexpr std::size_t ReadBufferSize = 64 * 1024;
+
+// The floor: Beast's own blocking client on one kept connection, reading
+// into a string body, with nothing of cookies, limits or time limits.
+void BareGet(beast::tcp_stream& stream, beast::flat_buffer& buffer, std::size_t& bytes)
 {
     http::request<http::empty_body> request{http::verb::get, "/admin/advanced", 11};
     request.set(http::field::host, Simulator().Address());
     http::write(stream, request);
-    beast::flat_buffer buffer;
     http::response<http::string_body> response;
     http::read(stream, buffer, response);
     bytes += response.body().size();
@@ -58,12 +62,45 @@ void BM_BareBeastGet(benchmark::State& state)
     net::io_context io;
     beast::tcp_stream stream(io);
     stream.connect(SimulatorEndpoint());
+    stream.socket().set_option(net::ip::tcp::no_delay(true));
+    beast::flat_buffer buffer;
+    buffer.reserve(ReadBufferSize);
     std::size_t bytes = 0;
     for (auto _ : state)
-        BareGet(stream, bytes);
+        BareGet(stream, buffer, bytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BareBeastGet)->Unit(benchmark::kMicrosecond);
+
+// The same through Beast's asynchronous calls run on this thread, the way
+// the fetch runs its own (and without its time limits).
+void BM_BareBeastAsyncGet(benchmark::State& state)
+{
+    net::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(SimulatorEndpoint());
+    stream.socket().set_option(net::ip::tcp::no_delay(true));
+    beast::flat_buffer buffer;
+    buffer.reserve(ReadBufferSize);
+    http::request<http::empty_body> request{http::verb::get, "/admin/advanced", 11};
+    request.set(http::field::host, Simulator().Address());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        http::response<http::string_body> response;
+        http::async_write(stream, request, [](beast::error_code, std::size_t) {});
+        io.restart();
+        io.run();
+        http::async_read(stream, buffer, response, [](beast::error_code, std::size_t) {});
+        io.restart();
+        io.run();
+        bytes += response.body().size();
+        benchmark::DoNotOptimize(response);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BareBeastAsyncGet)->Unit(benchmark::kMicrosecond);
 
 // For scale: the same with a new connection for every GET, what a fetch
 // would cost if it did not keep its connection.
@@ -74,7 +111,9 @@ void BM_BareBeastGetNewConnection(benchmark::State& state)
     for (auto _ : state) {
         beast::tcp_stream stream(io);
         stream.connect(SimulatorEndpoint());
-        BareGet(stream, bytes);
+        beast::flat_buffer buffer;
+        buffer.reserve(ReadBufferSize);
+        BareGet(stream, buffer, bytes);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }

@@ -132,7 +132,16 @@ void TDeviceLink::Connect(const TDeviceUrl& url, TDuration limit)
         Stream.reset();
         Fail("Connecting to the device", outcome.Error);
     }
-    Stream->socket().set_option(tcp::no_delay(true));
+    // Reads made directly on the socket return at once when nothing has
+    // arrived; the waiting ones go through the stream's time limit.
+    error_code ec;
+    Stream->socket().set_option(tcp::no_delay(true), ec);
+    if (!ec)
+        Stream->socket().non_blocking(true, ec);
+    if (ec) {
+        Stream.reset();
+        Fail("Setting up the connection", ec);
+    }
     Host = url.Host;
     Port = url.Port;
 }
@@ -151,8 +160,14 @@ void TDeviceLink::Close()
 
 TDeviceLink::TOutcome TDeviceLink::ReadSome(TDuration idle)
 {
-    Stream->expires_after(idle);
-    auto outcome = Await([&](auto handler) { Stream->async_read_some(Buffer.prepare(ReadSize), handler); });
+    // Bytes that have arrived already are taken at once; only when there
+    // are none is there a wait, under the time limit.
+    TOutcome outcome;
+    outcome.Bytes = Stream->socket().read_some(Buffer.prepare(ReadSize), outcome.Error);
+    if (outcome.Error == net::error::would_block) {
+        Stream->expires_after(idle);
+        outcome = Await([&](auto handler) { Stream->async_read_some(Buffer.prepare(ReadSize), handler); });
+    }
     Buffer.commit(outcome.Bytes);
     return outcome;
 }
@@ -208,9 +223,21 @@ void TDeviceLink::ReadBody(TAnswer& answer, TDuration idle)
 {
     answer.eager(true);
     while (!answer.is_done()) {
-        Stream->expires_after(idle);
-        auto outcome = Await([&](auto handler) { http::async_read_some(*Stream, Buffer, answer, handler); });
-        if (outcome.Error == http::error::partial_message && answer.content_length()) {
+        if (Buffer.size() > 0) {
+            error_code ec;
+            Buffer.consume(answer.put(Buffer.data(), ec));
+            if (ec && ec != http::error::need_more)
+                Fail("Unreadable answer body", ec);
+            if (answer.is_done())
+                break;
+        }
+        auto outcome = ReadSome(idle);
+        if (outcome.Error == net::error::eof) {
+            error_code ec;
+            answer.put_eof(ec);
+            // A body of known length cut short counts with what arrived.
+            if (ec && !(ec == http::error::partial_message && answer.content_length()))
+                Fail("Reading the answer body", ec);
             Close();
             return;
         }
