@@ -150,10 +150,16 @@ int main(int argc, char** argv)
         net::io_context io{1};
         tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), options.Port});
         std::cout << "Listening on 127.0.0.1:" << acceptor.local_endpoint().port() << std::endl;
+        // The connections' threads use `device` and `options` until the
+        // process ends; this loop never leaves.
         for (;;) {
             tcp::socket socket(io);
-            acceptor.accept(socket);
-            std::thread(Serve, std::move(socket), std::ref(device), std::cref(options)).detach();
+            beast::error_code ec;
+            acceptor.accept(socket, ec);
+            if (ec)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else
+                std::thread(Serve, std::move(socket), std::ref(device), std::cref(options)).detach();
         }
     } catch (const std::exception& e) {
         std::cerr << "dovrani-simulator: " << e.what() << "\n";
