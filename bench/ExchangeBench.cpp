@@ -21,6 +21,12 @@ const TSimulatorProcess& Simulator()
     return simulator;
 }
 
+void ReportBytes(benchmark::State& state, std::size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
 void BM_Fetch(benchmark::State& state)
 {
     TDeviceHttp device;
@@ -30,8 +36,7 @@ void BM_Fetch(benchmark::State& state)
         bytes += page.size();
         benchmark::DoNotOptimize(page);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    ReportBytes(state, bytes);
 }
 BENCHMARK(BM_Fetch)->Unit(benchmark::kMicrosecond);
 
@@ -57,19 +62,24 @@ net::ip::tcp::endpoint SimulatorEndpoint()
     return {net::ip::make_address("127.0.0.1"), Simulator().Port()};
 }
 
+// A kept connection to the simulator, set up as the fetch sets up its own.
+void ConnectKept(beast::tcp_stream& stream, beast::flat_buffer& buffer)
+{
+    stream.connect(SimulatorEndpoint());
+    stream.socket().set_option(net::ip::tcp::no_delay(true));
+    buffer.reserve(ReadBufferSize);
+}
+
 void BM_BareBeastGet(benchmark::State& state)
 {
     net::io_context io;
     beast::tcp_stream stream(io);
-    stream.connect(SimulatorEndpoint());
-    stream.socket().set_option(net::ip::tcp::no_delay(true));
     beast::flat_buffer buffer;
-    buffer.reserve(ReadBufferSize);
+    ConnectKept(stream, buffer);
     std::size_t bytes = 0;
     for (auto _ : state)
         BareGet(stream, buffer, bytes);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    ReportBytes(state, bytes);
 }
 BENCHMARK(BM_BareBeastGet)->Unit(benchmark::kMicrosecond);
 
@@ -79,10 +89,8 @@ void BM_BareBeastAsyncGet(benchmark::State& state)
 {
     net::io_context io;
     beast::tcp_stream stream(io);
-    stream.connect(SimulatorEndpoint());
-    stream.socket().set_option(net::ip::tcp::no_delay(true));
     beast::flat_buffer buffer;
-    buffer.reserve(ReadBufferSize);
+    ConnectKept(stream, buffer);
     http::request<http::empty_body> request{http::verb::get, "/admin/advanced", 11};
     request.set(http::field::host, Simulator().Address());
     std::size_t bytes = 0;
@@ -97,8 +105,7 @@ void BM_BareBeastAsyncGet(benchmark::State& state)
         bytes += response.body().size();
         benchmark::DoNotOptimize(response);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["page_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    ReportBytes(state, bytes);
 }
 BENCHMARK(BM_BareBeastAsyncGet)->Unit(benchmark::kMicrosecond);
 
