@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <netdb.h>
 
 namespace {
 
@@ -22,6 +23,19 @@ std::string Host(const TScriptedPeer& peer)
 std::string FetchHead(const TScriptedPeer& peer)
 {
     return "GET /admin/advanced HTTP/1.1\r\n" + Host(peer) + AcceptAndAgent + "\r\n";
+}
+
+// Whether the name "localhost" resolves here (a machine without a hosts file
+// has no answer for it).
+bool LocalhostResolves()
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo("localhost", nullptr, &hints, &found) != 0)
+        return false;
+    ::freeaddrinfo(found);
+    return true;
 }
 
 // One answer per connection, each connection closed after it.
@@ -209,6 +223,8 @@ TEST(Request, CookiesOfFailedAnswersStayAndNewerOnesReplaceThem)
 
 TEST(Request, CookiesGoOnlyToTheHostThatSetThem)
 {
+    if (!LocalhostResolves())
+        GTEST_SKIP() << "the name localhost does not resolve on this machine";
     TScriptedPeer peer(OnePerConnection({"HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nContent-Length: 0\r\n\r\n", Ok}));
     TDeviceHttp http;
     http.Fetch(peer.Address());
