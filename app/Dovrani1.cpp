@@ -158,6 +158,7 @@ void TForm1::CreateControls()
     StatusBar->setFixedHeight(19);
     StatusBar->setSizeGripEnabled(true);
     StatusLabel = new QLabel(StatusBar);
+    StatusLabel->setTextFormat(Qt::PlainText);  // the texts hold entry names
     StatusBar->addWidget(StatusLabel, 1);
     setStatusBar(StatusBar);
 

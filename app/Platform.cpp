@@ -73,6 +73,8 @@ TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text)
 
     TMessageBox box;
     box.setWindowTitle(ToQt(title));
+    // Entry and file names are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(ToQt(text));
     if (kind == TMsgKind::Error) {
         box.setIcon(QMessageBox::Critical);
@@ -142,6 +144,7 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
     QDialog dialog;
     dialog.setWindowTitle(ToQt(title));
     auto* prompt = new QLabel(ToQt(label));
+    prompt->setTextFormat(Qt::PlainText);
     auto* edit = new QLineEdit(ToQt(value));
     edit->setMaxLength(255);
     edit->setMinimumWidth(240);

@@ -174,6 +174,22 @@ TEST(MessageBox, KindsAndAnswers)
     }
 }
 
+// Entry names can look like markup; a box shows them as they are.
+TEST(MessageBox, ShowsItsTextAsPlainText)
+{
+    const std::string text = "Are you sure you want to delete your <b>x</b> a&lt;b configuration";
+    OnNextModal([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text().toStdString(), text);
+        box->close();
+    });
+    ShowMessageBox(text, TMsgKind::Warning);
+}
+
 TEST(InputBox, ReturnsTheTextExactlyAsTypedOrNothing)
 {
     const std::string longName(300, 'n');

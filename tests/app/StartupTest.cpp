@@ -102,6 +102,11 @@ TEST_F(StartUp, WindowLayout)
     EXPECT_EQ(Form->ListBox1->geometry().right() + 1, panel.left());
     EXPECT_EQ(Form->StatusBar->height(), 19);
     EXPECT_TRUE(Form->StatusBar->isSizeGripEnabled());
+    // The status line shows entry names as they are, even ones that look
+    // like markup.
+    Form->SetStatusText("Copying Sipura configuration to <b>x</b>");
+    EXPECT_EQ(Form->StatusLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Form->StatusLabel->text(), "Copying Sipura configuration to <b>x</b>");
 
     // Pictures and "New File": the bin hangs from the top, the others stand
     // on the bottom and stay there when the window grows.
