@@ -16,9 +16,6 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// How much one read asks for.
-constexpr std::size_t ReadSize = 64 * 1024;
-
 // Errors that mean the peer had closed the connection.
 bool IsClosedByPeer(const error_code& ec)
 {
@@ -160,6 +157,8 @@ void TDeviceLink::Close()
 
 TDeviceLink::TOutcome TDeviceLink::ReadSome(TDuration idle)
 {
+    if (Buffer.max_size() - Buffer.size() < ReadSize)
+        throw DeviceError("Answer chunk line or trailer too long");
     // Bytes that have arrived already are taken at once; only when there
     // are none is there a wait, under the time limit.
     TOutcome outcome;

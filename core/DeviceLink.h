@@ -68,9 +68,15 @@ private:
     TOutcome ReadSome(TDuration idle);
     bool Write(std::string_view bytes, TDuration idle);
 
+    // How much one read asks for.
+    static constexpr std::size_t ReadSize = 64 * 1024;
+
     boost::asio::io_context Io{1};
     std::optional<boost::beast::tcp_stream> Stream;
-    boost::beast::flat_buffer Buffer;
+    // Bytes read but not parsed yet: a head, or a chunk line or trailer not
+    // yet complete (body bytes go on into the answer). Room for a whole head
+    // and one read, so that an endless line fails instead of growing.
+    boost::beast::flat_buffer Buffer{MaxHead + ReadSize};
     std::string Host;
     std::uint16_t Port = 0;
 };

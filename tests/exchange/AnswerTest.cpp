@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 using namespace std::chrono_literals;
 
@@ -32,6 +34,23 @@ std::string HeaderLine(std::size_t length)
 {
     return "X-Long: " + std::string(length - 8, 'a') + "\r\n";
 }
+
+// A chunked answer of `size` bytes of 'x' in chunks of `chunk` bytes.
+std::string Chunked(std::size_t size, std::size_t chunk)
+{
+    std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < size; at += chunk) {
+        std::size_t n = std::min(chunk, size - at);
+        char length[20];
+        std::snprintf(length, sizeof length, "%zx\r\n", n);
+        answer += length + std::string(n, 'x') + "\r\n";
+    }
+    return answer + "0\r\n\r\n";
+}
+
+// Whole answers with a chunk line or a trailer of megabytes.
+const std::string ChunkHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+const std::string Megabytes(3 * 1024 * 1024, 'x');
 
 // One connection that stays open after the answers.
 std::vector<TScriptedPeer::TConnection> KeptOpen(std::vector<std::string> answers)
@@ -75,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"OtherSuccessCode", "HTTP/1.1 299 Fine\r\nContent-Length: 2\r\n\r\nok", "ok"},
         TCase{"ContinueThenOk", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\n" + Ok, "ok"},
         TCase{"LongestHeaderLine", "HTTP/1.1 200 OK\r\n" + HeaderLine(16384) + "Content-Length: 2\r\n\r\nok", "ok"},
-        TCase{"CloseAsked", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", "ok"}),
+        TCase{"CloseAsked", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", "ok"},
+        TCase{"LargeLength", "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n" + std::string(1048576, 'x'),
+              std::string(1048576, 'x')},
+        TCase{"LargeChunked", Chunked(1048576, 4000), std::string(1048576, 'x')},
+        TCase{"OneLargeChunk", Chunked(1048576, 1048576), std::string(1048576, 'x')}),
     [](const auto& info) { return info.param.Name; });
 
 class Failure : public testing::TestWithParam<TCase> {};
@@ -110,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"BodyTooLarge", "HTTP/1.1 200 OK\r\nContent-Length: 33554433\r\n\r\nok", ""},
         TCase{"HeadCut", "HTTP/1.1 200 OK\r\nContent-Le", ""},
         TCase{"ClosedWithoutAnswer", "", ""},
-        TCase{"ChunkedCut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", ""}),
+        TCase{"ChunkedCut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", ""},
+        TCase{"HugeChunkLine", ChunkHead + "1;" + Megabytes + "\r\nx\r\n0\r\n\r\n", ""},
+        TCase{"HugeTrailer", ChunkHead + "0\r\nX-Trailer: " + Megabytes + "\r\n\r\n", ""}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(Answer, BiggestBodyIsTaken)
