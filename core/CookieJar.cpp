@@ -9,6 +9,7 @@
 namespace {
 
 using TClock = TCookieJar::TClock;
+using TSeconds = TCookieJar::TSeconds;
 
 std::string_view Trim(std::string_view text)
 {
@@ -78,14 +79,14 @@ std::optional<int> MonthOf(std::string_view token)
 }
 
 // Max-Age: a decimal number of seconds, possibly negative.
-std::optional<TClock::time_point> MaxAgeExpiry(std::string_view text, TClock::time_point now)
+std::optional<TSeconds> MaxAgeExpiry(std::string_view text, TClock::time_point now)
 {
     bool negative = !text.empty() && text.front() == '-';
     std::string_view digits = negative ? text.substr(1) : text;
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     if (negative)
-        return TClock::time_point::min();
+        return TSeconds::min();
     long long seconds = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
     // Ten thousand years is for ever here.
@@ -93,13 +94,13 @@ std::optional<TClock::time_point> MaxAgeExpiry(std::string_view text, TClock::ti
     if (ec != std::errc() || seconds > Forever)
         seconds = Forever;
     if (seconds == 0)
-        return TClock::time_point::min();
-    return now + std::chrono::seconds(seconds);
+        return TSeconds::min();
+    return std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(seconds);
 }
 
 } // namespace
 
-std::optional<TClock::time_point> ParseCookieDate(std::string_view text)
+std::optional<TSeconds> ParseCookieDate(std::string_view text)
 {
     // Browsers' reading of these dates: the text is cut into runs of letters,
     // digits and ":", and each run fills the first part it fits that is still
@@ -143,7 +144,7 @@ std::optional<TClock::time_point> ParseCookieDate(std::string_view text)
                         std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok())
         return std::nullopt;
-    return time_point_cast<TClock::duration>(sys_days(date) + hours(hour) + minutes(minute) + seconds(second));
+    return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
 }
 
 void TCookieJar::Store(std::string_view host, std::string_view setCookie, TClock::time_point now)
@@ -160,7 +161,7 @@ void TCookieJar::Store(std::string_view host, std::string_view setCookie, TClock
     if (cookie.Name.empty())
         return;
 
-    std::optional<TClock::time_point> maxAge, expires;
+    std::optional<TSeconds> maxAge, expires;
     std::string_view attributes = semicolon == std::string_view::npos ? "" : setCookie.substr(semicolon + 1);
     while (!attributes.empty()) {
         std::size_t end = attributes.find(';');
@@ -196,7 +197,7 @@ std::string TCookieJar::Header(std::string_view host, std::string_view target, T
     for (const auto& cookie : Cookies) {
         if (!SameText(cookie.Host, host) || cookie.Value.empty() || cookie.Secure || !cookie.Path)
             continue;
-        if (cookie.Expires && *cookie.Expires <= now)
+        if (cookie.Expires && *cookie.Expires <= std::chrono::floor<std::chrono::seconds>(now))
             continue;
         if (!StartsWithText(target, *cookie.Path))
             continue;

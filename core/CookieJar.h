@@ -10,6 +10,9 @@
 class TCookieJar {
 public:
     using TClock = std::chrono::system_clock;
+    // Expiry moments are kept in whole seconds: the clock's own ticks
+    // overflow in the year 2262, before dates that cookies use.
+    using TSeconds = std::chrono::sys_seconds;
 
     // Keeps the cookie of one "Set-Cookie" header value received from
     // `host`. It replaces a kept cookie of the same host, name and path,
@@ -30,7 +33,7 @@ private:
         std::string Name;
         std::string Value;
         std::optional<std::string> Path;
-        std::optional<TClock::time_point> Expires;
+        std::optional<TSeconds> Expires;
         bool Secure = false;
     };
     std::vector<TCookie> Cookies;
@@ -38,4 +41,4 @@ private:
 
 // The moment a cookie date such as "Wed, 09 Jun 2021 10:18:14 GMT" or
 // "Wednesday, 09-Jun-21 10:18:14 GMT" names; none when it names no date.
-std::optional<TCookieJar::TClock::time_point> ParseCookieDate(std::string_view text);
+std::optional<TCookieJar::TSeconds> ParseCookieDate(std::string_view text);

@@ -191,6 +191,11 @@ TEST(Request, CookiesComeBackByTheirRules)
         "Set-Cookie: badexpiry=14; path=/; expires=someday\r\n"
         "Set-Cookie: =15; path=/\r\n"
         "Set-Cookie: noequals; path=/\r\n"
+        "Set-Cookie: far=16; path=/; expires=Fri, 31 Dec 9999 23:59:59 GMT\r\n"
+        "Set-Cookie: far2=17; path=/; expires=Mon, 01 Jan 2300 00:00:00 GMT\r\n"
+        "Set-Cookie: longage=18; path=/; max-age=9000000000\r\n"
+        "Set-Cookie: endlessage=19; path=/; max-age=99999999999999999999999\r\n"
+        "Set-Cookie: negativeage=20; path=/; max-age=-5\r\n"
         "Content-Length: 0\r\n\r\n",
         Ok,
     }));
@@ -200,7 +205,7 @@ TEST(Request, CookiesComeBackByTheirRules)
     ASSERT_EQ(peer.Received().size(), 2u);
     EXPECT_EQ(peer.Received()[1], "GET /admin/advanced HTTP/1.1\r\n" + Host(peer) + AcceptAndAgent
                                       + "Cookie: plain=1; upper=6; prefix=7; future=11; future2=12; futureage=13; "
-                                        "badexpiry=14\r\n\r\n");
+                                        "badexpiry=14; far=16; far2=17; longage=18; endlessage=19\r\n\r\n");
 }
 
 TEST(Request, CookiesOfFailedAnswersStayAndNewerOnesReplaceThem)
