@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <poll.h>
+
 namespace net = boost::asio;
 namespace http = boost::beast::http;
 using boost::system::error_code;
@@ -86,9 +88,14 @@ TDeviceLink::TOutcome TDeviceLink::Await(Start start)
     return outcome;
 }
 
-bool TDeviceLink::IsOpenTo(const TDeviceUrl& url) const
+bool TDeviceLink::IsOpenTo(const TDeviceUrl& url)
 {
-    return Stream && Stream->socket().is_open() && Port == url.Port && SameText(Host, url.Host);
+    if (!Stream || !Stream->socket().is_open() || Port != url.Port || !SameText(Host, url.Host))
+        return false;
+    // Without waiting: anything to read, the peer's close or an error all
+    // show as an event.
+    pollfd state{Stream->socket().native_handle(), POLLIN, 0};
+    return ::poll(&state, 1, 0) == 0;
 }
 
 void TDeviceLink::Connect(const TDeviceUrl& url, TDuration limit)

@@ -30,8 +30,11 @@ public:
     // The request body goes out in writes of at most this many bytes.
     static constexpr std::size_t MaxWrite = 32768;
 
-    // True while a connection to the host and port of `url` is open.
-    bool IsOpenTo(const TDeviceUrl& url) const;
+    // True while a connection to the host and port of `url` is open and
+    // quiet: nothing has arrived on it since the last answer and the peer has
+    // not closed it. A device may answer an idle connection unasked (a
+    // "408") and close it; such a connection is not used again.
+    bool IsOpenTo(const TDeviceUrl& url);
 
     // Resolves the host and connects, all within `limit`.
     void Connect(const TDeviceUrl& url, TDuration limit);

@@ -288,6 +288,22 @@ TEST(Connection, FetchReconnectsWhenThePeerClosedMeanwhile)
     EXPECT_EQ(received[0], received[1]);
 }
 
+// Devices end an idle connection with an answer of their own, such as a
+// "408", and close it: that connection is not used again.
+TEST(Connection, FetchReconnectsWhenThePeerAnsweredAndClosedMeanwhile)
+{
+    TScriptedPeer peer({{{Ok}, true, "HTTP/1.1 408 Request Timeout\r\n\r\n"}, {{Ok}, true}});
+    TDeviceHttp http;
+    EXPECT_EQ(http.Fetch(peer.Address()), "ok");
+    peer.SendLate();
+    EXPECT_EQ(http.Fetch(peer.Address()), "ok");
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].rfind(FetchHeadStart), 0u);
+    EXPECT_EQ(received[0].size(), received[0].find("\r\n\r\n") + 4);
+    EXPECT_EQ(received[1], received[0]);
+}
+
 TEST(Connection, SendStartsFreshAndKeepsOnlyWhenAskedTo)
 {
     TScriptedPeer peer({

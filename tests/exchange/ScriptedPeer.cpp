@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -107,10 +108,26 @@ void TScriptedPeer::Run()
             if (i + 1 < connection.Answers.size())
                 open = ReadRequest(fd, index, pending);
         }
+        if (!connection.Late.empty()) {
+            while (open && !LateAsked && !Stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(PollMillis));
+            if (open)
+                SendAll(fd, connection.Late);
+            ::close(fd);
+            LateSent = true;
+            continue;
+        }
         while (open && !connection.CloseAfter)
             open = ReadMore(fd, index, pending);
         ::close(fd);
     }
+}
+
+void TScriptedPeer::SendLate()
+{
+    LateAsked = true;
+    while (!LateSent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(PollMillis));
 }
 
 int TScriptedPeer::Accept()

@@ -21,6 +21,9 @@ public:
         // Close once the answers are sent (right after the first request
         // when there are none); otherwise read on until the client closes.
         bool CloseAfter = true;
+        // When set: sent after the answers once the test calls SendLate(),
+        // unasked, and then the connection closes.
+        std::string Late;
     };
 
     // Listens on `port` (0: any free one); throws std::runtime_error when
@@ -39,6 +42,10 @@ public:
     // The bytes received on each connection accepted so far, in order.
     std::vector<std::string> Received() const;
 
+    // Lets the current connection send its Late bytes; returns once it has
+    // sent them and closed.
+    void SendLate();
+
 private:
     void Run();
     int Accept();
@@ -49,6 +56,7 @@ private:
     int Listener = -1;
     std::uint16_t ListenPort = 0;
     std::atomic<bool> Stopping{false};
+    std::atomic<bool> LateAsked{false}, LateSent{false};
     mutable std::mutex Lock;
     std::vector<std::string> Connections;
     std::thread Worker;
