@@ -97,7 +97,9 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
             response.set(http::field::location, "/");
         if (options.Status == 401)
             response.set(http::field::www_authenticate, "Basic realm=\"Adapter\"");
-        response.body() = "<html><body>Status " + std::to_string(options.Status) + "</body></html>\r\n";
+        // Interim answers, 204 and 304 carry no body.
+        if (options.Status >= 200 && options.Status != 204 && options.Status != 304)
+            response.body() = "<html><body>Status " + std::to_string(options.Status) + "</body></html>\r\n";
     } else if (request.method() == http::verb::get && request.target() == "/admin/advanced") {
         response.body() = *device.Page();
     } else if (request.method() == http::verb::post && request.target() == "/admin/asipura.spa") {
@@ -118,23 +120,28 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
 }
 
 // One connection: requests are answered in turn until either side closes.
+// Whatever goes wrong with a request ends only its own connection.
 void Serve(tcp::socket socket, TSimulatedDevice& device, const TOptions& options)
 {
-    beast::flat_buffer buffer;
-    for (;;) {
-        http::request_parser<http::string_body> parser;
-        parser.body_limit(32 * 1024 * 1024);
-        beast::error_code ec;
-        http::read(socket, buffer, parser, ec);
-        if (ec)
-            break;
-        std::this_thread::sleep_for(options.Delay);
-        if (options.Close)
-            break;
-        auto response = Answer(parser.get(), device, options);
-        http::write(socket, response, ec);
-        if (ec || !response.keep_alive())
-            break;
+    try {
+        beast::flat_buffer buffer;
+        for (;;) {
+            http::request_parser<http::string_body> parser;
+            parser.body_limit(32 * 1024 * 1024);
+            beast::error_code ec;
+            http::read(socket, buffer, parser, ec);
+            if (ec)
+                break;
+            std::this_thread::sleep_for(options.Delay);
+            if (options.Close)
+                break;
+            auto response = Answer(parser.get(), device, options);
+            http::write(socket, response, ec);
+            if (ec || !response.keep_alive())
+                break;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "dovrani-simulator: " << e.what() << "\n";
     }
     beast::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_send, ignored);

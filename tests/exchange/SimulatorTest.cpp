@@ -109,4 +109,23 @@ TEST_F(Simulator, MisbehavingSimulatorMakesTheExchangesFail)
     }
 }
 
+// Answers that carry no body: 204 is a success with an empty page, 304 a
+// failure; either way the simulator goes on answering.
+TEST_F(Simulator, AnswersWithoutBody)
+{
+    TSimulatorProcess noContent(DOVRANI_SIMULATOR, {"--status", "204"});
+    TSimulatorProcess notModified(DOVRANI_SIMULATOR, {"--status", "304"});
+    TDeviceHttp http;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(http.Fetch(noContent.Address()), "");
+        EXPECT_NO_THROW(http.Send(noContent.Address(), "1=2"));
+        try {
+            http.Fetch(notModified.Address());
+            ADD_FAILURE() << "fetch after a 304 succeeded";
+        } catch (const DeviceError& e) {
+            EXPECT_NE(std::string(e.what()).find("304"), std::string::npos) << e.what();
+        }
+    }
+}
+
 } // namespace
