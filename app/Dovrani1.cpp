@@ -36,8 +36,6 @@ constexpr int EntryNameRole = Qt::UserRole + 1;  // QByteArray: the entry's name
 constexpr int PanelWidth = 131;
 constexpr int PanelHeight = 338;
 
-const char* const Extension = ".Sipura";
-
 // Every row of the entry list is 16 pixels high.
 class TRowDelegate : public QStyledItemDelegate {
 public:
@@ -58,19 +56,10 @@ QByteArray FromBytes(const std::string& bytes)
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::string UpperCase(std::string text)
+bool HasEntryExtension(std::string_view file)
 {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-bool HasEntryExtension(const std::string& file)
-{
-    const std::string extension = UpperCase(Extension);
-    return file.size() >= extension.size()
-        && UpperCase(file.substr(file.size() - extension.size())) == extension;
+    return file.size() >= EntryExtension.size()
+        && SameText(file.substr(file.size() - EntryExtension.size()), EntryExtension);
 }
 
 // The address goes into the settings file as text when the text gives back
@@ -223,7 +212,7 @@ void TForm1::ScanEntries()
         const std::string file = it->path().filename().native();
         if (!HasEntryExtension(file))
             continue;
-        const std::size_t at = UpperCase(file).find(UpperCase(Extension));
+        const std::size_t at = UpperAscii(file).find(UpperAscii(EntryExtension));
         AddEntryRow(file.substr(0, at), file);
     }
 }
@@ -284,7 +273,7 @@ std::string TForm1::EntryFile(int index) const
 
 int TForm1::AddEntry(const std::string& name)
 {
-    return AddEntryRow(name, name + Extension);
+    return AddEntryRow(name, name + std::string(EntryExtension));
 }
 
 void TForm1::RemoveEntry(int index)

@@ -20,14 +20,12 @@
 
 namespace {
 
-const char* const Extension = ".Sipura";
-
 // The row that already stands for the entry `name`: the row whose file is
 // the one the name gives, else the first row showing that name; -1 when
 // there is none.
 int ListedEntry(const TForm1& form, const std::string& name)
 {
-    const std::string file = name + Extension;
+    const std::string file = name + std::string(EntryExtension);
     for (int i = 0; i < form.EntryCount(); ++i)
         if (form.EntryFile(i) == file)
             return i;
@@ -42,7 +40,7 @@ int ListedEntry(const TForm1& form, const std::string& name)
 // holding "/" or a NUL byte can't be created, like any other file that can't.
 void CreateEmptyFile(const std::string& name)
 {
-    const std::string file = name + Extension;
+    const std::string file = name + std::string(EntryExtension);
     const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
     // Created readable by the owner alone, as the saved configuration will be.
     const int descriptor = isFileName ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;

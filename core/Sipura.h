@@ -14,9 +14,14 @@
 #include <string_view>
 #include <vector>
 
-// Letter case folding of the ASCII letters only; every other byte compares
-// exactly. Names and labels are bytes in an unknown code page.
+// Letter case folding of the ASCII letters only; every other byte stays as
+// it is. Names and labels are bytes in an unknown code page.
+char UpperAscii(char c);
+std::string UpperAscii(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
+
+// An entry called N is the file N + EntryExtension in the working directory.
+inline constexpr std::string_view EntryExtension = ".Sipura";
 
 // One option of a choice field: its visible label and the value the form
 // submits for it.

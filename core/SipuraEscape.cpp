@@ -53,8 +53,7 @@ int HexDigit(char c)
 
 int HexToInt(char high, char low)
 {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    return 16 * HexDigit(upper(high)) + HexDigit(upper(low));
+    return 16 * HexDigit(UpperAscii(high)) + HexDigit(UpperAscii(low));
 }
 
 std::string DecodeValue(std::string_view text)

@@ -22,15 +22,6 @@ std::string_view TagNameView(std::string_view tag)
     return inner.substr(0, inner.find(' '));
 }
 
-std::string UpperAscii(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
-
 // An optional sign and decimal digits within the signed 32-bit range.
 std::int32_t ToInteger(const std::string& text)
 {
