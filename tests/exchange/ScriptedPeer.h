@@ -23,7 +23,7 @@ public:
         bool CloseAfter = true;
         // When set: sent after the answers once the test calls SendLate(),
         // unasked, and then the connection closes.
-        std::string Late;
+        std::string Late = {};
     };
 
     // Listens on `port` (0: any free one); throws std::runtime_error when
