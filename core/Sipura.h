@@ -102,6 +102,9 @@ public:
     // Entry files.
     void SaveToFile(const std::string& path) const;
     void LoadFromFile(const std::string& path);
+    // The same bytes as an entry file holds, in memory.
+    std::string SaveToText() const;
+    void LoadFromText(std::string_view content);
 
     // The form submission that restores this configuration on the adapter.
     std::string BuildPostData() const;
