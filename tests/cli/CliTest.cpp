@@ -1,0 +1,318 @@
+// dovrani-cli as a user runs it: a process in a scratch folder, against
+// simulator processes on 127.0.0.1; what it prints, its exit status and the
+// files it leaves.
+#include "CliProcess.h"
+#include "DeviceHttp.h"
+#include "Sipura.h"
+#include "SimulatorProcess.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, mode);
+}
+
+// A port of 127.0.0.1 bound but not listening for as long as the object
+// lives: connecting to it is refused.
+class TClosedPort {
+public:
+    TClosedPort()
+    {
+        Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length);
+        Port = ntohs(address.sin_port);
+    }
+    ~TClosedPort() { ::close(Socket); }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
+
+private:
+    int Socket = -1;
+    int Port = 0;
+};
+
+// The simulator's present configuration as an entry file holds it.
+std::string AdapterEntry(const std::string& address)
+{
+    TDeviceHttp http;
+    TSipura config;
+    config.Data = http.Fetch(address);
+    config.ParsePage();
+    return config.SaveToText();
+}
+
+class Cli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folder = fs::temp_directory_path() / ("dovrani-cli-" + std::to_string(::getpid()));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    // No password from the environment of whoever runs the tests.
+    TCliResult Run(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {})
+    {
+        environment.emplace("DOVRANI_PASSWORD", "");
+        environment.emplace("DOVRANI_USER", "");
+        return RunCli(DOVRANI_CLI, arguments, Folder.string(), environment);
+    }
+
+    // Every file the command left in the folder, by path under it.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : fs::recursive_directory_iterator(Folder))
+            if (item.is_regular_file())
+                names.push_back(fs::relative(item.path(), Folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path Folder;
+};
+
+TEST_F(Cli, FetchSavesTheAdaptersConfigurationAsAnEntry)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    TCliResult result = Run({"fetch", simulator.Address(), "Home"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Copying Sipura configuration to Home\nSipura configuration copied to Home\n");
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(ReadBytes(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
+    EXPECT_EQ(fs::status(Folder / "Home.Sipura").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Cli, FetchFromAnUnreachableAdapterKeepsTheEntryAsItWas)
+{
+    TClosedPort closed;
+    WriteBytes(Folder / "Home.Sipura", "1=old\r\n");
+    TCliResult result = Run({"fetch", closed.Address(), "Home"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err.rfind("dovrani-cli: Unable to get configuration from Sipura: ", 0), 0u) << result.Err;
+    EXPECT_EQ(ReadBytes(Folder / "Home.Sipura"), "1=old\r\n");
+
+    result = Run({"fetch", closed.Address(), "New"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_FALSE(fs::exists(Folder / "New.Sipura"));
+}
+
+TEST_F(Cli, SendWritesTheEntryToTheAdapter)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    TSipura entry;
+    entry.LoadFromText(AdapterEntry(simulator.Address()));
+    ASSERT_GT(entry.Values.Count(), 10u);
+    // The first plain field takes a new value.
+    auto field = std::find_if(entry.Values.begin(), entry.Values.end(), [](auto& f) { return !f.Options; });
+    field->Value = "changed by the command line";
+    WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+
+    TCliResult result = Run({"send", simulator.Address(), "Home", "--yes"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Copying Home to Sipura\nHome copied to Sipura\n");
+    EXPECT_EQ(AdapterEntry(simulator.Address()), entry.SaveToText());
+}
+
+TEST_F(Cli, SendWithoutATerminalOrYesSendsNothing)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    const std::string before = AdapterEntry(simulator.Address());
+    TSipura entry;
+    entry.LoadFromText(before);
+    auto field = std::find_if(entry.Values.begin(), entry.Values.end(), [](auto& f) { return !f.Options; });
+    field->Value = "never sent";
+    WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+
+    TCliResult result = Run({"send", simulator.Address(), "Home"});
+    EXPECT_EQ(result.Status, 3);
+    EXPECT_NE(result.Err.find("no terminal"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("--yes"), std::string::npos) << result.Err;
+    EXPECT_EQ(AdapterEntry(simulator.Address()), before);
+}
+
+TEST_F(Cli, SendFailuresSayWhich)
+{
+    TClosedPort closed;
+    TCliResult missing = Run({"send", closed.Address(), "Gone", "--yes"});
+    EXPECT_EQ(missing.Status, 4);
+    EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file Gone.Sipura\n");
+
+    WriteBytes(Folder / "Home.Sipura", "1=a\r\n");
+    TCliResult unreachable = Run({"send", closed.Address(), "Home", "--yes"});
+    EXPECT_EQ(unreachable.Status, 1);
+    EXPECT_EQ(unreachable.Err.rfind("dovrani-cli: Unable to save configuration to Sipura: ", 0), 0u) << unreachable.Err;
+}
+
+TEST_F(Cli, UsageErrorsEndWithStatusTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"fetch", "127.0.0.1:1"},
+        {"fetch", "127.0.0.1:1", "a", "b"},
+        {"fetch", "127.0.0.1:1", "a/b"},
+        {"fetch", "127.0.0.1:1", ""},
+        {"fetch", "--bogus", "127.0.0.1:1", "a"},
+        {"send", "127.0.0.1:1", "a", "--yes", "--yes"},
+        {"backup", "--list", "devices"},
+        {"backup", "--dir", "out"},
+        {"backup", "--list", "devices", "--dir", "out", "--jobs", "0"},
+        {"backup", "--list", "devices", "--dir", "out", "--jobs", "x"},
+        {"backup", "--list", "devices", "--dir", "out", "--jobs"},
+        {"diff", "a"},
+    };
+    for (const auto& arguments : cases) {
+        TCliResult result = Run(arguments);
+        std::string shown;
+        for (const auto& word : arguments)
+            shown += " " + word;
+        EXPECT_EQ(result.Status, 2) << shown;
+        EXPECT_EQ(result.Err.rfind("dovrani-cli: ", 0), 0u) << shown << ": " << result.Err;
+        EXPECT_EQ(result.Out, "") << shown;
+        EXPECT_EQ(Files(), std::vector<std::string>{}) << shown;
+    }
+}
+
+TEST_F(Cli, PasswordsOnTheCommandLineAreRefusedWithoutShowingThem)
+{
+    for (std::string option : {"--password=Sekrit-1", "--password"}) {
+        TCliResult result = Run({"fetch", "127.0.0.1:1", "Home", option, "Sekrit-1"});
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_NE(result.Err.find("--password-file"), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Err.find("Sekrit"), std::string::npos) << result.Err;
+    }
+}
+
+TEST_F(Cli, EveryCommandHasHelp)
+{
+    for (std::string command : {"fetch", "send", "diff", "backup"}) {
+        TCliResult result = Run({command, "--help"});
+        EXPECT_EQ(result.Status, 0) << command;
+        EXPECT_EQ(result.Out.rfind("usage: dovrani-cli " + command + " ", 0), 0u) << result.Out;
+    }
+    TCliResult result = Run({"--help"});
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_NE(result.Out.find("Exit status"), std::string::npos);
+}
+
+TEST_F(Cli, PasswordFileReadableByOthersIsRefused)
+{
+    WriteBytes(Folder / "password", "Sekrit-2\n", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    TCliResult result = Run({"fetch", "127.0.0.1:1", "Home", "--password-file", "password"});
+    EXPECT_EQ(result.Status, 3);
+    EXPECT_NE(result.Err.find("chmod 600"), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find("Sekrit"), std::string::npos);
+    EXPECT_EQ(result.Out.find("Sekrit"), std::string::npos);
+
+    TCliResult missing = Run({"fetch", "127.0.0.1:1", "Home", "--password-file", "nowhere"});
+    EXPECT_EQ(missing.Status, 4);
+}
+
+TEST_F(Cli, BackupSavesEveryAdapterAndCountsTheOneThatFailed)
+{
+    TSimulatorProcess first(DOVRANI_SIMULATOR);
+    TSimulatorProcess second(DOVRANI_SIMULATOR);
+    TClosedPort closed;
+    WriteBytes(Folder / "devices", "# the office\n"
+                                   "\n"
+                                   "front " + first.Address() + "\r\n"
+                                   "  back\t" + second.Address() + "   # by the door\n"
+                                   "dead " + closed.Address() + "\n"
+                                   "front2 " + first.Address());
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved", "--jobs", "2"});
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    const std::string entry = AdapterEntry(first.Address());
+    EXPECT_EQ(ReadBytes(Folder / "saved" / "front.Sipura"), entry);
+    EXPECT_EQ(ReadBytes(Folder / "saved" / "back.Sipura"), entry);
+    EXPECT_EQ(ReadBytes(Folder / "saved" / "front2.Sipura"), entry);
+    EXPECT_FALSE(fs::exists(Folder / "saved" / "dead.Sipura"));
+
+    // One line per adapter, then the count.
+    std::istringstream lines(result.Out);
+    std::vector<std::string> ok, failed;
+    std::string line, last;
+    while (std::getline(lines, line)) {
+        if (line.rfind("ok ", 0) == 0)
+            ok.push_back(line);
+        else if (line.rfind("FAILED ", 0) == 0)
+            failed.push_back(line);
+        last = line;
+    }
+    EXPECT_EQ(ok.size(), 3u) << result.Out;
+    ASSERT_EQ(failed.size(), 1u) << result.Out;
+    EXPECT_NE(failed[0].find("dead " + closed.Address() + ": Unable to get configuration from Sipura"),
+              std::string::npos) << failed[0];
+    EXPECT_EQ(last, "Backed up 3 of 4 adapters into saved; 1 failed");
+
+    TCliResult again = Run({"backup", "--list", "devices", "--dir", "saved", "--jobs", "1"});
+    EXPECT_EQ(again.Status, 1);
+}
+
+TEST_F(Cli, BackupOfAllGoodAdaptersSucceeds)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    std::string list;
+    for (int i = 0; i < 20; ++i)
+        list += "adapter" + std::to_string(i) + " " + simulator.Address() + "\n";
+    WriteBytes(Folder / "devices", list);
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(fs::directory_iterator(Folder / "saved") == fs::directory_iterator(), false);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(fs::exists(Folder / "saved" / ("adapter" + std::to_string(i) + ".Sipura"))) << i;
+    EXPECT_NE(result.Out.find("Backed up 20 of 20 adapters into saved\n"), std::string::npos) << result.Out;
+}
+
+TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    const std::string good = "a " + simulator.Address() + "\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {good + "# note\n\nb\n", "devices:4: expected \"NAME ADDRESS\", found 1 word: b"},
+        {good + "b " + simulator.Address() + " extra\n", "devices:2: expected \"NAME ADDRESS\", found 3 words"},
+        {"x/y " + simulator.Address() + "\n", "devices:1: the name is a file name"},
+        {good + good + "c 127.0.0.1:99999\n", "devices:3: unusable address 127.0.0.1:99999"},
+        {good + "d \x1b[31m\n", "devices:2: unusable address \\x1b[31m"},
+    };
+    for (const auto& [list, message] : cases) {
+        WriteBytes(Folder / "devices", list);
+        TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
+        EXPECT_EQ(result.Status, 2) << list;
+        EXPECT_EQ(result.Err.rfind("dovrani-cli: " + message, 0), 0u) << result.Err;
+        EXPECT_FALSE(fs::exists(Folder / "saved")) << list;
+    }
+    TCliResult missing = Run({"backup", "--list", "nowhere", "--dir", "saved"});
+    EXPECT_EQ(missing.Status, 4);
+    EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file nowhere\n");
+}
+
+} // namespace
