@@ -1,6 +1,7 @@
 #include "CliProcess.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,10 +25,37 @@ std::string ReadAndRemove(const std::string& path)
     return bytes.str();
 }
 
+// A pseudo-terminal: what is typed on its one end is read from the other.
+class TTerminal {
+public:
+    ~TTerminal()
+    {
+        if (Master >= 0)
+            ::close(Master);
+    }
+    void Open()
+    {
+        Master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (Master < 0 || ::grantpt(Master) != 0 || ::unlockpt(Master) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        SlaveName = ::ptsname(Master);
+    }
+    void Type(const std::string& text)
+    {
+        if (::write(Master, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("can't type on the pseudo-terminal");
+    }
+    const std::string& Name() const { return SlaveName; }
+
+private:
+    int Master = -1;
+    std::string SlaveName;
+};
+
 } // namespace
 
 TCliResult RunCli(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-                  const std::map<std::string, std::string>& environment)
+                  const std::map<std::string, std::string>& environment, const std::optional<std::string>& typed)
 {
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -54,10 +82,17 @@ TCliResult RunCli(const std::string& program, const std::vector<std::string>& ar
     // the folder does not see them.
     const std::string out = folder + ".out." + std::to_string(::getpid());
     const std::string err = folder + ".err." + std::to_string(::getpid());
+    // The terminal's other end stays open until the program has ended.
+    TTerminal terminal;
+    if (typed) {
+        terminal.Open();
+        terminal.Type(*typed);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, typed ? terminal.Name().c_str() : "/dev/null",
+                                     O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;

@@ -1,10 +1,11 @@
-// dovrani-cli run as a child process in a folder, with its standard input
-// from /dev/null, for the tests and the benchmark.
+// dovrani-cli run as a child process in a folder, for the tests and the
+// benchmark.
 #pragma once
 
 #include <sys/resource.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct TCliResult {
 
 // Runs `program` with `arguments` in `folder`, with the environment of the
 // test plus `environment` (an empty value removes a variable). Waits for it
-// to end.
+// to end. With `typed`, standard input is a terminal on which `typed` has
+// been typed.
 TCliResult RunCli(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-                  const std::map<std::string, std::string>& environment = {});
+                  const std::map<std::string, std::string>& environment = {},
+                  const std::optional<std::string>& typed = std::nullopt);

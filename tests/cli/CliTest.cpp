@@ -158,6 +158,31 @@ TEST_F(Cli, SendWithoutATerminalOrYesSendsNothing)
     EXPECT_EQ(AdapterEntry(simulator.Address()), before);
 }
 
+TEST_F(Cli, SendAsksOnTheTerminalAndOnlyYesWrites)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    const std::string before = AdapterEntry(simulator.Address());
+    TSipura entry;
+    entry.LoadFromText(before);
+    auto field = std::find_if(entry.Values.begin(), entry.Values.end(), [](auto& f) { return !f.Options; });
+    field->Value = "after the question";
+    WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+    const std::string question =
+        "Are you sure you want to overwrite your current Sipura configuration with the Home configuration [y/N] ";
+
+    for (std::string answer : {"\n", "n\n", "no\n", "\x04"}) {
+        TCliResult result = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Home"}, Folder.string(), {}, answer);
+        EXPECT_EQ(result.Status, 3) << answer;
+        EXPECT_NE(result.Err.find(question), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Out.find("copied"), std::string::npos);
+        EXPECT_EQ(AdapterEntry(simulator.Address()), before);
+    }
+    TCliResult result = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Home"}, Folder.string(), {}, "y\n");
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Copying Home to Sipura\nHome copied to Sipura\n");
+    EXPECT_EQ(AdapterEntry(simulator.Address()), entry.SaveToText());
+}
+
 TEST_F(Cli, SendFailuresSayWhich)
 {
     TClosedPort closed;
