@@ -100,14 +100,13 @@ private:
     bool Closed = false;
 };
 
-// Fetches one adapter into its entry; the line that reports it.
-std::pair<bool, std::string> BackUp(const TDeviceLine& device, const std::string& folder,
+// Fetches one adapter into its entry with the worker's exchange object;
+// the line that reports it. Cookies and logins are kept by host and port,
+// so what one adapter set never goes to another.
+std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device, const std::string& folder,
                                     const TCredentialSource& credentials)
 {
     const std::string who = device.Name + " " + device.Address;
-    // A fresh exchange for each adapter: nothing one adapter set (cookies,
-    // a login) reaches another.
-    TDeviceHttp http;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(device.Address, notes));
     try {
@@ -154,8 +153,9 @@ int RunBackup(const std::vector<std::string>& words)
         const unsigned started = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(total, 1)));
         for (unsigned i = 0; i < started; ++i)
             workers.emplace_back([&] {
+                TDeviceHttp http;
                 while (auto device = queue.Take()) {
-                    auto [ok, line] = BackUp(*device, *folder, credentials);
+                    auto [ok, line] = BackUp(http, *device, *folder, credentials);
                     if (!ok)
                         ++failed;
                     progress.Done(line, !ok);
