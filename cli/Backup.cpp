@@ -10,10 +10,13 @@
 #include "Entries.h"
 #include "Terminal.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -28,6 +31,43 @@ namespace {
 
 constexpr unsigned DefaultJobs = 8;
 constexpr unsigned MaxJobs = 256;
+// How often waiting threads look whether a stop was asked.
+constexpr auto StopCheck = std::chrono::milliseconds(100);
+
+// Set by the first interrupt or termination signal: no more adapters are
+// started, the running ones end and are reported. A second one ends the
+// program at once.
+volatile std::sig_atomic_t StopAsked = 0;
+
+extern "C" void AskStop(int)
+{
+    StopAsked = 1;
+}
+
+// Stops on SIGINT and SIGTERM while it lives.
+class TStopOnSignal {
+public:
+    TStopOnSignal()
+    {
+        StopAsked = 0;
+        struct sigaction action {};
+        action.sa_handler = AskStop;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &OldInterrupt);
+        ::sigaction(SIGTERM, &action, &OldTerminate);
+    }
+    ~TStopOnSignal()
+    {
+        ::sigaction(SIGINT, &OldInterrupt, nullptr);
+        ::sigaction(SIGTERM, &OldTerminate, nullptr);
+    }
+    TStopOnSignal(const TStopOnSignal&) = delete;
+    TStopOnSignal& operator=(const TStopOnSignal&) = delete;
+
+private:
+    struct sigaction OldInterrupt {}, OldTerminate {};
+};
 
 unsigned JobsOption(const TArguments& arguments)
 {
@@ -65,12 +105,17 @@ class TWorkQueue {
 public:
     explicit TWorkQueue(std::size_t room) : Room(room) {}
 
-    void Put(TDeviceLine device)
+    // False, and nothing put, once a stop is asked.
+    bool Put(TDeviceLine device)
     {
         std::unique_lock<std::mutex> hold(Lock);
-        HasRoom.wait(hold, [&] { return Waiting.size() < Room; });
+        while (Waiting.size() >= Room && !StopAsked)
+            HasRoom.wait_for(hold, StopCheck);
+        if (StopAsked)
+            return false;
         Waiting.push_back(std::move(device));
         HasWork.notify_one();
+        return true;
     }
 
     void Close()
@@ -80,11 +125,14 @@ public:
         HasWork.notify_all();
     }
 
+    // The next adapter; none once the queue is closed and empty, or a stop
+    // is asked.
     std::optional<TDeviceLine> Take()
     {
         std::unique_lock<std::mutex> hold(Lock);
-        HasWork.wait(hold, [&] { return !Waiting.empty() || Closed; });
-        if (Waiting.empty())
+        while (Waiting.empty() && !Closed && !StopAsked)
+            HasWork.wait_for(hold, StopCheck);
+        if (Waiting.empty() || StopAsked)
             return std::nullopt;
         TDeviceLine device = std::move(Waiting.front());
         Waiting.pop_front();
@@ -145,7 +193,8 @@ int RunBackup(const std::vector<std::string>& words)
     }
     MakeFolder(*folder);
 
-    std::atomic<std::size_t> failed{0};
+    std::atomic<std::size_t> failed{0}, finished{0};
+    TStopOnSignal stopOnSignal;
     {
         TProgress progress(total);
         TWorkQueue queue(jobs);
@@ -158,6 +207,7 @@ int RunBackup(const std::vector<std::string>& words)
                     auto [ok, line] = BackUp(http, *device, *folder, credentials);
                     if (!ok)
                         ++failed;
+                    ++finished;
                     progress.Done(line, !ok);
                 }
             });
@@ -168,7 +218,13 @@ int RunBackup(const std::vector<std::string>& words)
         } closer{queue};
         TDeviceListReader reader(*list);
         for (TDeviceLine device; reader.Next(device);)
-            queue.Put(device);
+            if (!queue.Put(device))
+                break;
+    }
+    if (StopAsked) {
+        std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << *folder
+                  << "; " << failed << " failed, " << total - finished << " not asked" << std::endl;
+        return ExitRefused;
     }
     std::cout << "Backed up " << total - failed << " of " << total << " adapter" << (total == 1 ? "" : "s") << " into "
               << *folder;

@@ -19,7 +19,7 @@ const char* const ProgramHelp =
     "login; see 'dovrani-cli COMMAND --help' and the manual page dovrani-cli(1).\n"
     "\n"
     "Exit status: 0 done, 1 an exchange with an adapter failed, 2 usage error,\n"
-    "3 refused or not confirmed, 4 a local file can't be read or written.\n";
+    "3 refused, not confirmed or stopped, 4 a local file can't be read or written.\n";
 
 const char* const FetchHelp =
     "usage: dovrani-cli fetch ADDRESS NAME [--password-file FILE]\n"
@@ -66,7 +66,8 @@ const char* const BackupHelp =
     "DEVICES holds one adapter per line, \"NAME ADDRESS\"; blank lines and\n"
     "comments starting with # are skipped. A malformed line stops the backup\n"
     "before any adapter is asked. One line per adapter is printed; the exit\n"
-    "status is 0 only when every adapter was saved.\n"
+    "status is 0 only when every adapter was saved. Ctrl-C stops the backup\n"
+    "after the adapters being asked (exit status 3).\n"
     "\n"
     "  --list DEVICES         the device list\n"
     "  --dir DIR              the folder of the entries (created when missing)\n"
