@@ -5,7 +5,7 @@
 # the package depends on. Installs nothing and leaves nothing behind.
 #
 #   package_test.sh --build-dir DIR --app-id ID --icon-sizes 16,24,...
-#                   --program NAME... [--man-page NAME.1...]
+#                   --program NAME... [--man-page NAME.1.gz...]
 set -euo pipefail
 
 build_dir= app_id= icon_sizes=
@@ -90,6 +90,12 @@ if [ -x "$root/usr/bin/dovrani-cli" ]; then
     fi
 fi
 
+for page in "${man_pages[@]}"; do
+    manual=$root/usr/share/man/man1/$page
+    [ -f "$manual" ] || continue
+    gzip -t "$manual" 2>/dev/null || fail "the manual page $page is not gzip-compressed"
+done
+
 for size in "${sizes[@]}"; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
     [ -f "$icon" ] || continue
@@ -99,18 +105,23 @@ done
 
 desktop=$root/usr/share/applications/$app_id.desktop
 if [ -f "$desktop" ]; then
-    desktop-file-validate "$desktop" >"$scratch/desktop.log" 2>&1 ||
+    # Hints too: a clean menu entry gives no output at all.
+    if ! desktop-file-validate "$desktop" >"$scratch/desktop.log" 2>&1 || [ -s "$scratch/desktop.log" ]; then
         fail "desktop-file-validate: $(cat "$scratch/desktop.log")"
+    fi
     grep -qx "Exec=dovrani" "$desktop" || fail "the menu entry does not start dovrani"
     grep -qx "Icon=$app_id" "$desktop" || fail "the menu entry does not name the icon $app_id"
 fi
 
 metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
 if [ -f "$metainfo" ]; then
-    appstreamcli validate --no-net "$metainfo" >"$scratch/metainfo.log" 2>&1 ||
+    # Strict: the notes count too, but the one that doubts the id, the reverse
+    # of a name under .invalid on purpose, a domain no one can own.
+    strict=(--no-net --strict --override=cid-maybe-not-rdns=pedantic)
+    appstreamcli validate "${strict[@]}" "$metainfo" >"$scratch/metainfo.log" 2>&1 ||
         fail "appstreamcli validate: $(cat "$scratch/metainfo.log")"
     # The metadata, the menu entry and the icon as the software centres see them.
-    appstreamcli validate-tree --no-net "$root" >"$scratch/tree.log" 2>&1 ||
+    appstreamcli validate-tree "${strict[@]}" "$root" >"$scratch/tree.log" 2>&1 ||
         fail "appstreamcli validate-tree: $(cat "$scratch/tree.log")"
     version=$(dpkg-deb -f "$deb" Version)
     grep -q "<release version=\"$version\"" "$metainfo" ||
