@@ -15,6 +15,7 @@ packages=(
     qt6-base-dev libgl-dev libboost-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl
+    dpkg-dev file desktop-file-utils appstream
 )
 
 as_root() {
