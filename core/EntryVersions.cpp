@@ -210,12 +210,17 @@ int ReadVersionNames(const std::string& folder, std::vector<std::pair<ParsedName
     DIR* listing = ::opendir(folder.c_str());
     if (!listing)
         return errno;
-    errno = 0;
-    while (const dirent* item = ::readdir(listing)) {
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(listing);
+        if (!item) {
+            error = errno;
+            break;
+        }
         if (auto parsed = ParseVersionName(item->d_name))
             names.emplace_back(std::move(*parsed), item->d_name);
     }
-    const int error = errno;
     ::closedir(listing);
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return Newer(a.first, b.first); });
     return error;
