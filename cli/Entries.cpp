@@ -2,7 +2,7 @@
 
 #include "CliError.h"
 #include "DeviceHttp.h"
-#include "FileReplace.h"
+#include "EntryVersions.h"
 
 void CheckEntryName(const std::string& name)
 {
@@ -36,6 +36,7 @@ std::size_t FetchIntoEntry(TDeviceHttp& http, const std::string& address, const 
     FetchConfiguration(http, address, config);
     config.Data.clear();
     config.Data.shrink_to_fit();
-    ReplaceFileContent(EntryPath(folder, name), config.SaveToText());
+    // What the entry held is kept as a version first.
+    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText());
     return config.Values.Count();
 }

@@ -23,7 +23,7 @@ std::string EntryPath(const std::string& folder, const std::string& name);
 void FetchConfiguration(TDeviceHttp& http, const std::string& address, TSipura& config);
 
 // Fetches the adapter's configuration into entry `name` of `folder`,
-// replacing the entry file only once the page is read. Returns the number
-// of settings saved.
+// replacing the entry file only once the page is read, and keeping what it
+// held as a version first. Returns the number of settings saved.
 std::size_t FetchIntoEntry(TDeviceHttp& http, const std::string& address, const std::string& folder,
                            const std::string& name);

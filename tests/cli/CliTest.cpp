@@ -340,4 +340,31 @@ TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
     EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file nowhere\n");
 }
 
+
+TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    WriteBytes(Folder / "Home.Sipura", "1=old\r\n");
+    TClosedPort closed;
+    EXPECT_EQ(Run({"fetch", closed.Address(), "Home"}).Status, 1);
+    EXPECT_FALSE(fs::exists(Folder / "Versions"));
+
+    TCliResult result = Run({"fetch", simulator.Address(), "Home"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    std::vector<fs::path> versions;
+    for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Home.Sipura"))
+        versions.push_back(item.path());
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(ReadBytes(versions[0]), "1=old\r\n");
+    EXPECT_EQ(ReadBytes(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
+
+    // A backup keeps versions in its folder the same way.
+    WriteBytes(Folder / "devices", "Home " + simulator.Address() + "\n");
+    fs::create_directory(Folder / "saved");
+    WriteBytes(Folder / "saved" / "Home.Sipura", "2=older\r\n");
+    EXPECT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
+    ASSERT_TRUE(fs::exists(Folder / "saved" / "Versions" / "Home.Sipura"));
+    EXPECT_EQ(ReadBytes(fs::directory_iterator(Folder / "saved" / "Versions" / "Home.Sipura")->path()), "2=older\r\n");
+}
+
 } // namespace
