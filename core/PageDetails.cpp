@@ -97,10 +97,10 @@ public:
             if (UpperAscii(Page.NextTag()) == "<BODY>")
                 break;
         while (!AtEnd()) {
-            std::string text = Page.ReadText();
+            // Text outside cells is skipped by NextTagView.
             if (InCell)
-                Cell += text;
-            std::string tag = Page.NextTag();
+                Cell += Page.ReadTextView();
+            std::string_view tag = Page.NextTagView();
             if (!tag.empty())
                 Take(tag);
         }
@@ -113,7 +113,7 @@ public:
 private:
     bool AtEnd() const { return Page.Pos > Page.Data.size(); }
 
-    void Take(const std::string& tag)
+    void Take(std::string_view tag)
     {
         const std::string name = TSipura::TagName(tag);
         if (name == "TD" || name == "TH") {
@@ -133,7 +133,7 @@ private:
         } else if (name == "SELECT") {
             Page.SplitAttributes(TSipura::TagAttributes(tag));
             AddField(false);
-            while (!AtEnd() && TSipura::TagName(Page.NextTag()) != "/SELECT") {
+            while (!AtEnd() && TSipura::TagName(Page.NextTagView()) != "/SELECT") {
             }
         } else if (name == "DIV") {
             Page.SplitAttributes(TSipura::TagAttributes(tag));
@@ -162,7 +162,7 @@ private:
     {
         if (!InCell)
             return;
-        std::string shown = VisibleText(Cell);
+        std::string shown = Cell.empty() ? std::string() : VisibleText(Cell);
         if (InfoDepth > 0 && !CellHasField) {
             if (InfoCaption) {
                 Details.Info.emplace_back(std::move(*InfoCaption), shown);
