@@ -3,6 +3,7 @@
 // files it leaves.
 #include "CliProcess.h"
 #include "DeviceHttp.h"
+#include "PageDetails.h"
 #include "Sipura.h"
 #include "SimulatorProcess.h"
 
@@ -179,7 +180,9 @@ TEST_F(Cli, SendAsksOnTheTerminalAndOnlyYesWrites)
     }
     TCliResult result = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Home"}, Folder.string(), {}, "y\n");
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(result.Out, "Copying Home to Sipura\nHome copied to Sipura\n");
+    const std::string written = "Copying Home to Sipura\nHome copied to Sipura\n";
+    ASSERT_GE(result.Out.size(), written.size());
+    EXPECT_EQ(result.Out.substr(result.Out.size() - written.size()), written);
     EXPECT_EQ(AdapterEntry(simulator.Address()), entry.SaveToText());
 }
 
@@ -340,7 +343,6 @@ TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
     EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file nowhere\n");
 }
 
-
 TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
@@ -358,6 +360,11 @@ TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
     EXPECT_EQ(ReadBytes(versions[0]), "1=old\r\n");
     EXPECT_EQ(ReadBytes(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
 
+    // The version by its name, as diff takes it.
+    TCliResult diff = Run({"diff", "Home", "Home@" + versions[0].stem().string()});
+    EXPECT_EQ(diff.Status, 0) << diff.Err;
+    EXPECT_NE(diff.Out.find("1\n  < (none)\n  > \"old\"\n"), std::string::npos) << diff.Out;
+
     // A backup keeps versions in its folder the same way.
     WriteBytes(Folder / "devices", "Home " + simulator.Address() + "\n");
     fs::create_directory(Folder / "saved");
@@ -365,6 +372,113 @@ TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
     EXPECT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
     ASSERT_TRUE(fs::exists(Folder / "saved" / "Versions" / "Home.Sipura"));
     EXPECT_EQ(ReadBytes(fs::directory_iterator(Folder / "saved" / "Versions" / "Home.Sipura")->path()), "2=older\r\n");
+}
+
+TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
+{
+    WriteBytes(Folder / "A.Sipura", "1=one\r\n2=two\r\n3=three|Yes=1|No=0\r\n4=gone\r\n");
+    WriteBytes(Folder / "B.Sipura", "1=one\r\n2=zwei\r\n3=No|Yes=1|No=0\r\n5=caf\xe9\r\n");
+    TCliResult text = Run({"diff", "A", "B"});
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, "< A\n> B\n"
+                        "2\n  < \"two\"\n  > \"zwei\"\n"
+                        "3\n  < \"three\"\n  > \"No\"\n"
+                        "4\n  < \"gone\"\n  > (none)\n"
+                        "5\n  < (none)\n  > \"caf\xe9\"\n"
+                        "4 settings differ (2 changed, 1 only in A, 1 only in B)\n");
+
+    TCliResult json = Run({"diff", "A", "B", "--json"});
+    EXPECT_EQ(json.Status, 0) << json.Err;
+    EXPECT_EQ(json.Out,
+              "{\"left\": \"A\", \"right\": \"B\", \"count\": 4, \"changed\": 2, \"onlyLeft\": 1, \"onlyRight\": 1,\n"
+              " \"differences\": [\n"
+              "  {\"caption\": null, \"name\": \"2\", \"state\": \"changed\", \"masked\": false, \"left\": \"two\", \"right\": \"zwei\"},\n"
+              "  {\"caption\": null, \"name\": \"3\", \"state\": \"changed\", \"masked\": false, \"left\": \"three\", \"right\": \"No\"},\n"
+              "  {\"caption\": null, \"name\": \"4\", \"state\": \"onlyLeft\", \"masked\": false, \"left\": \"gone\", \"right\": null},\n"
+              "  {\"caption\": null, \"name\": \"5\", \"state\": \"onlyRight\", \"masked\": false, \"left\": null, \"right\": \"caf\\u00e9\"}\n"
+              "]}\n");
+
+    TCliResult same = Run({"diff", "A", "A", "--json"});
+    EXPECT_EQ(same.Out, "{\"left\": \"A\", \"right\": \"A\", \"count\": 0, \"changed\": 0, \"onlyLeft\": 0, "
+                        "\"onlyRight\": 0,\n \"differences\": []}\n");
+    EXPECT_EQ(Run({"diff", "A", "A"}).Out, "< A\n> A\nNo settings differ\n");
+
+    EXPECT_EQ(Run({"diff", "A", "Missing"}).Status, 4);
+    TClosedPort closed;
+    TCliResult unreachable = Run({"diff", "A", "adapter:" + closed.Address()});
+    EXPECT_EQ(unreachable.Status, 1);
+    EXPECT_EQ(unreachable.Err.rfind("dovrani-cli: Unable to get configuration from Sipura: ", 0), 0u);
+}
+
+TEST_F(Cli, DiffWithAnAdapterShowsItsCaptionsAndLeavesMaskedPasswordsOut)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    ASSERT_EQ(Run({"fetch", simulator.Address(), "Home"}).Status, 0);
+    // Every field of the entry changed: the plain ones to a new value.
+    TSipura entry;
+    entry.LoadFromFile((Folder / "Home.Sipura").string());
+    std::size_t plain = 0;
+    for (auto& field : entry.Values)
+        if (!field.Options) {
+            field.Value = "x";
+            ++plain;
+        }
+    WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+
+    TCliResult json = Run({"diff", "Home", "adapter:" + simulator.Address(), "--json"});
+    EXPECT_EQ(json.Status, 0) << json.Err;
+    // A caption from the page, and masked passwords neither compared nor shown.
+    EXPECT_NE(json.Out.find("{\"caption\": \"Setting 4\", \"name\": \"29128\", \"state\": \"changed\""),
+              std::string::npos) << json.Out.substr(0, 600);
+    TDeviceHttp http;
+    const TNameSet masked = ReadPageDetails(http.Fetch(simulator.Address())).MaskedNames();
+    ASSERT_FALSE(masked.empty());
+    for (const auto& name : masked)
+        EXPECT_EQ(json.Out.find("\"name\": \"" + name + "\""), std::string::npos) << name;
+    EXPECT_NE(json.Out.find("\"changed\": " + std::to_string(plain - masked.size()) + ","), std::string::npos)
+        << json.Out.substr(0, 200);
+    TCliResult text = Run({"diff", "Home", "adapter:" + simulator.Address()});
+    EXPECT_NE(text.Out.find("Setting 4 (29128)\n  < \"x\"\n"), std::string::npos) << text.Out.substr(0, 300);
+}
+
+TEST_F(Cli, SendShowsWhatWillChangeBeforeAsking)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    ASSERT_EQ(Run({"fetch", simulator.Address(), "Home"}).Status, 0);
+    TCliResult unchanged = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Home"}, Folder.string(), {}, "n\n");
+    EXPECT_EQ(unchanged.Status, 3);
+    EXPECT_NE(unchanged.Out.find("Adapter: SPA-3000, software version 3.1.20(GW)\n"), std::string::npos)
+        << unchanged.Out;
+    EXPECT_NE(unchanged.Out.find("The adapter already has this configuration\n"), std::string::npos);
+
+    TSipura entry;
+    entry.LoadFromFile((Folder / "Home.Sipura").string());
+    entry.Values[4].Value = "changed";
+    entry.Values.Add("unknown-1").Value = "a";
+    WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+    TCliResult changed = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Home"}, Folder.string(), {}, "n\n");
+    EXPECT_EQ(changed.Status, 3);
+    EXPECT_NE(changed.Out.find("1 settings will change\n1 settings of this entry are unknown to this adapter\n"),
+              std::string::npos) << changed.Out;
+    EXPECT_EQ(changed.Out.find("Warning"), std::string::npos);
+
+    // An entry of another model: few of its names on the adapter.
+    TSipura other;
+    for (int i = 0; i < 20; ++i)
+        other.Values.Add("other-" + std::to_string(i)).Value = "v";
+    other.Values.Add(entry.Values[0].Name).Value = entry.Values[0].Value;
+    WriteBytes(Folder / "Other.Sipura", other.SaveToText());
+    TCliResult guard = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Other"}, Folder.string(), {}, "\n");
+    EXPECT_EQ(guard.Status, 3);
+    EXPECT_NE(guard.Out.find("Warning: only 1 of the entry's 21 settings are on this adapter"), std::string::npos)
+        << guard.Out;
+
+    // A preview that can't be had still asks.
+    TClosedPort closed;
+    TCliResult unreachable = RunCli(DOVRANI_CLI, {"send", closed.Address(), "Home"}, Folder.string(), {}, "n\n");
+    EXPECT_EQ(unreachable.Status, 3);
+    EXPECT_NE(unreachable.Out.find("The adapter's present configuration can't be read: "), std::string::npos);
+    EXPECT_NE(unreachable.Err.find("[y/N]"), std::string::npos);
 }
 
 } // namespace
