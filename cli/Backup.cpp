@@ -149,23 +149,27 @@ private:
 };
 
 // Fetches one adapter into its entry with the worker's exchange object;
-// the line that reports it. Cookies and logins are kept by host and port,
-// so what one adapter set never goes to another.
+// the line that reports it. Cookies and the credentials in use are kept by
+// host and port, so no adapter's cookies or password reach another.
 std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device, const std::string& folder,
                                     const TCredentialSource& credentials)
 {
     const std::string who = device.Name + " " + device.Address;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(device.Address, notes));
+    std::pair<bool, std::string> result;
     try {
         std::size_t settings = FetchIntoEntry(http, device.Address, folder, device.Name);
-        return {true, "ok      " + who + ": Sipura configuration copied to " + device.Name + " ("
-                          + std::to_string(settings) + " settings)"};
+        result = {true, "ok      " + who + ": Sipura configuration copied to " + device.Name + " ("
+                            + std::to_string(settings) + " settings)"};
     } catch (const DeviceError& e) {
-        return {false, "FAILED  " + who + ": " + ExchangeFailure("Unable to get configuration from Sipura", e, notes)};
+        result = {false, "FAILED  " + who + ": " + ExchangeFailure("Unable to get configuration from Sipura", e, notes)};
     } catch (const std::exception& e) {
-        return {false, "FAILED  " + who + ": " + Printable(e.what())};
+        result = {false, "FAILED  " + who + ": " + Printable(e.what())};
     }
+    // The provider speaks of this adapter's notes only.
+    UseLogin(http, nullptr);
+    return result;
 }
 
 } // namespace
