@@ -140,7 +140,8 @@ TEST_F(StartUp, StatusTextNeverResizesTheWindow)
     const QSize size = Form->size();
     const int narrowest = Form->minimumSizeHint().width();
 
-    const std::string names[] = {std::string(49, 'n'), std::string(195, 'w'), "  <b>spaced</b>  " + std::string(80, 'm')};
+    const std::string names[] = {std::string(49, 'n'), std::string(195, 'w'),
+                                 "  <b>spaced</b>  " + std::string(80, 'm')};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         const std::string text = "Copying Sipura configuration to " + name;
