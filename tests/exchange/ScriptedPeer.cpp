@@ -37,15 +37,17 @@ int Listen(std::uint16_t port, std::uint16_t& bound)
     return fd;
 }
 
-void SendAll(int fd, const std::string& bytes)
+// False once the client has gone.
+bool SendAll(int fd, const std::string& bytes)
 {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 // Size of the first whole request in `bytes` (of its head only when
@@ -148,10 +150,8 @@ void TScriptedPeer::Answer(int fd, const std::string& bytes, std::chrono::millis
         SendAll(fd, bytes);
         return;
     }
-    for (std::size_t i = 0; i < bytes.size() && !Stopping; ++i) {
-        SendAll(fd, bytes.substr(i, 1));
+    for (std::size_t i = 0; i < bytes.size() && !Stopping && SendAll(fd, bytes.substr(i, 1)); ++i)
         std::this_thread::sleep_for(pace);
-    }
 }
 
 // Reads until a whole request has arrived and takes it out of `pending`.
