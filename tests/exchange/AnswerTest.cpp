@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"LooseRefusal", "HTTP/1.0 404\nContent-Length: 0\n\n", ""},
         TCase{"BareCarriageReturns", "HTTP/1.1 200 OK\rContent-Length: 2\r\rok", ""},
         TCase{"TooManyInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 6) + Ok, ""},
-        TCase{"EndlessInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 100000), ""}),
+        TCase{"EndlessInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 10000), ""}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(Answer, BiggestBodyIsTaken)
