@@ -2,12 +2,14 @@
 // of the adapter's shape (1x is about the real page's size) and on a page a
 // hundred times larger; the real page too where it is at hand.
 #include "AdapterPage.h"
+#include "CookieJar.h"
 #include "Sipura.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -104,8 +106,26 @@ void BM_BuildPostData(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// A flood of distinct cookies from one host, as a hostile answer sends
+// them, and the Cookie line of the next request.
+void BM_CookieFlood(benchmark::State& state)
+{
+    std::vector<std::string> values;
+    for (int i = 0; i < state.range(0); ++i)
+        values.push_back("c" + std::to_string(i) + "=value; path=/");
+    const auto now = TCookieJar::TClock::now();
+    for (auto _ : state) {
+        TCookieJar jar;
+        for (const auto& value : values)
+            jar.Store("adapter", value, now);
+        benchmark::DoNotOptimize(jar.Header("adapter", "/admin/advanced", now));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_CookieFlood)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParsePage)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -37,10 +37,6 @@ std::string_view Text(const boost::beast::flat_buffer& buffer)
     return {static_cast<const char*>(buffer.data().data()), buffer.size()};
 }
 
-} // namespace
-
-namespace {
-
 // One line of an answer head: where its text ends, before the CR LF or bare
 // LF that ends it, and where the next line starts (npos while the line has
 // no end yet).
