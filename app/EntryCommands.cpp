@@ -8,9 +8,9 @@
 // on the way out) and reaches the standard error report.
 #include "Dovrani1.h"
 
+#include "FileReplace.h"
 #include "Platform.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,15 +38,15 @@ int ListedEntry(const TForm1& form, const std::string& name)
 // Writes the empty file of a new entry, emptying a file of that name. An
 // entry name is a file name in the working directory, never a path: a name
 // holding "/" or a NUL byte can't be created, like any other file that can't.
+// The file is made, or replaced, as every entry file is written: owner-only
+// when new, never through a FIFO or device, never over a read-only file.
 void CreateEmptyFile(const std::string& name)
 {
     const std::string file = name + std::string(EntryExtension);
     const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
-    // Created readable by the owner alone, as the saved configuration will be.
-    const int descriptor = isFileName ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
-    if (descriptor < 0)
+    if (!isFileName)
         throw std::runtime_error("Cannot create file " + file);
-    ::close(descriptor);
+    ReplaceFileContent(file, {});
 }
 
 // Deletes an entry file. One that is already gone counts as deleted: the
