@@ -2,12 +2,14 @@
 // 127.0.0.1, for trying Dovrani without an adapter.
 //
 //   dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]
+//                     [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]
 //
 // It serves the advanced administration page at "/admin/advanced" and takes
 // uploads at "/admin/asipura.spa". PORT 0 takes any free port; the port is
 // printed on the first line of the output once the simulator listens.
 #include "AdapterPage.h"
 #include "SimulatedDevice.h"
+#include "SimulatedLogin.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -17,6 +19,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -34,11 +38,13 @@ struct TOptions {
     unsigned Status = 0;                  // answer every request with this code
     std::chrono::milliseconds Delay{0};   // wait this long before each answer
     bool Close = false;                   // close each connection instead of answering
+    std::shared_ptr<TSimulatedLogin> Login; // the login asked for, when a password is set
 };
 
 [[noreturn]] void Usage()
 {
-    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]\n";
+    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]\n"
+                 "         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n";
     std::exit(2);
 }
 
@@ -56,6 +62,10 @@ TOptions ReadOptions(int argc, char** argv)
     if (argc < 2)
         Usage();
     TOptions options;
+    std::optional<std::string> password;
+    std::string auth = "digest";
+    unsigned long staleAfter = 0;
+    bool qop = true;
     options.Port = static_cast<unsigned short>(Number(argv[1], 65535));
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -65,11 +75,23 @@ TOptions ReadOptions(int argc, char** argv)
             options.Delay = std::chrono::milliseconds(Number(argv[++i], 3600000));
         else if (arg == "--close")
             options.Close = true;
+        else if (arg == "--password" && i + 1 < argc)
+            password = argv[++i];
+        else if (arg == "--auth" && i + 1 < argc && (std::string(argv[i + 1]) == "basic" || std::string(argv[i + 1]) == "digest"))
+            auth = argv[++i];
+        else if (arg == "--stale-after" && i + 1 < argc)
+            staleAfter = Number(argv[++i], 1000000);
+        else if (arg == "--digest-no-qop")
+            qop = false;
         else if (arg.rfind("--", 0) != 0 && options.PageFile.empty())
             options.PageFile = arg;
         else
             Usage();
     }
+    if (password)
+        options.Login = std::make_shared<TSimulatedLogin>(
+            *password, auth == "basic" ? TSimulatedLogin::TScheme::Basic : TSimulatedLogin::TScheme::Digest, qop,
+            static_cast<unsigned>(staleAfter));
     return options;
 }
 
@@ -91,7 +113,15 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
     http::response<http::string_body> response{http::status::ok, request.version()};
     response.set(http::field::server, "dovrani-simulator");
     response.set(http::field::content_type, "text/html");
-    if (options.Status != 0) {
+    auto text = [](beast::string_view view) { return std::string_view(view.data(), view.size()); };
+    auto challenge = options.Login ? options.Login->Check(text(request.method_string()), text(request.target()),
+                                                          text(request[http::field::authorization]))
+                                   : std::nullopt;
+    if (challenge) {
+        response.result(http::status::unauthorized);
+        response.set(http::field::www_authenticate, *challenge);
+        response.body() = "<html><body>Unauthorized</body></html>\r\n";
+    } else if (options.Status != 0) {
         response.result(options.Status);
         if (options.Status / 100 == 3)
             response.set(http::field::location, "/");
