@@ -66,6 +66,11 @@ void TDeviceHttp::Post(const std::string& url, const std::string& body)
     Run("POST", url, body, AddressOf(url, ParseDeviceUrl(url)));
 }
 
+void TDeviceHttp::ForgetCredentials()
+{
+    Login.Forget();
+}
+
 // One request, repeated while a refusal is answered with new credentials.
 std::string TDeviceHttp::Run(std::string_view method, const std::string& url, std::string_view body,
                              const std::string& address)

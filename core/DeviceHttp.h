@@ -38,6 +38,10 @@ public:
     std::string Get(const std::string& url);
     void Post(const std::string& url, const std::string& body);
 
+    // Credentials given before are no longer sent; the next challenge asks
+    // the provider again.
+    void ForgetCredentials();
+
     // time limits, settable by tests (defaults 10 s connect, 30 s silence)
     std::chrono::milliseconds ConnectTimeout{10000}, IdleTimeout{30000};
     TCredentialsProvider Credentials;

@@ -20,11 +20,17 @@ std::string TDeviceLogin::Authorization(const TDeviceUrl& url, std::string_view 
     SentCredentials = InUse && InUse->Port == url.Port && SameText(InUse->Host, url.Host);
     if (!SentCredentials)
         return BasicChallenged ? std::string(EmptyBasicCredentials) : std::string();
-    if (InUse->Scheme == TScheme::Basic)
-        return BasicAuthorization(InUse->Credentials);
-    ++InUse->Count;
-    return DigestAuthorization(InUse->Digest, InUse->Credentials, method, url.Target, InUse->Count,
-                               NewClientNonce());
+    try {
+        if (InUse->Scheme == TScheme::Basic)
+            return BasicAuthorization(InUse->Credentials);
+        ++InUse->Count;
+        return DigestAuthorization(InUse->Digest, InUse->Credentials, method, url.Target, InUse->Count,
+                                   NewClientNonce());
+    } catch (...) {
+        // Credentials that can't be sent are not kept for later requests.
+        InUse.reset();
+        throw;
+    }
 }
 
 bool TDeviceLogin::Refused(const std::vector<THttpChallenge>& challenges, const TCredentialsProvider& provider,

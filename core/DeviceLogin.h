@@ -35,6 +35,9 @@ public:
     bool Refused(const std::vector<THttpChallenge>& challenges, const TCredentialsProvider& provider,
                  const std::string& address, const TDeviceUrl& url);
 
+    // Credentials in use are dropped: the next challenge asks again.
+    void Forget() { InUse.reset(); }
+
 private:
     enum class TScheme { Basic, Digest };
 

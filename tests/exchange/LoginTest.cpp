@@ -65,6 +65,8 @@ TEST(Login, BasicCredentialsGoInTheirPlaceAndStayForTheRun)
         "Set-Cookie: session=42; path=/\r\nContent-Length: 5\r\n\r\nlogin",
         Ok,
         "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n",
+        Refusal(R"(Basic realm="spa admin")"),
+        Ok,
     }));
     TProvider provider{{Admin}};
     TDeviceHttp http;
@@ -72,7 +74,13 @@ TEST(Login, BasicCredentialsGoInTheirPlaceAndStayForTheRun)
     EXPECT_EQ(http.Fetch(peer.Address()), "ok");
     http.Send(peer.Address(), "x=y");
 
-    ASSERT_EQ(provider.Asked.size(), 1u);
+    // Forgotten credentials are asked for again.
+    http.ForgetCredentials();
+    provider.Answers.push_back(Admin);
+    http.Fetch(peer.Address());
+
+    ASSERT_EQ(provider.Asked.size(), 2u);
+    EXPECT_FALSE(provider.Asked[1].Refused);
     EXPECT_EQ(provider.Asked[0].Address, peer.Address());
     EXPECT_EQ(provider.Asked[0].Realm, "spa admin");
     EXPECT_EQ(provider.Asked[0].Scheme, "Basic");
@@ -80,11 +88,13 @@ TEST(Login, BasicCredentialsGoInTheirPlaceAndStayForTheRun)
     const std::string host = "Host: 127.0.0.1:" + std::to_string(peer.Port()) + "\r\n";
     const std::string credentials = "Authorization: Basic YWRtaW46czNjcmV0IHBhc3M=\r\nCookie: session=42\r\n";
     const auto received = peer.Received();
-    ASSERT_EQ(received.size(), 3u);
+    ASSERT_EQ(received.size(), 5u);
     EXPECT_EQ(received[0], FetchHead(peer));
     EXPECT_EQ(received[1], "GET /admin/advanced HTTP/1.1\r\n" + host + AcceptAndAgent + credentials + "\r\n");
     EXPECT_EQ(received[2], "POST /admin/asipura.spa HTTP/1.0\r\nConnection: keep-alive\r\nContent-Length: 3\r\n" + host
                                + AcceptAndAgent + credentials + "\r\nx=y");
+    EXPECT_EQ(received[3], "GET /admin/advanced HTTP/1.1\r\nConnection: keep-alive\r\n" + host + AcceptAndAgent
+                               + "Authorization: Basic Og==\r\nCookie: session=42\r\n\r\n");
 }
 
 TEST(Login, DigestAnswersTheChallengeAndCountsOnWithItsNonce)
@@ -198,6 +208,24 @@ TEST(Login, AProviderThatNeverGivesUpIsAskedABoundedNumberOfTimes)
     EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
     EXPECT_EQ(provider.Asked.size(), std::size_t(TDeviceLogin::MaxAsks));
     EXPECT_EQ(peer.Received().size(), std::size_t(TDeviceLogin::MaxAsks + 1));
+}
+
+TEST(Login, CredentialsThatCantBeSentFailOnlyTheirExchange)
+{
+    TScriptedPeer peer(OnePerConnection({Refusal(R"(Basic realm="r")"), Ok}));
+    TProvider provider{{TCredentials{"ad:min", "s3cret pass"}}};
+    TDeviceHttp http;
+    http.Credentials = provider.Function();
+    try {
+        http.Fetch(peer.Address());
+        ADD_FAILURE() << "the fetch succeeded";
+    } catch (const DeviceError& e) {
+        EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
+    }
+    http.Credentials = nullptr;
+    EXPECT_EQ(http.Fetch(peer.Address()), "ok");
+    ASSERT_EQ(peer.Received().size(), 2u);
+    EXPECT_EQ(peer.Received()[1], FetchHead(peer, "Basic Og=="));
 }
 
 // Several challenges in one header: Digest is preferred, and without a
