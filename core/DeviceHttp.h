@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CookieJar.h"
+#include "DeviceCredentials.h"
 #include "DeviceError.h"
 
 #include <chrono>
@@ -35,6 +36,7 @@ public:
 
     // time limits, settable by tests (defaults 10 s connect, 30 s silence)
     std::chrono::milliseconds ConnectTimeout{10000}, IdleTimeout{30000};
+    TCredentialsProvider Credentials;
 
 private:
     std::string RequestHead(std::string_view method, const TDeviceUrl& url, std::string_view version,
