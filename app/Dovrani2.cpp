@@ -38,9 +38,9 @@ TConfig::TConfig(QWidget* parent) : QDialog(parent)
     XiButton2->setAutoDefault(false);
     connect(XiButton2, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Left of "&Ok", on the same row; what it does is the main window's.
+    // Under the address it belongs to; what it does is the main window's.
     XiButton3 = new TXiButton("Forget the saved password", csNeoSky, XiPanel1);
-    XiButton3->setGeometry(12, 96, 140, 25);
+    XiButton3->setGeometry(168, 66, 161, 23);
     XiButton3->setAutoDefault(false);
 }
 
