@@ -78,14 +78,16 @@ protected:
 
     std::filesystem::path SettingsFile() const { return ConfigDir / "Dovrani.ini"; }
 
-    // None of the secrets is in the settings file or in any file of the
-    // working directory.
+    // None of the secrets is in the settings file, in any other file of the
+    // configuration directory or in any file of the working directory.
     void ExpectSecretsNowhere(const std::vector<std::string>& secrets) const
     {
-        std::vector<std::filesystem::path> files{SettingsFile()};
-        for (const auto& item : std::filesystem::recursive_directory_iterator(WorkDir))
-            if (item.is_regular_file())
-                files.push_back(item.path());
+        std::vector<std::filesystem::path> files;
+        for (const auto& dir : {ConfigDir, WorkDir})
+            if (std::filesystem::exists(dir))
+                for (const auto& item : std::filesystem::recursive_directory_iterator(dir))
+                    if (item.is_regular_file())
+                        files.push_back(item.path());
         for (const auto& file : files) {
             const std::string bytes = ReadFile(file);
             for (const auto& secret : secrets)
