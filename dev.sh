@@ -16,6 +16,7 @@ packages=(
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl
+    dpkg-dev file desktop-file-utils appstream
 )
 
 as_root() {

@@ -26,12 +26,9 @@ void ArrowHead(QPainter& painter, QPointF tip, qreal angle, qreal size)
 
 }  // namespace
 
-QPixmap DevicePicture()
+void PaintDevice(QPainter& painter)
 {
-    QPixmap pixmap = Blank(67, 41);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-
+    painter.save();
     // Corners of the box: the top face A-B-C-D, the lower edge A'-D'-C'.
     const QPointF a(1.5, 15.5), b(41.5, 4.5), c(65.5, 13.5), d(25.5, 25.5);
     const qreal depth = 11;
@@ -75,6 +72,15 @@ QPixmap DevicePicture()
         const QPointF s = d + (c - d) * (0.15 + 0.2 * i) + QPointF(0, 3.5);
         painter.drawPolygon(QPolygonF{s, s + QPointF(5, -1.5), s + QPointF(5, 2.5), s + QPointF(0, 4)});
     }
+    painter.restore();
+}
+
+QPixmap DevicePicture()
+{
+    QPixmap pixmap = Blank(DevicePictureSize.width(), DevicePictureSize.height());
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintDevice(painter);
     return pixmap;
 }
 

@@ -1,0 +1,419 @@
+// The versions store: one folder of versions per entry file under the
+// versions folder, each version written once under a name that is never
+// taken twice, and made durable before anything relies on it.
+#include "EntryVersions.h"
+
+#include "FileReplace.h"
+#include "Sipura.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+std::string Join(const std::string& folder, std::string_view name)
+{
+    if (folder.empty() || folder == ".")
+        return std::string(name);
+    std::string path = folder;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+// The text of the error in errno, for the reason part of a message.
+std::string Reason(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// A name that stands for one file inside one folder: not a path, not "." or
+// "..", and not the versions folder's own name.
+void CheckEntryFile(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name == VersionsFolder
+        || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        throw std::runtime_error("Invalid entry file name " + name);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Closes a descriptor on every path.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : Fd(fd) {}
+    ~Descriptor()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return Fd; }
+    bool Close()
+    {
+        const int fd = std::exchange(Fd, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int Fd;
+};
+
+// Makes a folder's list of names durable. A file system that can't sync a
+// folder says EINVAL; there is nothing more to do on it.
+bool SyncFolder(const std::string& folder)
+{
+    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return false;
+    return ::fsync(fd.Get()) == 0 || errno == EINVAL;
+}
+
+// Creates `folder` (mode 0700: versions can hold credentials) unless it is
+// there, syncing its parent when it was created. Returns errno, 0 when done.
+int MakeFolder(const std::string& folder, const std::string& parent)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        if (errno != EEXIST)
+            return errno;
+        struct stat status;
+        return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    }
+    return SyncFolder(parent) ? 0 : errno;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Renames without replacing anything at `to`, also where the file system
+// can't be asked for that in one call.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (Exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Version names: the time in UTC as YYYYMMDDTHHMMSSZ, "-", a counter of at
+// least four digits, and the entry extension.
+constexpr std::size_t StampLength = 16;
+
+std::string Stamp(std::chrono::sys_seconds time)
+{
+    const std::time_t seconds = time.time_since_epoch().count();
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+std::string VersionName(const std::string& stamp, unsigned long counter)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "-%04lu", counter);
+    return stamp + text + std::string(EntryExtension);
+}
+
+struct ParsedName {
+    std::string Stamp;
+    unsigned long Counter = 0;
+    std::chrono::sys_seconds Time;
+};
+
+bool Digits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Number(std::string_view digits)
+{
+    int value = 0;
+    for (char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// The parts of a version name; nothing for any other file.
+std::optional<ParsedName> ParseVersionName(std::string_view name)
+{
+    if (name.size() <= StampLength + 1 + EntryExtension.size()
+        || name.substr(name.size() - EntryExtension.size()) != EntryExtension)
+        return std::nullopt;
+    const std::string_view stamp = name.substr(0, StampLength);
+    const std::string_view counter = name.substr(StampLength + 1, name.size() - EntryExtension.size() - StampLength - 1);
+    if (!Digits(stamp.substr(0, 8)) || stamp[8] != 'T' || !Digits(stamp.substr(9, 6)) || stamp[15] != 'Z'
+        || name[StampLength] != '-' || !Digits(counter) || counter.size() > 18)
+        return std::nullopt;
+
+    using namespace std::chrono;
+    const year_month_day date{year(Number(stamp.substr(0, 4))), month(Number(stamp.substr(4, 2))),
+                              day(Number(stamp.substr(6, 2)))};
+    const int hour = Number(stamp.substr(9, 2)), minute = Number(stamp.substr(11, 2)),
+              second = Number(stamp.substr(13, 2));
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    ParsedName parsed;
+    parsed.Stamp = std::string(stamp);
+    parsed.Counter = std::stoul(std::string(counter));
+    parsed.Time = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+    return parsed;
+}
+
+bool Newer(const ParsedName& a, const ParsedName& b)
+{
+    return a.Stamp != b.Stamp ? a.Stamp > b.Stamp : a.Counter > b.Counter;
+}
+
+// The version names in a folder, newest first. Returns errno (0 when read;
+// ENOENT when there is no such folder).
+int ReadVersionNames(const std::string& folder, std::vector<std::pair<ParsedName, std::string>>& names)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(listing);
+        if (!item) {
+            error = errno;
+            break;
+        }
+        if (auto parsed = ParseVersionName(item->d_name))
+            names.emplace_back(std::move(*parsed), item->d_name);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return Newer(a.first, b.first); });
+    return error;
+}
+
+} // namespace
+
+TEntryVersions::TEntryVersions(std::string folder) : Folder(std::move(folder)) {}
+
+std::string TEntryVersions::EntryPath(const std::string& entryFile) const
+{
+    CheckEntryFile(entryFile);
+    return Join(Folder, entryFile);
+}
+
+std::string TEntryVersions::VersionsPath(const std::string& entryFile) const
+{
+    CheckEntryFile(entryFile);
+    return Join(Join(Folder, VersionsFolder), entryFile);
+}
+
+TEntryVersion TEntryVersions::Keep(const std::string& entryFile, std::string_view content)
+{
+    const std::string versions = Join(Folder, VersionsFolder);
+    const std::string folder = VersionsPath(entryFile);
+    const std::string failed = "Cannot keep a version of " + EntryPath(entryFile) + ": ";
+
+    if (int error = MakeFolder(versions, Folder))
+        throw std::runtime_error(failed + "cannot create folder " + versions + " (" + Reason(error) + ")");
+    if (int error = MakeFolder(folder, versions))
+        throw std::runtime_error(failed + "cannot create folder " + folder + " (" + Reason(error) + ")");
+
+    // The newest name so far decides the next one, so that names keep the
+    // order versions were kept in even where the clock has been set back.
+    std::vector<std::pair<ParsedName, std::string>> names;
+    if (int error = ReadVersionNames(folder, names))
+        throw std::runtime_error(failed + "cannot read folder " + folder + " (" + Reason(error) + ")");
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::string stamp = Stamp(now);
+    unsigned long counter = 1;
+    if (!names.empty() && names.front().first.Stamp >= stamp) {
+        stamp = names.front().first.Stamp;
+        counter = names.front().first.Counter + 1;
+    }
+
+    // Created exclusively: a name another writer took meanwhile is skipped.
+    std::string name, path;
+    int fd = -1;
+    for (;; ++counter) {
+        name = VersionName(stamp, counter);
+        path = Join(folder, name);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw std::runtime_error(failed + "cannot create file " + path + " (" + Reason(errno) + ")");
+
+    Descriptor file(fd);
+    if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || !file.Close()) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw std::runtime_error(failed + "cannot write file " + path + " (" + Reason(error) + ")");
+    }
+    if (!SyncFolder(folder))
+        throw std::runtime_error(failed + "cannot sync folder " + folder + " (" + Reason(errno) + ")");
+
+    return {name, path, ParseVersionName(name)->Time};
+}
+
+void TEntryVersions::Replace(const std::string& entryFile, std::string_view content)
+{
+    const std::string path = EntryPath(entryFile);
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0) {
+        const std::string previous = ReadWholeFile(path);
+        if (!previous.empty() && previous != content)
+            Keep(entryFile, previous);
+    } else if (errno != ENOENT) {
+        throw std::runtime_error("Cannot open file " + path);
+    }
+    ReplaceFileContent(path, content);
+}
+
+std::vector<TEntryVersion> TEntryVersions::List(const std::string& entryFile) const
+{
+    const std::string folder = VersionsPath(entryFile);
+    std::vector<std::pair<ParsedName, std::string>> names;
+    if (int error = ReadVersionNames(folder, names); error && error != ENOENT)
+        throw std::runtime_error("Cannot open folder " + folder + " (" + Reason(error) + ")");
+    std::vector<TEntryVersion> versions;
+    versions.reserve(names.size());
+    for (auto& [parsed, name] : names) {
+        std::string path = Join(folder, name);
+        versions.push_back({std::move(name), std::move(path), parsed.Time});
+    }
+    return versions;
+}
+
+std::string TEntryVersions::Read(const std::string& entryFile, const std::string& versionName) const
+{
+    CheckEntryFile(versionName);
+    return ReadWholeFile(Join(VersionsPath(entryFile), versionName));
+}
+
+void TEntryVersions::Restore(const std::string& entryFile, const std::string& versionName)
+{
+    Replace(entryFile, Read(entryFile, versionName));
+}
+
+void TEntryVersions::Rename(const std::string& entryFile, const std::string& newEntryFile)
+{
+    const std::string from = EntryPath(entryFile), to = EntryPath(newEntryFile);
+    const std::string fromVersions = VersionsPath(entryFile), toVersions = VersionsPath(newEntryFile);
+    if (entryFile == newEntryFile)
+        return;
+    const std::string failed = "Cannot rename " + from + " to " + to + ": ";
+
+    const bool hasFile = Exists(from), hasVersions = Exists(fromVersions);
+    if (!hasFile && !hasVersions)
+        throw std::runtime_error(failed + "there is no such entry");
+    if (Exists(to))
+        throw std::runtime_error(failed + to + " exists");
+    // An empty folder left for the new name holds nothing; one with anything
+    // in it belongs to an entry of that name that was deleted.
+    if (Exists(toVersions) && ::rmdir(toVersions.c_str()) != 0)
+        throw std::runtime_error(failed + toVersions + " holds the versions of a deleted entry of that name");
+
+    if (hasFile && !RenameNoReplace(from, to))
+        throw std::runtime_error(failed + Reason(errno));
+    if (hasVersions && !RenameNoReplace(fromVersions, toVersions)) {
+        const int error = errno;
+        if (hasFile)
+            RenameNoReplace(to, from);
+        throw std::runtime_error(failed + "cannot rename folder " + fromVersions + " (" + Reason(error) + ")");
+    }
+    // Both renames are done; syncing only hastens what the file system
+    // does anyway, and a crash before it leaves the old names, both kept.
+    SyncFolder(Folder);
+    SyncFolder(Join(Folder, VersionsFolder));
+}
+
+void TEntryVersions::Delete(const std::string& entryFile)
+{
+    const std::string path = EntryPath(entryFile);
+    if (!Exists(path))
+        return;
+    // A link that leads nowhere holds nothing to keep.
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0)
+        Keep(entryFile, ReadWholeFile(path));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw std::runtime_error("Cannot delete file " + path);
+    SyncFolder(Folder);
+}
+
+std::vector<TDeletedEntry> TEntryVersions::ListDeleted() const
+{
+    const std::string versions = Join(Folder, VersionsFolder);
+    std::vector<std::string> files;
+    if (DIR* listing = ::opendir(versions.c_str())) {
+        while (const dirent* item = ::readdir(listing)) {
+            const std::string name = item->d_name;
+            struct stat status;
+            if (name != "." && name != ".." && name != VersionsFolder
+                && ::stat(Join(versions, name).c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                files.push_back(name);
+        }
+        ::closedir(listing);
+    } else if (errno != ENOENT) {
+        throw std::runtime_error("Cannot open folder " + versions + " (" + Reason(errno) + ")");
+    }
+    std::sort(files.begin(), files.end());
+
+    std::vector<TDeletedEntry> deleted;
+    for (const auto& file : files) {
+        if (Exists(EntryPath(file)))
+            continue;
+        auto kept = List(file);
+        if (!kept.empty())
+            deleted.push_back({file, std::move(kept.front())});
+    }
+    return deleted;
+}
+
+void TEntryVersions::BringBack(const std::string& entryFile)
+{
+    const std::string path = EntryPath(entryFile);
+    if (Exists(path))
+        throw std::runtime_error("Cannot bring back " + path + ": the file exists");
+    const auto kept = List(entryFile);
+    if (kept.empty())
+        throw std::runtime_error("Cannot bring back " + path + ": it has no versions");
+    // Through Replace, so that a file that appeared meanwhile is kept too.
+    Replace(entryFile, ReadWholeFile(kept.front().Path));
+}

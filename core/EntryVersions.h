@@ -1,0 +1,92 @@
+// The versions of entries: every content an entry file held before it was
+// replaced, and the file of a deleted entry, kept as plain entry files.
+//
+// Layout, inside the folder that holds the entries:
+//
+//   Versions/                         the versions folder (mode 0700)
+//     Home.Sipura/                    one folder per entry file, named as the file
+//       20261215T064857Z-0001.Sipura  one version: when it was kept (UTC), a counter
+//       20261215T064857Z-0002.Sipura  a second version kept within the same second
+//
+// A version has the same bytes as the entry file it was kept from (mode
+// 0600): copying it over the entry file restores it. Version names sort as
+// text in the order they were kept, so the last in a folder is the newest.
+// Nothing here deletes a version.
+//
+// Entries are named by their file names (as the directory lists them, or
+// name + EntryExtension for a new entry), which may hold any byte except "/"
+// and NUL. Errors are thrown as std::runtime_error carrying the message.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The name of the versions folder beside the entries.
+inline constexpr std::string_view VersionsFolder = "Versions";
+
+// One kept version of an entry.
+struct TEntryVersion {
+    std::string Name;               // file name in the entry's versions folder
+    std::string Path;               // the file, under the entries folder
+    std::chrono::sys_seconds Time;  // when it was kept
+};
+
+// An entry that has versions but no entry file.
+struct TDeletedEntry {
+    std::string File;    // the entry file name it had
+    TEntryVersion Last;  // its newest version: the content it had when deleted
+};
+
+class TEntryVersions {
+public:
+    // The store of the entries in `folder` ("." for the working directory).
+    explicit TEntryVersions(std::string folder = ".");
+
+    // The path of the entry file and of the folder of its versions.
+    std::string EntryPath(const std::string& entryFile) const;
+    std::string VersionsPath(const std::string& entryFile) const;
+
+    // Keeps `content` as the newest version of the entry and makes it durable
+    // (file and folders synced). Throws "Cannot keep a version of <entry>: "
+    // and the reason when it can't be written; no partial version is left.
+    TEntryVersion Keep(const std::string& entryFile, std::string_view content);
+
+    // Replaces the entry file's content, keeping what it held as a version
+    // first. A missing or empty entry file, or one that already holds
+    // `content`, holds nothing to lose and gets no version. When the version
+    // can't be kept, or the entry file can't be read, the entry file is left
+    // as it was and the error says why.
+    void Replace(const std::string& entryFile, std::string_view content);
+
+    // The entry's versions, newest first; none when it has no versions folder.
+    std::vector<TEntryVersion> List(const std::string& entryFile) const;
+
+    // The content of one version, by its name as List gives it.
+    std::string Read(const std::string& entryFile, const std::string& versionName) const;
+
+    // Makes a version the entry's content, keeping the current content as a
+    // version first (as Replace does). The version itself stays.
+    void Restore(const std::string& entryFile, const std::string& versionName);
+
+    // Renames the entry file and its versions folder together. Refuses, and
+    // changes nothing, when the new name has an entry file or versions.
+    void Rename(const std::string& entryFile, const std::string& newEntryFile);
+
+    // Deletes the entry file by keeping its content (even empty) as its
+    // newest version, then removing it. An entry file that is already gone
+    // counts as deleted. Throws "Cannot delete file <path>" when it can't be
+    // removed (the version is kept all the same).
+    void Delete(const std::string& entryFile);
+
+    // The entries that have versions but no entry file, by file name.
+    std::vector<TDeletedEntry> ListDeleted() const;
+
+    // Writes the newest version of a deleted entry back as its entry file.
+    // Refuses when the entry file exists or there is no version.
+    void BringBack(const std::string& entryFile);
+
+private:
+    std::string Folder;
+};

@@ -1,0 +1,284 @@
+#include "EntryVersions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EntryVersions : public ::testing::Test {
+protected:
+    void SetUp() override { UseFolderIn(fs::temp_directory_path()); }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    void UseFolderIn(const fs::path& parent)
+    {
+        if (!Dir.empty())
+            fs::remove_all(Dir);
+        Dir = parent / ("dovrani-versions-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Store = TEntryVersions(Dir.string());
+    }
+
+    void Write(const fs::path& relative, const std::string& bytes)
+    {
+        std::ofstream(Dir / relative, std::ios::binary) << bytes;
+    }
+    std::string Read(const fs::path& path) const
+    {
+        std::ifstream in(path.is_absolute() ? path : Dir / path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    // The versions' bytes, newest first.
+    std::vector<std::string> VersionBytes(const std::string& entryFile) const
+    {
+        std::vector<std::string> bytes;
+        for (const auto& version : Store.List(entryFile))
+            bytes.push_back(Read(version.Path));
+        return bytes;
+    }
+
+    fs::path Dir;
+    TEntryVersions Store;
+};
+
+TEST_F(EntryVersions, ReplaceKeepsTheOldBytesAsAPlainEntryFileFirst)
+{
+    const std::string old = "46=hello+world\r\n12=Yes|Yes=1|No=0\r\n";
+    Write("Home.Sipura", old);
+    const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    Store.Replace("Home.Sipura", "46=new\r\n");
+
+    EXPECT_EQ(Read("Home.Sipura"), "46=new\r\n");
+    const auto versions = Store.List("Home.Sipura");
+    ASSERT_EQ(versions.size(), 1u);
+    const auto& version = versions[0];
+    EXPECT_EQ(fs::path(version.Path), Dir / "Versions" / "Home.Sipura" / version.Name);
+    EXPECT_TRUE(std::regex_match(version.Name, std::regex(R"(\d{8}T\d{6}Z-0001\.Sipura)"))) << version.Name;
+    EXPECT_GE(version.Time, before);
+    EXPECT_LE(version.Time, std::chrono::system_clock::now());
+    EXPECT_EQ(Read(version.Path), old);
+    EXPECT_EQ(Store.Read("Home.Sipura", version.Name), old);
+    EXPECT_EQ(fs::status(version.Path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(Dir / "Versions").permissions(), fs::perms::owner_all);
+}
+
+TEST_F(EntryVersions, NothingToLoseKeepsNoVersion)
+{
+    // A new entry's empty file, an entry without a file, and a refresh that
+    // brings the same bytes.
+    Write("New.Sipura", "");
+    Write("Same.Sipura", "1=a\r\n");
+    for (const auto& [file, content] : {std::pair{"New.Sipura", "1=a\r\n"}, std::pair{"Missing.Sipura", "1=a\r\n"},
+                                        std::pair{"Same.Sipura", "1=a\r\n"}}) {
+        Store.Replace(file, content);
+        EXPECT_EQ(Read(file), content) << file;
+        EXPECT_TRUE(Store.List(file).empty()) << file;
+    }
+}
+
+TEST_F(EntryVersions, AVersionThatCannotBeWrittenLeavesTheEntryAsItWas)
+{
+    // Something other than a folder where a folder of versions must go stops
+    // even a writer that permission bits don't stop.
+    for (const std::string blocker : {"Versions", "Versions/Home.Sipura"}) {
+        const std::string reason = "cannot create folder " + (Dir / blocker).string() + " (Not a directory)";
+        fs::remove_all(Dir / "Versions");
+        fs::create_directories((Dir / blocker).parent_path());
+        Write(blocker, "not a folder");
+        Write("Home.Sipura", "1=old\r\n");
+        try {
+            Store.Replace("Home.Sipura", "1=new\r\n");
+            ADD_FAILURE() << "replaced with " << blocker << " in the way";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("Cannot keep a version of " + (Dir / "Home.Sipura").string()), std::string::npos)
+                << message;
+            EXPECT_NE(message.find(reason), std::string::npos) << message;
+        }
+        EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n") << blocker;
+        EXPECT_EQ(Read(blocker), "not a folder");
+    }
+}
+
+TEST_F(EntryVersions, AnUnreadableEntryIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root, which reads a file without read permission";
+    Write("Home.Sipura", "1=old\r\n");
+    fs::permissions(Dir / "Home.Sipura", fs::perms::owner_write);
+    EXPECT_THROW(Store.Replace("Home.Sipura", "1=new\r\n"), std::runtime_error);
+    fs::permissions(Dir / "Home.Sipura", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n");
+}
+
+TEST_F(EntryVersions, RestoreSwapsTheVersionAndTheCurrentContent)
+{
+    Write("Home.Sipura", "1=A\r\n");
+    Store.Replace("Home.Sipura", "1=B\r\n");
+    const std::string versionA = Store.List("Home.Sipura").at(0).Name;
+
+    Store.Restore("Home.Sipura", versionA);
+    EXPECT_EQ(Read("Home.Sipura"), "1=A\r\n");
+    EXPECT_EQ(VersionBytes("Home.Sipura"), (std::vector<std::string>{"1=B\r\n", "1=A\r\n"}));
+    EXPECT_EQ(Store.List("Home.Sipura").at(1).Name, versionA);
+
+    EXPECT_THROW(Store.Restore("Home.Sipura", "20000101T000000Z-0001.Sipura"), std::runtime_error);
+    EXPECT_THROW(Store.Read("Home.Sipura", "../Home.Sipura"), std::runtime_error);
+    EXPECT_EQ(Read("Home.Sipura"), "1=A\r\n");
+}
+
+TEST_F(EntryVersions, RenameMovesTheEntryWithItsVersions)
+{
+    Write("Home.Sipura", "1=A\r\n");
+    Store.Replace("Home.Sipura", "1=B\r\n");
+    Store.Replace("Home.Sipura", "1=C\r\n");
+    const auto names = Store.List("Home.Sipura");
+
+    Store.Rename("Home.Sipura", "Work.Sipura");
+    EXPECT_FALSE(fs::exists(Dir / "Home.Sipura"));
+    EXPECT_FALSE(fs::exists(Dir / "Versions" / "Home.Sipura"));
+    EXPECT_EQ(Read("Work.Sipura"), "1=C\r\n");
+    const auto moved = Store.List("Work.Sipura");
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].Name, names[0].Name);
+    EXPECT_EQ(moved[1].Name, names[1].Name);
+    EXPECT_EQ(VersionBytes("Work.Sipura"), (std::vector<std::string>{"1=B\r\n", "1=A\r\n"}));
+}
+
+TEST_F(EntryVersions, RenameRefusesANameThatIsTakenAndChangesNothing)
+{
+    Write("Home.Sipura", "1=A\r\n");
+    Store.Replace("Home.Sipura", "1=B\r\n");
+    Write("Work.Sipura", "2=W\r\n");
+    Write("Gone.Sipura", "3=G\r\n");
+    Store.Delete("Gone.Sipura");
+
+    EXPECT_THROW(Store.Rename("Home.Sipura", "Work.Sipura"), std::runtime_error);
+    EXPECT_THROW(Store.Rename("Home.Sipura", "Gone.Sipura"), std::runtime_error);
+    EXPECT_THROW(Store.Rename("Nobody.Sipura", "Else.Sipura"), std::runtime_error);
+    EXPECT_EQ(Read("Home.Sipura"), "1=B\r\n");
+    EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{"1=A\r\n"});
+    EXPECT_EQ(Read("Work.Sipura"), "2=W\r\n");
+    EXPECT_EQ(VersionBytes("Gone.Sipura"), std::vector<std::string>{"3=G\r\n"});
+
+    // An entry never refreshed has no versions to move; a deleted one has
+    // only its versions.
+    Store.Rename("Work.Sipura", "Desk.Sipura");
+    EXPECT_EQ(Read("Desk.Sipura"), "2=W\r\n");
+    Store.Rename("Gone.Sipura", "Old.Sipura");
+    EXPECT_EQ(VersionBytes("Old.Sipura"), std::vector<std::string>{"3=G\r\n"});
+}
+
+TEST_F(EntryVersions, DeleteThenBringBackGivesTheSameBytes)
+{
+    const std::string content = "46=hello+world\r\n7=a%2Fb%7Cc\r\nlatin=\xA9\xE9\r\n";
+    Write("Home.Sipura", "1=older\r\n");
+    Store.Replace("Home.Sipura", content);
+    Write("Empty.Sipura", "");
+    Write("Kept.Sipura", "2=k\r\n");
+
+    Store.Delete("Home.Sipura");
+    Store.Delete("Empty.Sipura");
+    Store.Delete("Never.Sipura");  // already gone: nothing to do
+    EXPECT_FALSE(fs::exists(Dir / "Home.Sipura"));
+    EXPECT_EQ(VersionBytes("Home.Sipura"), (std::vector<std::string>{content, "1=older\r\n"}));
+
+    const auto deleted = Store.ListDeleted();
+    ASSERT_EQ(deleted.size(), 2u);
+    EXPECT_EQ(deleted[0].File, "Empty.Sipura");
+    EXPECT_EQ(deleted[1].File, "Home.Sipura");
+    EXPECT_EQ(Read(deleted[1].Last.Path), content);
+
+    Store.BringBack("Home.Sipura");
+    Store.BringBack("Empty.Sipura");
+    EXPECT_EQ(Read("Home.Sipura"), content);
+    EXPECT_TRUE(fs::exists(Dir / "Empty.Sipura"));
+    EXPECT_EQ(Read("Empty.Sipura"), "");
+    EXPECT_EQ(fs::status(Dir / "Home.Sipura").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(Store.ListDeleted().empty());
+    EXPECT_EQ(Store.List("Home.Sipura").size(), 2u);  // bringing back deletes no version
+
+    EXPECT_THROW(Store.BringBack("Home.Sipura"), std::runtime_error);   // the file is there
+    EXPECT_THROW(Store.BringBack("Never.Sipura"), std::runtime_error);  // nothing to bring back
+    EXPECT_EQ(Read("Home.Sipura"), content);
+}
+
+TEST_F(EntryVersions, NamesWithAnyBytesButSlashAndNulKeepTheirOwnVersions)
+{
+    const std::vector<std::string> files = {
+        ".Sipura", "..Sipura", "Home.SIPURA", "home.Sipura", "a b\\*?[].Sipura", "-rf.Sipura",
+        "line\r\nbreak.Sipura", "\x01\x7f\xff\xe9.Sipura", "Versions.Sipura", "%2F+=|.Sipura",
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Write(files[i], "old=" + std::to_string(i) + "\r\n");
+        Store.Replace(files[i], "new=" + std::to_string(i) + "\r\n");
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(Read(files[i]), "new=" + std::to_string(i) + "\r\n");
+        EXPECT_EQ(VersionBytes(files[i]), std::vector<std::string>{"old=" + std::to_string(i) + "\r\n"});
+        EXPECT_TRUE(fs::is_directory(Dir / "Versions" / files[i]));
+    }
+    Store.Delete(files[7]);
+    Store.Rename(files[6], "moved\x80.Sipura");
+    ASSERT_EQ(Store.ListDeleted().size(), 1u);
+    EXPECT_EQ(Store.ListDeleted()[0].File, files[7]);
+    EXPECT_EQ(VersionBytes("moved\x80.Sipura"), std::vector<std::string>{"old=6\r\n"});
+    Store.BringBack(files[7]);
+    EXPECT_EQ(Read(files[7]), "new=7\r\n");
+
+    for (const std::string& bad :
+         std::vector<std::string>{"", ".", "..", "a/b.Sipura", "Versions", std::string("a\0b.Sipura", 10)})
+        EXPECT_THROW(Store.Replace(bad, "x=1\r\n"), std::runtime_error) << bad;
+}
+
+TEST_F(EntryVersions, VersionsKeptWithinOneSecondGetTheirOwnNamesInOrder)
+{
+    // A newest version stamped ahead of the clock (a clock set back since)
+    // makes the next versions share its second.
+    fs::create_directories(Dir / "Versions" / "Home.Sipura");
+    Write("Versions/Home.Sipura/20991231T235959Z-0001.Sipura", "1=first\r\n");
+    Write("Versions/Home.Sipura/notes.txt", "not a version");
+    const auto second = Store.Keep("Home.Sipura", "1=second\r\n");
+    const auto third = Store.Keep("Home.Sipura", "1=third\r\n");
+    EXPECT_EQ(second.Name, "20991231T235959Z-0002.Sipura");
+    EXPECT_EQ(third.Name, "20991231T235959Z-0003.Sipura");
+    EXPECT_EQ(VersionBytes("Home.Sipura"), (std::vector<std::string>{"1=third\r\n", "1=second\r\n", "1=first\r\n"}));
+    using namespace std::chrono;
+    EXPECT_EQ(Store.List("Home.Sipura")[0].Time, sys_days(year(2099) / 12 / 31) + hours(23) + minutes(59) + seconds(59));
+}
+
+TEST_F(EntryVersions, AThousandVersionsListNewestFirst)
+{
+    // Every version is synced to disk, which costs nothing in memory; the
+    // names are what this is about.
+    if (fs::is_directory("/dev/shm"))
+        UseFolderIn("/dev/shm");
+    constexpr int count = 1000;
+    std::vector<std::string> kept;
+    for (int i = 0; i < count; ++i)
+        kept.push_back(Store.Keep("Home.Sipura", "n=" + std::to_string(i) + "\r\n").Name);
+    const auto versions = Store.List("Home.Sipura");
+    ASSERT_EQ(versions.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(versions[i].Name, kept[count - 1 - i]);
+        if (i > 0) {
+            EXPECT_GT(versions[i - 1].Name, versions[i].Name);  // also in order as text
+        }
+    }
+    EXPECT_EQ(Read(versions.front().Path), "n=999\r\n");
+    EXPECT_EQ(Read(versions.back().Path), "n=0\r\n");
+}
+
+}  // namespace
