@@ -5,8 +5,13 @@
 #include "DeviceHttp.h"
 #include "Terminal.h"
 
+#ifdef DOVRANI_KEYRING
+#include "DesktopKeyring.h"
+#endif
+
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 int ShowHelp(const char* help)
 {
@@ -18,6 +23,12 @@ TCredentialSource CredentialsFrom(const TArguments& arguments)
 {
     TCredentialSource source(arguments.Value("--password-file").value_or(""),
                              [](const char* name) { return std::getenv(name); });
+#ifdef DOVRANI_KEYRING
+    // Opened at the first look-up; closed with the command, before the
+    // program's own end.
+    auto keyring = std::make_shared<TDesktopKeyring>();
+    source.Keyring = [keyring](const std::string& address) { return keyring->Read(address); };
+#endif
     return source;
 }
 
@@ -27,6 +38,7 @@ std::string ExchangeFailure(const std::string& text, const DeviceError& error, c
     return text + ": " + Printable(hint.empty() ? error.what() : hint);
 }
 
-void UseLogin(TDeviceHttp&, TCredentialsProvider)
+void UseLogin(TDeviceHttp& http, TCredentialsProvider provider)
 {
+    http.Credentials = std::move(provider);
 }

@@ -343,6 +343,67 @@ TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
     EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file nowhere\n");
 }
 
+// Every file under `folder` but `except`, and the outputs: none holds `secret`.
+void ExpectNoSecret(const fs::path& folder, const std::string& secret, const TCliResult& result,
+                    const std::string& except = "password")
+{
+    EXPECT_EQ(result.Out.find(secret), std::string::npos) << result.Out;
+    EXPECT_EQ(result.Err.find(secret), std::string::npos) << result.Err;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file() && item.path().filename() != except) {
+            EXPECT_EQ(ReadBytes(item.path()).find(secret), std::string::npos) << item.path();
+        }
+    }
+}
+
+TEST_F(Cli, LockedAdapterTakesThePasswordFromAFileOrTheEnvironment)
+{
+    for (std::string scheme : {"digest", "basic"}) {
+        SCOPED_TRACE(scheme);
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--password", "Sekrit-3", "--auth", scheme});
+        TCliResult none = Run({"fetch", simulator.Address(), "Home"});
+        EXPECT_EQ(none.Status, 1);
+        EXPECT_NE(none.Err.find("Unable to get configuration from Sipura: the adapter asks for a login"),
+                  std::string::npos) << none.Err;
+        EXPECT_FALSE(fs::exists(Folder / "Home.Sipura"));
+
+        TCliResult wrong = Run({"fetch", simulator.Address(), "Home"}, {{"DOVRANI_PASSWORD", "Wrong-4"}});
+        EXPECT_EQ(wrong.Status, 1);
+        EXPECT_NE(wrong.Err.find("the adapter refused the login (password from DOVRANI_PASSWORD)"), std::string::npos)
+            << wrong.Err;
+        ExpectNoSecret(Folder, "Wrong-4", wrong);
+
+        WriteBytes(Folder / "password", "Sekrit-3\n");
+        TCliResult byFile = Run({"fetch", simulator.Address(), "Home", "--password-file", "password"});
+        EXPECT_EQ(byFile.Status, 0) << byFile.Err;
+        EXPECT_TRUE(fs::exists(Folder / "Home.Sipura"));
+        ExpectNoSecret(Folder, "Sekrit-3", byFile);
+
+        TCliResult send = Run({"send", simulator.Address(), "Home", "--yes"}, {{"DOVRANI_PASSWORD", "Sekrit-3"}});
+        EXPECT_EQ(send.Status, 0) << send.Err;
+        ExpectNoSecret(Folder, "Sekrit-3", send);
+        fs::remove(Folder / "Home.Sipura");
+    }
+}
+
+TEST_F(Cli, BackupOfLockedAdaptersSaysWhichHadNoPassword)
+{
+    TSimulatorProcess open(DOVRANI_SIMULATOR);
+    TSimulatorProcess locked(DOVRANI_SIMULATOR, {"--password", "Sekrit-5"});
+    WriteBytes(Folder / "devices", "open " + open.Address() + "\nlocked " + locked.Address() + "\n");
+    TCliResult without = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(without.Status, 1);
+    EXPECT_NE(without.Out.find("FAILED  locked " + locked.Address()
+                               + ": Unable to get configuration from Sipura: the adapter asks for a login"),
+              std::string::npos) << without.Out;
+
+    WriteBytes(Folder / "password", "Sekrit-5\nadmin\n");
+    TCliResult with = Run({"backup", "--list", "devices", "--dir", "saved", "--password-file", "password"});
+    EXPECT_EQ(with.Status, 0) << with.Out;
+    EXPECT_TRUE(fs::exists(Folder / "saved" / "locked.Sipura"));
+    ExpectNoSecret(Folder, "Sekrit-5", with);
+}
+
 TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
