@@ -54,7 +54,7 @@ void ShowSendPreview(TDeviceHttp& http, const std::string& address, const TSipur
     if (comparison.OnlyLeft > 0)
         std::cout << comparison.OnlyLeft << " settings of this entry are unknown to this adapter\n";
 
-    if (comparison.LeftShareOnRight() < ModelGuardShare)
+    if (comparison.LeftCount > 0 && comparison.LeftShareOnRight() < ModelGuardShare)
         std::cout << "Warning: only " << comparison.LeftCount - comparison.OnlyLeft << " of the entry's "
                   << comparison.LeftCount << " settings are on this adapter, which has "
                   << adapter.Config.Values.Count() << (product.empty() ? "" : " (" + Printable(product) + ")")
