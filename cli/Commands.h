@@ -1,0 +1,37 @@
+// The commands of dovrani-cli. Each takes the words after its name and
+// returns the exit status, or throws a TCliError.
+#pragma once
+
+#include "Credentials.h"
+
+#include <string>
+#include <vector>
+
+class TArguments;
+class TDeviceHttp;
+class DeviceError;
+
+int RunFetch(const std::vector<std::string>& words);
+int RunSend(const std::vector<std::string>& words);
+int RunDiff(const std::vector<std::string>& words);
+int RunBackup(const std::vector<std::string>& words);
+
+// The help texts: the program's and each command's.
+extern const char* const ProgramHelp;
+extern const char* const FetchHelp;
+extern const char* const SendHelp;
+extern const char* const DiffHelp;
+extern const char* const BackupHelp;
+
+// Prints `help` on standard output.
+int ShowHelp(const char* help);
+
+// The password sources the command line and the environment name, with
+// the keyring behind them where there is one.
+TCredentialSource CredentialsFrom(const TArguments& arguments);
+
+// `text` (one of the window's messages) with why the exchange failed.
+std::string ExchangeFailure(const std::string& text, const DeviceError& error, const TLoginNotes& notes);
+
+// Lets the exchanges of `http` answer a login with `provider`.
+void UseLogin(TDeviceHttp& http, TCredentialsProvider provider);

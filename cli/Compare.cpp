@@ -1,0 +1,155 @@
+#include "Compare.h"
+
+#include "CliError.h"
+#include "Commands.h"
+#include "DeviceHttp.h"
+#include "Entries.h"
+#include "EntryVersions.h"
+#include "FileReplace.h"
+#include "JsonText.h"
+#include "Terminal.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::string_view AdapterPrefix = "adapter:";
+
+bool IsFile(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool Differs(const TCompareRow& row)
+{
+    return row.State != TCompareState::Same;
+}
+
+std::string Shown(const TCompareRow& row, bool left)
+{
+    bool present = left ? row.State != TCompareState::OnlyRight : row.State != TCompareState::OnlyLeft;
+    if (!present)
+        return "(none)";
+    if (row.Masked)
+        return "(not shown)";
+    return "\"" + Printable(left ? row.Left : row.Right) + "\"";
+}
+
+std::string JsonValue(const TCompareRow& row, bool left)
+{
+    bool present = left ? row.State != TCompareState::OnlyRight : row.State != TCompareState::OnlyLeft;
+    return present && !row.Masked ? JsonString(left ? row.Left : row.Right) : "null";
+}
+
+const char* StateName(TCompareState state)
+{
+    switch (state) {
+    case TCompareState::Changed: return "changed";
+    case TCompareState::OnlyLeft: return "onlyLeft";
+    case TCompareState::OnlyRight: return "onlyRight";
+    case TCompareState::Same: break;
+    }
+    return "same";
+}
+
+} // namespace
+
+void FetchAdapterSide(TDeviceHttp& http, const std::string& address, TConfigurationSide& side)
+{
+    FetchConfiguration(http, address, side.Config);
+    side.Details = ReadPageDetails(side.Config.Data);
+    side.Config.Data.clear();
+}
+
+TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource& credentials)
+{
+    TConfigurationSide side;
+    side.Label = operand;
+    if (operand.rfind(AdapterPrefix, 0) == 0) {
+        const std::string address = operand.substr(AdapterPrefix.size());
+        TDeviceHttp http;
+        TLoginNotes notes;
+        UseLogin(http, credentials.Provider(address, notes));
+        try {
+            FetchAdapterSide(http, address, side);
+        } catch (const DeviceError& e) {
+            throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
+        }
+        return side;
+    }
+
+    const std::size_t at = operand.rfind('@');
+    if (at == std::string::npos || IsFile(EntryPath(".", operand))) {
+        CheckEntryName(operand);
+        side.Config.LoadFromFile(EntryPath(".", operand));
+        return side;
+    }
+    const std::string name = operand.substr(0, at);
+    std::string version = operand.substr(at + 1);
+    CheckEntryName(name);
+    if (version.empty() || version.find('/') != std::string::npos)
+        throw UsageError("no such version: " + operand);
+    if (version.size() < EntryExtension.size()
+        || version.compare(version.size() - EntryExtension.size(), EntryExtension.size(), EntryExtension) != 0)
+        version += EntryExtension;
+    side.Config.LoadFromText(TEntryVersions(".").Read(EntryPath(".", name), version));
+    return side;
+}
+
+TFieldComparison CompareSides(const TConfigurationSide& left, const TConfigurationSide& right)
+{
+    TNameSet masked;
+    for (const auto* side : {&left, &right})
+        if (side->Details)
+            masked.merge(side->Details->MaskedNames());
+    TFieldComparison comparison = CompareFields(left.Config.Values, right.Config.Values, masked);
+    if (left.Details)
+        AddCaptions(comparison, *left.Details);
+    else if (right.Details)
+        AddCaptions(comparison, *right.Details);
+    return comparison;
+}
+
+void PrintDifferences(std::ostream& out, const TFieldComparison& comparison, const std::string& leftLabel,
+                      const std::string& rightLabel)
+{
+    out << "< " << Printable(leftLabel) << "\n> " << Printable(rightLabel) << "\n";
+    for (const auto& row : comparison.Rows) {
+        if (!Differs(row))
+            continue;
+        if (row.Caption.empty() || row.Caption == row.Name)
+            out << Printable(row.Name) << "\n";
+        else
+            out << Printable(row.Caption) << " (" << Printable(row.Name) << ")\n";
+        out << "  < " << Shown(row, true) << "\n  > " << Shown(row, false) << "\n";
+    }
+    const std::size_t count = comparison.Changed + comparison.OnlyLeft + comparison.OnlyRight;
+    if (count == 0)
+        out << "No settings differ\n";
+    else
+        out << count << (count == 1 ? " setting differs" : " settings differ") << " (" << comparison.Changed
+            << " changed, " << comparison.OnlyLeft << " only in " << Printable(leftLabel) << ", "
+            << comparison.OnlyRight << " only in " << Printable(rightLabel) << ")\n";
+}
+
+void PrintDifferencesJson(std::ostream& out, const TFieldComparison& comparison, const std::string& leftLabel,
+                          const std::string& rightLabel)
+{
+    const std::size_t count = comparison.Changed + comparison.OnlyLeft + comparison.OnlyRight;
+    out << "{\"left\": " << JsonString(leftLabel) << ", \"right\": " << JsonString(rightLabel)
+        << ", \"count\": " << count << ", \"changed\": " << comparison.Changed
+        << ", \"onlyLeft\": " << comparison.OnlyLeft << ", \"onlyRight\": " << comparison.OnlyRight
+        << ",\n \"differences\": [";
+    const char* separator = "\n  ";
+    for (const auto& row : comparison.Rows) {
+        if (!Differs(row))
+            continue;
+        out << separator << "{\"caption\": " << (row.Caption.empty() ? "null" : JsonString(row.Caption))
+            << ", \"name\": " << JsonString(row.Name) << ", \"state\": \"" << StateName(row.State)
+            << "\", \"masked\": " << (row.Masked ? "true" : "false")
+            << ", \"left\": " << JsonValue(row, true) << ", \"right\": " << JsonValue(row, false) << "}";
+        separator = ",\n  ";
+    }
+    out << (count == 0 ? "]}\n" : "\n]}\n");
+}

@@ -1,0 +1,44 @@
+// The two sides of a comparison (entries, versions of entries, adapters)
+// and how their differences are printed.
+#pragma once
+
+#include "Credentials.h"
+#include "FieldComparison.h"
+#include "PageDetails.h"
+#include "Sipura.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+class TDeviceHttp;
+
+// One side: a configuration, and the page it was read from when it comes
+// from an adapter.
+struct TConfigurationSide {
+    std::string Label;  // as the user named it
+    TSipura Config;
+    std::optional<TPageDetails> Details;
+};
+
+// Reads the adapter's configuration and its page's details into `side`.
+// Throws DeviceError when the exchange fails or the page is empty.
+void FetchAdapterSide(TDeviceHttp& http, const std::string& address, TConfigurationSide& side);
+
+// Reads the side an operand names: "adapter:ADDRESS", an entry name, or
+// "NAME@VERSION" for a kept version of entry NAME (an entry whose own name
+// holds "@" wins). An adapter that can't be read ends with exit status 1.
+TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource& credentials);
+
+// Compares two sides, passwords a page shows masked left out, with the
+// captions of whichever side has a page.
+TFieldComparison CompareSides(const TConfigurationSide& left, const TConfigurationSide& right);
+
+// The differing settings for a person: each as its caption and name, then
+// "<" and the left value, ">" and the right value.
+void PrintDifferences(std::ostream& out, const TFieldComparison& comparison, const std::string& leftLabel,
+                      const std::string& rightLabel);
+
+// The same as one JSON object (see the manual page).
+void PrintDifferencesJson(std::ostream& out, const TFieldComparison& comparison, const std::string& leftLabel,
+                          const std::string& rightLabel);

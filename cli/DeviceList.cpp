@@ -1,0 +1,90 @@
+#include "DeviceList.h"
+
+#include "CliError.h"
+#include "DeviceAddress.h"
+#include "DeviceError.h"
+#include "Terminal.h"
+
+#include <vector>
+
+namespace {
+
+// Longer lines are not a list's.
+constexpr std::size_t MaxLine = 4096;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+TDeviceListReader::TDeviceListReader(const std::string& path)
+    : Path(path), In(path, std::ios::binary)
+{
+    if (!In)
+        throw TCliError(ExitLocal, "Cannot open file " + path);
+}
+
+void TDeviceListReader::Malformed(const std::string& why) const
+{
+    throw UsageError(Path + ":" + std::to_string(LineNumber) + ": " + why);
+}
+
+bool TDeviceListReader::Next(TDeviceLine& device)
+{
+    for (;;) {
+        std::string line;
+        bool ended = false;
+        for (int c; (c = In.get()) != std::char_traits<char>::eof();) {
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
+            if (line.size() == MaxLine) {
+                ++LineNumber;
+                Malformed("line longer than " + std::to_string(MaxLine) + " bytes");
+            }
+            line += static_cast<char>(c);
+        }
+        if (!ended && line.empty()) {
+            if (In.bad())
+                throw TCliError(ExitLocal, "Cannot read file " + Path);
+            return false;
+        }
+        ++LineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < line.size();) {
+            if (IsBlank(line[i])) {
+                ++i;
+                continue;
+            }
+            if (line[i] == '#')
+                break;
+            std::size_t end = i;
+            while (end < line.size() && !IsBlank(line[end]))
+                ++end;
+            words.push_back(line.substr(i, end - i));
+            i = end;
+        }
+        if (words.empty())
+            continue;
+        if (words.size() != 2)
+            Malformed("expected \"NAME ADDRESS\", found " + std::to_string(words.size()) + " word"
+                      + (words.size() == 1 ? "" : "s") + ": " + Printable(line));
+        if (words[0].find('/') != std::string::npos || words[0].find('\0') != std::string::npos)
+            Malformed("the name is a file name and can't hold \"/\": " + Printable(words[0]));
+        try {
+            ParseDeviceUrl("http://" + words[1] + "/admin/advanced");
+        } catch (const DeviceError& e) {
+            Malformed("unusable address " + Printable(words[1]) + ": " + e.what());
+        }
+        device.Number = LineNumber;
+        device.Name = std::move(words[0]);
+        device.Address = std::move(words[1]);
+        return true;
+    }
+}

@@ -1,0 +1,32 @@
+// The device list of a backup: a text file of lines "NAME ADDRESS". Blank
+// lines and comments (from a "#" that starts a word to the end of the line)
+// are skipped. Read one line at a time, so a list of any length takes the
+// same memory.
+#pragma once
+
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+struct TDeviceLine {
+    std::size_t Number = 0;  // line number in the file, from 1
+    std::string Name;        // the entry name: the adapter is saved as NAME.Sipura
+    std::string Address;
+};
+
+class TDeviceListReader {
+public:
+    // Opens the list; throws a local error when it can't be read.
+    explicit TDeviceListReader(const std::string& path);
+
+    // The next adapter of the list; false at the end. Throws a usage error
+    // naming the file and the line number for a malformed line.
+    bool Next(TDeviceLine& device);
+
+private:
+    [[noreturn]] void Malformed(const std::string& why) const;
+
+    std::string Path;
+    std::ifstream In;
+    std::size_t LineNumber = 0;
+};

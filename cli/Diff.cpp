@@ -1,0 +1,26 @@
+// diff: the settings that differ between two entries, versions of entries
+// or adapters.
+#include "Arguments.h"
+#include "CliError.h"
+#include "Commands.h"
+#include "Compare.h"
+
+#include <iostream>
+
+int RunDiff(const std::vector<std::string>& words)
+{
+    TArguments arguments(words, {"--help", "--json"}, {"--password-file"});
+    if (arguments.Has("--help"))
+        return ShowHelp(DiffHelp);
+    const auto& operands = arguments.Operands(2, "dovrani-cli diff A B [--json] [--password-file FILE]");
+    TCredentialSource credentials = CredentialsFrom(arguments);
+    const TConfigurationSide left = LoadSide(operands[0], credentials);
+    const TConfigurationSide right = LoadSide(operands[1], credentials);
+    const TFieldComparison comparison = CompareSides(left, right);
+    if (arguments.Has("--json"))
+        PrintDifferencesJson(std::cout, comparison, left.Label, right.Label);
+    else
+        PrintDifferences(std::cout, comparison, left.Label, right.Label);
+    std::cout.flush();
+    return ExitOk;
+}

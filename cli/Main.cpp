@@ -1,0 +1,40 @@
+// dovrani-cli: the entry commands of the Dovrani window from a shell, for
+// scripts, schedules and fleets of adapters. Runs without a display.
+#include "CliError.h"
+#include "Commands.h"
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    // A reader that goes away (a pager quit early) ends output quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const std::string command = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> words(argv + (argc > 1 ? 2 : 1), argv + argc);
+    try {
+        if (command == "--help" || command == "-h" || command == "help")
+            return ShowHelp(ProgramHelp);
+        if (command == "fetch")
+            return RunFetch(words);
+        if (command == "send")
+            return RunSend(words);
+        if (command == "diff")
+            return RunDiff(words);
+        if (command == "backup")
+            return RunBackup(words);
+        throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
+                         + "\nusage: dovrani-cli fetch|send|diff|backup ... (dovrani-cli --help)");
+    } catch (const TCliError& e) {
+        std::cerr << "dovrani-cli: " << e.what() << std::endl;
+        return e.Status;
+    } catch (const std::exception& e) {
+        // Files that can't be read or written, entries and pages that can't
+        // be read: the messages the window shows in its error report.
+        std::cerr << "dovrani-cli: " << e.what() << std::endl;
+        return ExitLocal;
+    }
+}

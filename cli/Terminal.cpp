@@ -1,0 +1,85 @@
+#include "Terminal.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+bool IsTerminal(int descriptor)
+{
+    return ::isatty(descriptor) == 1;
+}
+
+bool AskYesNo(const std::string& question)
+{
+    std::cerr << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer))
+        return false;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+std::string Printable(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            shown += "\\x";
+            shown += Hex[c >> 4];
+            shown += Hex[c & 0xF];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+TProgress::TProgress(std::size_t total)
+    : Total(total), Drawing(IsTerminal(STDERR_FILENO))
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    Draw();
+}
+
+TProgress::~TProgress()
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    Erase();
+}
+
+void TProgress::Done(const std::string& line, bool failed)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    ++Finished;
+    if (failed)
+        ++Failed;
+    Erase();
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    Draw();
+}
+
+void TProgress::Draw()
+{
+    if (!Drawing)
+        return;
+    constexpr std::size_t Width = 30;
+    std::size_t filled = Total == 0 ? Width : Finished * Width / Total;
+    std::string bar = "\r[" + std::string(filled, '#') + std::string(Width - filled, '-') + "] "
+                      + std::to_string(Finished) + "/" + std::to_string(Total);
+    if (Failed > 0)
+        bar += ", " + std::to_string(Failed) + " failed";
+    std::fputs(bar.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void TProgress::Erase()
+{
+    if (Drawing) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+}

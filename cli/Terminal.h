@@ -1,0 +1,44 @@
+// What dovrani-cli does with a terminal: asking a yes/no question, drawing
+// a progress bar, and showing an adapter's bytes without letting them
+// steer the terminal.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+bool IsTerminal(int descriptor);
+
+// Asks `question` on standard error and reads the answer from standard
+// input, which must be a terminal (the caller checks). True only for an
+// answer starting with "y" or "Y"; end of input counts as no.
+bool AskYesNo(const std::string& question);
+
+// `text` with every control byte (below 0x20, and 0x7F) written as \xNN,
+// so that nothing an adapter sends can move the cursor or change colours.
+std::string Printable(std::string_view text);
+
+// A progress bar on standard error, drawn only when it is a terminal, and
+// the lines printed on standard output between its updates. Safe to use
+// from several threads.
+class TProgress {
+public:
+    explicit TProgress(std::size_t total);
+    ~TProgress();
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+
+    // Prints `line` on standard output and counts one item done.
+    void Done(const std::string& line, bool failed);
+
+private:
+    void Draw();
+    void Erase();
+
+    std::mutex Lock;
+    std::size_t Total;
+    std::size_t Finished = 0;
+    std::size_t Failed = 0;
+    bool Drawing;
+};
