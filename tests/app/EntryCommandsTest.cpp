@@ -708,4 +708,52 @@ TEST_F(EntryCommands, ANameThatIsNoFileNameCreatesNothing)
     EXPECT_TRUE(device.Received().empty());
 }
 
+// A locked adapter: the login box is asked, a refused password asks again,
+// and the entry goes both ways; giving up fails the command as an
+// unreachable adapter does.
+TEST_F(EntryCommands, ALockedAdapterIsAnsweredWithTheLoginTyped)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");  // no keyring here
+    const std::string password = "Locked-4-Test";
+    for (const std::string auth : {"digest", "basic"}) {
+        SCOPED_TRACE(auth);
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--password", password, "--auth", auth});
+        Start();
+        Form->DeviceAddress = simulator.Address();
+        TBoxScript script;
+
+        script.Names = {"Locked"};
+        script.Logins = {TLoginAnswer{"admin", "wrong", false}, TLoginAnswer{"admin", password, false}};
+        Run([&] { Form->CreateEntry(); });
+        ASSERT_EQ(script.LoginRequests.size(), 2u);
+        EXPECT_EQ(script.LoginRequests[0].Realm, "spa admin");
+        EXPECT_FALSE(script.LoginRequests[0].Refused);
+        EXPECT_TRUE(script.LoginRequests[1].Refused);
+        EXPECT_FALSE(ReadFile(WorkDir / "Locked.Sipura").empty());
+        EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Locked");
+
+        script.Answers = {TAnswer::Yes};
+        Run([&] { Form->SendEntry(0); });
+        EXPECT_EQ(Form->StatusText(), "Locked copied to Sipura");
+        EXPECT_EQ(script.LoginRequests.size(), 2u) << "the login is kept for the run";
+        EXPECT_TRUE(script.Reports().empty());
+        Stop();
+        ExpectSecretsNowhere({password});
+
+        // A new run: the login box is cancelled.
+        Start();
+        Form->DeviceAddress = simulator.Address();
+        TBoxScript cancelled;
+        cancelled.Answers = {TAnswer::Yes};
+        cancelled.Logins = {std::nullopt};
+        Run([&] { Form->FetchEntry(0, false); });
+        ASSERT_EQ(cancelled.Boxes.size(), 2u);
+        EXPECT_EQ(cancelled.Boxes[1].Text, "Unable to get configuration from Sipura");
+        EXPECT_EQ(cancelled.LoginRequests.size(), 1u);
+        Stop();
+        fs::remove(WorkDir / "Locked.Sipura");
+        fs::remove_all(WorkDir / "Versions");
+    }
+}
+
 }  // namespace
