@@ -8,9 +8,12 @@
 // on the way out) and reaches the standard error report.
 #include "Dovrani1.h"
 
+#include "EntryVersions.h"
+#include "FileReplace.h"
 #include "Platform.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,26 +38,22 @@ int ListedEntry(const TForm1& form, const std::string& name)
     return -1;
 }
 
-// Writes the empty file of a new entry, emptying a file of that name. An
-// entry name is a file name in the working directory, never a path: a name
-// holding "/" or a NUL byte can't be created, like any other file that can't.
+// Writes the empty file of a new entry, emptying a file of that name after
+// keeping what it held as a version. An entry name is a file name in the
+// working directory, never a path: a name holding "/" or a NUL byte can't be
+// created, like any other file that can't.
 void CreateEmptyFile(const std::string& name)
 {
     const std::string file = name + std::string(EntryExtension);
     const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    struct stat status;
+    if (isFileName && ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        TEntryVersions().Keep(file, ReadWholeFile(file));
     // Created readable by the owner alone, as the saved configuration will be.
     const int descriptor = isFileName ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
     if (descriptor < 0)
         throw std::runtime_error("Cannot create file " + file);
     ::close(descriptor);
-}
-
-// Deletes an entry file. One that is already gone counts as deleted: the
-// entry would not come back at the next start either.
-void DeleteEntryFile(const std::string& file)
-{
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-        throw std::runtime_error("Cannot delete file " + file);
 }
 
 }  // namespace
@@ -101,7 +100,7 @@ void TForm1::FetchEntry(int index, bool isNew)
         if (!page.empty()) {
             DeviceConfig->Data = std::move(page);
             DeviceConfig->ParsePage();
-            DeviceConfig->SaveToFile(file);
+            TEntryVersions().Replace(file, DeviceConfig->SaveToText());
         }
     }
     if (!failed)
@@ -139,7 +138,8 @@ void TForm1::DeleteEntry(int index)
         return;
 
     // The row goes only with its file, so the list shows what the next start
-    // will find.
-    DeleteEntryFile(EntryFile(index));
+    // will find. The file's content is kept as the entry's last version, and
+    // an entry file already gone counts as deleted.
+    TEntryVersions().Delete(EntryFile(index));
     RemoveEntry(index);
 }
