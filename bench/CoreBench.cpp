@@ -1,7 +1,10 @@
 // Throughput of the scanner, the entry files and the upload body on a page
 // of the adapter's shape (1x is about the real page's size) and on a page a
-// hundred times larger; the real page too where it is at hand.
+// hundred times larger; the real page too where it is at hand. Then the
+// comparison of two configurations and reading a page's captions.
 #include "AdapterPage.h"
+#include "FieldComparison.h"
+#include "PageDetails.h"
 #include "Sipura.h"
 
 #include <benchmark/benchmark.h>
@@ -104,11 +107,42 @@ void BM_BuildPostData(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// An entry against the page it came from, a tenth of its values changed.
+void BM_CompareFields(benchmark::State& state)
+{
+    TSipura sipura;
+    if (!Prepare(state, sipura))
+        return;
+    const TNameSet masked = ReadPageDetails(sipura.Data).MaskedNames();
+    TSipuraValues entry = sipura.Values;
+    for (std::size_t i = 0; i < entry.Count(); i += 10)
+        entry[i].Value += "x";
+    for (auto _ : state) {
+        auto comparison = CompareFields(entry, sipura.Values, masked);
+        benchmark::DoNotOptimize(comparison.Changed);
+    }
+    state.counters["fields"] = static_cast<double>(entry.Count());
+}
+
+void BM_ReadPageDetails(benchmark::State& state)
+{
+    TSipura sipura;
+    if (!Prepare(state, sipura))
+        return;
+    for (auto _ : state) {
+        auto details = ReadPageDetails(sipura);
+        benchmark::DoNotOptimize(details.Fields.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sipura.Data.size()));
+}
+
 } // namespace
 
 BENCHMARK(BM_ParsePage)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BuildPostData)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CompareFields)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReadPageDetails)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -91,6 +91,9 @@ public:
     void ParsePage();
     std::string NextTag();
     std::string ReadText();
+    // The same without a copy: a view into Data, valid until Data changes.
+    std::string_view NextTagView();
+    std::string_view ReadTextView();
     static std::string TagName(std::string_view tag);
     static std::string TagAttributes(std::string_view tag);
     void SplitAttributes(std::string_view text);
@@ -111,6 +114,4 @@ public:
 
 private:
     bool AtEnd() const { return Pos > Data.size(); }
-    std::string_view NextTagView();
-    std::string_view ReadTextView();
 };

@@ -24,10 +24,17 @@ function init() { var s = "<input name=\"fake\">"; }
 <body>
 <table class="navbar"><tr><td><a href="/admin/voice/advanced">Voice</a></td></tr></table>
 <form action="asipura.spa" method="POST">
+<div class="tab-page" id="Info"><table class="stat" cellpadding="1" cellspacing="0">
+<tr bgcolor="#d3d3d3"><td align="left" colspan="4"><font class="labelft">Product Information</font>
+<tr bgcolor="#dcdcdc"><td>Product Name:<td><font color="darkblue">SPA-3000</font><td>Serial Number:<td><font color="darkblue">88012BA00042</font>
+<tr bgcolor="#d3d3d3"><td>Software Version:<td><font color="darkblue">3.1.20(GW)</font><td>Hardware Version:<td><font color="darkblue">1.0.4</font>
+<tr bgcolor="#dcdcdc"><td>MAC Address:<td><font color="darkblue">000E08123456</font><td><td>
+</table></div>
+<div class="tab-page" id="Settings">
 <table class="stat" cellspacing="0" cellpadding="2">
 )";
 
-const char* const PageTail = "</table>\r\n"
+const char* const PageTail = "</table></div>\r\n"
                              "<input type=\"reset\" value=\"Undo All Changes\">\r\n"
                              "<input type=\"submit\" value=\"Submit All Changes\">\r\n"
                              "</form>\r\n"
@@ -78,9 +85,15 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
     out += '"';
 }
 
+// Password fields are named "P" and a number; the page shows them masked.
+bool IsPasswordName(const std::string& name)
+{
+    return name.size() > 1 && name[0] == 'P' && name[1] >= '0' && name[1] <= '9';
+}
+
 void RenderInput(std::string& out, const TSipuraProperty& field)
 {
-    out += "<input class=\"inputc\" size=\"";
+    out += IsPasswordName(field.Name) ? "<input type=\"password\" class=\"inputc\" size=\"" : "<input class=\"inputc\" size=\"";
     out += std::to_string(field.Size != 0 ? field.Size : 20);
     out += '"';
     AppendAttribute(out, "name", field.Name);

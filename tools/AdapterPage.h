@@ -1,7 +1,9 @@
 // Advanced administration pages of the adapter's shape, made by the project
-// itself: a style sheet and script before the body, then one large form of
-// numbered inputs and selects laid out in table rows, password fields, and
-// the submit and reset buttons at the end.
+// itself: a style sheet and script before the body, then one large form: an
+// Info section with the product name and software version, numbered inputs
+// and selects laid out in table rows with a caption in the cell before each,
+// password fields of type password, and the submit and reset buttons at the
+// end.
 #pragma once
 
 #include "Sipura.h"

@@ -2,6 +2,7 @@
 // 127.0.0.1, for trying Dovrani without an adapter.
 //
 //   dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]
+//                     [--restart MS] [--ignore NAME]...
 //
 // It serves the advanced administration page at "/admin/advanced" and takes
 // uploads at "/admin/asipura.spa". PORT 0 takes any free port; the port is
@@ -13,6 +14,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -34,11 +36,23 @@ struct TOptions {
     unsigned Status = 0;                  // answer every request with this code
     std::chrono::milliseconds Delay{0};   // wait this long before each answer
     bool Close = false;                   // close each connection instead of answering
+    std::chrono::milliseconds Restart{0}; // after an upload, drop connections this long
+    TNameSet Ignore;                      // fields an upload leaves as they are
 };
+
+// When the restart after the last upload ends; connections are dropped
+// unanswered until then.
+std::atomic<std::chrono::steady_clock::time_point> RestartEnds{};
+
+bool Restarting()
+{
+    return std::chrono::steady_clock::now() < RestartEnds.load();
+}
 
 [[noreturn]] void Usage()
 {
-    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]\n";
+    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]\n"
+                 "                         [--restart MS] [--ignore NAME]...\n";
     std::exit(2);
 }
 
@@ -65,6 +79,10 @@ TOptions ReadOptions(int argc, char** argv)
             options.Delay = std::chrono::milliseconds(Number(argv[++i], 3600000));
         else if (arg == "--close")
             options.Close = true;
+        else if (arg == "--restart" && i + 1 < argc)
+            options.Restart = std::chrono::milliseconds(Number(argv[++i], 3600000));
+        else if (arg == "--ignore" && i + 1 < argc)
+            options.Ignore.insert(argv[++i]);
         else if (arg.rfind("--", 0) != 0 && options.PageFile.empty())
             options.PageFile = arg;
         else
@@ -130,14 +148,20 @@ void Serve(tcp::socket socket, TSimulatedDevice& device, const TOptions& options
             parser.body_limit(32 * 1024 * 1024);
             beast::error_code ec;
             http::read(socket, buffer, parser, ec);
-            if (ec)
+            if (ec || Restarting())
                 break;
             std::this_thread::sleep_for(options.Delay);
             if (options.Close)
                 break;
-            auto response = Answer(parser.get(), device, options);
+            const auto& request = parser.get();
+            auto response = Answer(request, device, options);
+            // The restart begins as the upload's answer leaves.
+            const bool restarts = options.Restart.count() > 0 && request.method() == http::verb::post
+                                  && request.target() == "/admin/asipura.spa" && response.result() == http::status::ok;
+            if (restarts)
+                RestartEnds = std::chrono::steady_clock::now() + options.Restart;
             http::write(socket, response, ec);
-            if (ec || !response.keep_alive())
+            if (ec || restarts || !response.keep_alive())
                 break;
         }
     } catch (const std::exception& e) {
@@ -153,7 +177,8 @@ int main(int argc, char** argv)
 {
     TOptions options = ReadOptions(argc, argv);
     try {
-        TSimulatedDevice device(options.PageFile.empty() ? MakeAdapterPage() : ReadFile(options.PageFile));
+        TSimulatedDevice device(options.PageFile.empty() ? MakeAdapterPage() : ReadFile(options.PageFile),
+                                options.Ignore);
         net::io_context io{1};
         tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), options.Port});
         std::cout << "Listening on 127.0.0.1:" << acceptor.local_endpoint().port() << std::endl;
@@ -165,6 +190,8 @@ int main(int argc, char** argv)
             acceptor.accept(socket, ec);
             if (ec)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else if (Restarting())
+                socket.close(ec);
             else
                 std::thread(Serve, std::move(socket), std::ref(device), std::cref(options)).detach();
         }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-TSimulatedDevice::TSimulatedDevice(std::string page)
+TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored) : Ignored(std::move(ignored))
 {
     Device.Data = std::move(page);
     Device.ParsePage();
@@ -34,7 +34,7 @@ void TSimulatedDevice::Apply(std::string_view body)
     std::lock_guard<std::mutex> guard(Lock);
     for (const auto& [name, value] : pairs) {
         TSipuraProperty* field = Device.FindProperty(name);
-        if (!field)
+        if (!field || Ignored.count(name) != 0)
             continue;
         if (!field->Options) {
             field->Value = value;

@@ -3,6 +3,7 @@
 // to use from several connections at once.
 #pragma once
 
+#include "FieldComparison.h"
 #include "Sipura.h"
 
 #include <memory>
@@ -12,20 +13,23 @@
 
 class TSimulatedDevice {
 public:
-    // Starts from the fields found on `page`.
-    explicit TSimulatedDevice(std::string page);
+    // Starts from the fields found on `page`; uploads leave the fields named
+    // in `ignored` as they are.
+    explicit TSimulatedDevice(std::string page, TNameSet ignored = {});
 
     // The advanced administration page of the present configuration.
     std::shared_ptr<const std::string> Page() const;
 
     // Applies an upload body of name=value pairs joined by "&", each name
     // and value escaped as in the upload: an input takes the value, a select
-    // selects its option with that value; unknown names are ignored. Throws
-    // "Invalid hex digit" for a malformed escape, changing nothing.
+    // selects its option with that value; unknown and ignored names change
+    // nothing. Throws "Invalid hex digit" for a malformed escape, changing
+    // nothing.
     void Apply(std::string_view body);
 
 private:
     mutable std::mutex Lock;
     TSipura Device;
+    const TNameSet Ignored;
     std::shared_ptr<const std::string> Rendered;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -126,6 +127,59 @@ TEST_F(Simulator, AnswersWithoutBody)
             EXPECT_NE(std::string(e.what()).find("304"), std::string::npos) << e.what();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string FetchedValue(TDeviceHttp& http, const std::string& address, const std::string& name)
+{
+    TSipura device;
+    device.Data = http.Fetch(address);
+    device.ParsePage();
+    const auto* field = device.FindProperty(name);
+    return field ? field->Value : "(missing)";
+}
+
+// After an upload the simulator drops connections for a while, as an adapter
+// restarting, and then shows what was uploaded.
+TEST(SimulatorOptions, RestartAfterUpload)
+{
+    constexpr auto restart = 3000ms;
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--restart", std::to_string(restart.count())});
+    TDeviceHttp http;
+    http.IdleTimeout = 2000ms;
+    EXPECT_EQ(FetchedValue(http, simulator.Address(), "29000"), "");  // no restart without an upload
+    const auto sent = std::chrono::steady_clock::now();
+    http.Send(simulator.Address(), "29000=after+restart");
+    int refused = 0;
+    std::string value;
+    while (std::chrono::steady_clock::now() - sent < 30s) {
+        try {
+            value = FetchedValue(http, simulator.Address(), "29000");
+            break;
+        } catch (const DeviceError&) {
+            ++refused;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    EXPECT_EQ(value, "after restart");
+    EXPECT_GT(refused, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, restart);
+}
+
+// An ignored field is accepted in an upload and keeps its value; the others
+// take theirs.
+TEST(SimulatorOptions, IgnoredFieldsKeepTheirValues)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--ignore", "29064", "--ignore", "29002"});
+    TDeviceHttp http;
+    http.Send(simulator.Address(), "29000=new&29064=refused&29002=0&29130=0");
+    EXPECT_EQ(FetchedValue(http, simulator.Address(), "29000"), "new");
+    EXPECT_EQ(FetchedValue(http, simulator.Address(), "29064"), "value 1");
+    EXPECT_EQ(FetchedValue(http, simulator.Address(), "29002"), "yes");
+    EXPECT_EQ(FetchedValue(http, simulator.Address(), "29130"), "0 sec");
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+#include "CompareView.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+QString ShownText(const std::string& bytes)
+{
+    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text = QString::fromLocal8Bit(raw);
+    if (text.toLocal8Bit() == raw)
+        return text;
+    return QString::fromLatin1(raw);
+}
+
+namespace {
+
+const QString NotShown = QStringLiteral("(not shown)");
+
+QTableWidgetItem* ValueItem(const TCompareRow& row, bool present, const std::string& value)
+{
+    auto* item = new QTableWidgetItem(!present ? QString() : row.Masked ? NotShown : ShownText(value));
+    if (!present)
+        item->setBackground(QColor(0xE8, 0xE8, 0xE8));
+    else if (row.Masked)
+        item->setForeground(Qt::gray);
+    return item;
+}
+
+} // namespace
+
+TCompareView::TCompareView(QWidget* parent) : QWidget(parent)
+{
+    FilterBox = new QLineEdit(this);
+    FilterBox->setPlaceholderText("Filter");
+    FilterBox->setClearButtonEnabled(true);
+    OnlyDifferences = new QCheckBox("Only differences", this);
+
+    Table = new QTableWidget(0, 4, this);
+    Table->setHorizontalHeaderLabels({"Label", "Name", "Left", "Right"});
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setWordWrap(false);
+    Table->verticalHeader()->hide();
+    Table->horizontalHeader()->setStretchLastSection(true);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(new QLabel("Filter:", this));
+    filterRow->addWidget(FilterBox, 1);
+    filterRow->addWidget(OnlyDifferences);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(filterRow);
+    layout->addWidget(Table, 1);
+
+    connect(FilterBox, &QLineEdit::textChanged, this, &TCompareView::ApplyFilter);
+    connect(OnlyDifferences, &QCheckBox::toggled, this, &TCompareView::ApplyFilter);
+}
+
+void TCompareView::SetSideTitles(const QString& left, const QString& right)
+{
+    Table->setHorizontalHeaderItem(LeftColumn, new QTableWidgetItem(left));
+    Table->setHorizontalHeaderItem(RightColumn, new QTableWidgetItem(right));
+}
+
+void TCompareView::SetComparison(const TFieldComparison& comparison)
+{
+    Table->setUpdatesEnabled(false);
+    Table->clearContents();
+    Table->setRowCount(static_cast<int>(comparison.Rows.size()));
+    int index = 0;
+    for (const auto& row : comparison.Rows) {
+        const QString name = ShownText(row.Name);
+        auto* label = new QTableWidgetItem(row.Caption.empty() ? name : ShownText(row.Caption));
+        label->setData(StateRole, static_cast<int>(row.State));
+        if (row.State != TCompareState::Same) {
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+        }
+        Table->setItem(index, LabelColumn, label);
+        Table->setItem(index, NameColumn, new QTableWidgetItem(name));
+        Table->setItem(index, LeftColumn, ValueItem(row, row.LeftIndex != TCompareRow::NoIndex, row.Left));
+        Table->setItem(index, RightColumn, ValueItem(row, row.RightIndex != TCompareRow::NoIndex, row.Right));
+        ++index;
+    }
+    Table->resizeColumnsToContents();
+    ApplyFilter();
+    Table->setUpdatesEnabled(true);
+}
+
+int TCompareView::ShownRows() const
+{
+    int shown = 0;
+    for (int row = 0; row < Table->rowCount(); ++row)
+        shown += Table->isRowHidden(row) ? 0 : 1;
+    return shown;
+}
+
+void TCompareView::ApplyFilter()
+{
+    const QString filter = FilterBox->text().trimmed();
+    const bool onlyDifferences = OnlyDifferences->isChecked();
+    for (int row = 0; row < Table->rowCount(); ++row) {
+        const auto state = static_cast<TCompareState>(Table->item(row, LabelColumn)->data(StateRole).toInt());
+        bool shown = !onlyDifferences || state != TCompareState::Same;
+        if (shown && !filter.isEmpty()) {
+            shown = false;
+            for (int column = LabelColumn; column <= RightColumn && !shown; ++column)
+                shown = Table->item(row, column)->text().contains(filter, Qt::CaseInsensitive);
+        }
+        Table->setRowHidden(row, !shown);
+    }
+}
+
+TCompareDialog::TCompareDialog(QWidget* parent) : QDialog(parent)
+{
+    View = new TCompareView(this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(View, 1);
+    layout->addWidget(buttons);
+    resize(720, 480);
+}

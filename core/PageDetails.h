@@ -1,0 +1,49 @@
+// What an administration page shows besides its fields' values: the caption
+// of each field, which fields are passwords shown masked, and the adapter's
+// own description from the page's Info section. Kept in memory with the
+// fetched page only; entry files never hold any of it.
+#pragma once
+
+#include "FieldComparison.h"
+#include "Sipura.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct TPageField {
+    std::string Name;
+    // The visible text of the table cell before the field's cell, without
+    // its closing colon; the name where the page gives none.
+    std::string Caption;
+    // A password shown masked: an input of type password, or one whose value
+    // is made only of asterisks.
+    bool Masked = false;
+};
+
+struct TPageDetails {
+    // One for each field ParsePage records from the same page, in its order.
+    std::vector<TPageField> Fields;
+    // The caption and value pairs of the page's Info section, in page order,
+    // captions without their closing colon.
+    std::vector<std::pair<std::string, std::string>> Info;
+    std::string ProductName;      // Info's "Product Name"; empty where none
+    std::string SoftwareVersion;  // Info's "Software Version"; empty where none
+
+    // The value of the first Info pair with this caption (ASCII letter case
+    // ignored); empty where there is none.
+    std::string InfoValue(std::string_view caption) const;
+    TNameSet MaskedNames() const;
+};
+
+// Reads the details of the page in `page.Data` with the page scanner; the
+// scanner's position and attributes are used up, its field list is left
+// alone. Never throws for a malformed page: what can't be read is left out.
+TPageDetails ReadPageDetails(TSipura& page);
+TPageDetails ReadPageDetails(std::string_view pageText);
+
+// Gives each row the caption of the page field it stands for: the k-th row
+// of a name takes the caption of that name's k-th field on the page. Rows
+// whose field the page lacks keep an empty caption.
+void AddCaptions(TFieldComparison& comparison, const TPageDetails& details);
