@@ -45,7 +45,7 @@ TEST(ChangedSettings, AgreesWithTheFieldComparison)
         {"escaped plain byte", "a=%41\r\n", "a=A\r\n", 0},
         {"escaped other byte", "a=%42\r\n", "a=A\r\n", 1},
         {"plus against escaped plus", "a=%2B\r\n", "a=+\r\n", 1},
-        {"names decoded", "a+b=1\r\nc%3Dd=2\r\n", "a%20b=1\r\nc=d=2\r\n", 1},
+        {"names decoded; a name cut at its \"=\"", "a+b=1\r\nc%3Dd=2\r\n", "a%20b=1\r\nc=d=2\r\n", 2},
         {"line ends", "a=1\nb=2\rc=3", "a=1\r\nb=2\r\nc=3\r\n", 0},
         {"bytes above 0x7F", "a=caf\xE9\r\n\xE9=1\r\n", "a=caf\xE9\r\n\xE9=2\r\n", 1},
         {"value with = and |", "a=1|x=2=3\r\n", "a=1|x=2\r\n", 0},
