@@ -79,19 +79,21 @@ TListAnswer ShowListDialog(const TListRequest& request)
     layout->addWidget(list, 1);
 
     TListAnswer answer;
-    auto* buttons = new QDialogButtonBox;
+    auto* buttons = new QDialogButtonBox(&dialog);
     std::vector<QPushButton*> actions;
     for (std::size_t i = 0; i < request.Actions.size(); ++i) {
         QPushButton* button = buttons->addButton(ToQt(request.Actions[i]), QDialogButtonBox::ActionRole);
-        button->setDefault(i == 0);
         button->setAutoDefault(false);
+        button->setDefault(i == 0);
         QObject::connect(button, &QPushButton::clicked, &dialog, [&, i] {
             answer.Action = static_cast<int>(i);
             dialog.accept();
         });
         actions.push_back(button);
     }
-    buttons->addButton(QDialogButtonBox::Close)->setText("Close");
+    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+    close->setText("Close");
+    close->setAutoDefault(false);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
 
@@ -101,7 +103,8 @@ TListAnswer ShowListDialog(const TListRequest& request)
             button->setEnabled(list->currentItem() != nullptr);
     };
     QObject::connect(list, &QTreeWidget::currentItemChanged, &dialog, enable);
-    QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, [&] {
+    QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, [&](QTreeWidgetItem* item) {
+        list->setCurrentItem(item);
         if (!actions.empty())
             actions.front()->click();
     });
