@@ -10,7 +10,19 @@ namespace {
 
 bool HasEscape(std::string_view text)
 {
-    return text.find_first_of("%+") != std::string_view::npos;
+    for (const char c : text)
+        if (c == '%' || c == '+')
+            return true;
+    return false;
+}
+
+// Where the line that starts `text` ends: its first CR or LF; npos for none.
+std::size_t LineEnd(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (text[at] == '\r' || text[at] == '\n')
+            return at;
+    return std::string_view::npos;
 }
 
 bool IsHexDigit(char c)
@@ -44,7 +56,7 @@ void ForEachField(std::string_view text, std::string& decoded, TField&& field)
 {
     std::string_view rest = text;
     while (!rest.empty()) {
-        const std::size_t end = rest.find_first_of("\r\n");
+        const std::size_t end = LineEnd(rest);
         const std::string_view line = rest.substr(0, end);
         if (end == std::string_view::npos)
             rest = {};
@@ -74,31 +86,46 @@ TChangedSettings::TChangedSettings(std::string entry) : Entry(std::move(entry))
     ForEachField(Entry, decoded, [this, &decoded](std::string_view name, bool isDecoded, std::string_view value) {
         if (isDecoded)
             name = DecodedNames.emplace_back(std::move(decoded));
-        auto [slot, added] = Slots.try_emplace(name, Values.size());
+        auto [slot, added] = Slots.try_emplace(name, Occurrences.size());
         if (added)
-            Values.emplace_back();
-        Values[slot->second].push_back(value);
-        ++FieldCount;
+            Occurrences.emplace_back();
+        Occurrences[slot->second].push_back(Lines.size());
+        Lines.push_back({name, value, slot->second});
     });
 }
 
 std::size_t TChangedSettings::Count(std::string_view other) const
 {
-    std::vector<std::size_t> taken(Values.size(), 0);
+    std::vector<std::size_t> taken(Occurrences.size(), 0);
     std::size_t changed = 0, matched = 0;
+    // Texts kept from one another mostly list the same names in the same
+    // order: the entry's line after the last one matched is tried first.
+    std::size_t next = 0;
     std::string decoded;
     ForEachField(other, decoded, [&](std::string_view name, bool, std::string_view value) {
-        const auto slot = Slots.find(name);
-        if (slot == Slots.end() || taken[slot->second] == Values[slot->second].size()) {
-            ++changed;  // only in `other`
+        std::size_t slot;
+        if (next < Lines.size() && Lines[next].Name == name) {
+            slot = Lines[next].Slot;
+        } else {
+            const auto found = Slots.find(name);
+            if (found == Slots.end()) {
+                ++changed;  // only in `other`
+                return;
+            }
+            slot = found->second;
+        }
+        const auto& lines = Occurrences[slot];
+        if (taken[slot] == lines.size()) {
+            ++changed;  // one more of this name than the entry has
             return;
         }
-        const std::string_view mine = Values[slot->second][taken[slot->second]++];
+        const std::size_t line = lines[taken[slot]++];
+        next = line + 1;
         ++matched;
-        if (!SameValue(mine, value))
+        if (!SameValue(Lines[line].Value, value))
             ++changed;
     });
-    return changed + (FieldCount - matched);  // plus the entry's fields `other` lacks
+    return changed + (Lines.size() - matched);  // plus the entry's fields `other` lacks
 }
 
 std::size_t CountChangedSettings(std::string_view left, std::string_view right)

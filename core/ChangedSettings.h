@@ -33,11 +33,17 @@ public:
     std::size_t Count(std::string_view other) const;
 
 private:
+    struct TLine {
+        std::string_view Name;
+        std::string_view Value;  // escaped
+        std::size_t Slot;        // the name's index into Occurrences
+    };
+
     std::string Entry;
-    std::deque<std::string> DecodedNames;  // names that held an escape, decoded
-    std::unordered_map<std::string_view, std::size_t> Slots;  // name -> index into Values
-    std::vector<std::vector<std::string_view>> Values;       // each name's escaped values, in order
-    std::size_t FieldCount = 0;
+    std::deque<std::string> DecodedNames;                   // names that held an escape, decoded
+    std::vector<TLine> Lines;                               // the entry's fields in order
+    std::unordered_map<std::string_view, std::size_t> Slots;  // name -> slot
+    std::vector<std::vector<std::size_t>> Occurrences;      // each name's lines, in order
 };
 
 // The same for two texts at once.

@@ -39,6 +39,8 @@ TEST(ChangedSettings, AgreesWithTheFieldComparison)
         {"choice against plain field of the same value", "12=Yes|Yes=1\r\n", "12=Yes\r\n", 0},
         {"duplicates matched in order", "a=1\r\na=2\r\n", "a=2\r\na=1\r\n", 2},
         {"a duplicate only on one side", "a=1\r\na=2\r\n", "a=1\r\n", 1},
+        {"duplicates apart", "a=1\r\nb=2\r\na=3\r\n", "a=1\r\na=3\r\nb=2\r\n", 0},
+        {"more of a name on one side", "a=1\r\nb=2\r\n", "a=1\r\na=1\r\nb=2\r\na=1\r\n", 2},
         {"names byte for byte", "A=1\r\n", "a=1\r\n", 2},
         {"escape case", "a=x%2fy\r\n", "a=x%2Fy\r\n", 0},
         {"space two ways", "a=a+b\r\n", "a=a%20b\r\n", 0},
