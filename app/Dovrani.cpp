@@ -11,6 +11,7 @@
 
 int main(int argc, char* argv[])
 {
+    SetUpProcess();
     TApplication application(argc, argv);
 
     std::unique_ptr<TForm1> form1;

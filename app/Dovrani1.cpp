@@ -46,6 +46,41 @@ public:
     }
 };
 
+// The status line's text, cut at the line's width with an ellipsis so that
+// no text ever widens the window; the whole text is the tooltip. It asks for
+// no width of its own: the status line gives it what is left beside the grip.
+class TStatusLabel : public QLabel {
+public:
+    explicit TStatusLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);  // the texts hold entry names
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void SetFullText(const QString& text)
+    {
+        FullText = text;
+        // Shown as written, even where a name looks like markup.
+        setToolTip(text.isEmpty() ? QString() : "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>");
+        Elide();
+    }
+
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() { setText(fontMetrics().elidedText(FullText, Qt::ElideRight, contentsRect().width())); }
+
+    QString FullText;
+};
+
 std::string ToBytes(const QByteArray& bytes)
 {
     return bytes.toStdString();
@@ -146,8 +181,7 @@ void TForm1::CreateControls()
     StatusBar = new QStatusBar(this);
     StatusBar->setFixedHeight(19);
     StatusBar->setSizeGripEnabled(true);
-    StatusLabel = new QLabel(StatusBar);
-    StatusLabel->setTextFormat(Qt::PlainText);  // the texts hold entry names
+    StatusLabel = new TStatusLabel(StatusBar);
     StatusBar->addWidget(StatusLabel, 1);
     setStatusBar(StatusBar);
 
@@ -311,7 +345,7 @@ int TForm1::AddEntryRow(const std::string& name, const std::string& file)
 void TForm1::SetStatusText(const std::string& text)
 {
     StatusBytes = text;
-    StatusLabel->setText(QString::fromLocal8Bit(FromBytes(text)));
+    static_cast<TStatusLabel*>(StatusLabel)->SetFullText(QString::fromLocal8Bit(FromBytes(text)));
 }
 
 std::string TForm1::StatusText() const

@@ -6,8 +6,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStringList>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 TSipuraHelp* SipuraHelp = nullptr;
 
@@ -73,6 +77,21 @@ TSipuraHelp::TSipuraHelp(QWidget* parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->addWidget(RichEdit1, 1);
     layout->addWidget(XiPanel1);
+    FitToText();
+}
+
+// The dialog is made as large as its text needs, so that every line shows
+// whole, without wrapping or scrolling, in whatever font stands in for the
+// form font; it never gets smaller than laid out.
+void TSipuraHelp::FitToText()
+{
+    RichEdit1->ensurePolished();
+    std::unique_ptr<QTextDocument> unwrapped(RichEdit1->document()->clone());
+    unwrapped->setDefaultFont(RichEdit1->font());
+    unwrapped->setTextWidth(-1);
+    const QSize text = unwrapped->size().toSize() + QSize(2, 2);  // rounding and the cursor
+    const int frame = 2 * RichEdit1->frameWidth();
+    resize(std::max(width(), text.width() + frame), std::max(height(), text.height() + frame + XiPanel1->height()));
 }
 
 TSipuraHelp::~TSipuraHelp()

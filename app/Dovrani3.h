@@ -20,6 +20,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    void FitToText();
 };
 
 extern TSipuraHelp* SipuraHelp;

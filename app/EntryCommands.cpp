@@ -12,7 +12,6 @@
 #include "FileReplace.h"
 #include "Platform.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,19 +40,19 @@ int ListedEntry(const TForm1& form, const std::string& name)
 // Writes the empty file of a new entry, emptying a file of that name after
 // keeping what it held as a version. An entry name is a file name in the
 // working directory, never a path: a name holding "/" or a NUL byte can't be
-// created, like any other file that can't.
+// created, like any other file that can't. The file is made, or replaced, as
+// every entry file is written: owner-only when new, never through a FIFO or
+// device, never over a read-only file.
 void CreateEmptyFile(const std::string& name)
 {
     const std::string file = name + std::string(EntryExtension);
     const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
-    struct stat status;
-    if (isFileName && ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        TEntryVersions().Keep(file, ReadWholeFile(file));
-    // Created readable by the owner alone, as the saved configuration will be.
-    const int descriptor = isFileName ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
-    if (descriptor < 0)
+    if (!isFileName)
         throw std::runtime_error("Cannot create file " + file);
-    ::close(descriptor);
+    struct stat status;
+    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        TEntryVersions().Keep(file, ReadWholeFile(file));
+    ReplaceFileContent(file, {});
 }
 
 }  // namespace

@@ -3,18 +3,25 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <exception>
 #include <utility>
 
 namespace {
 
 TBoxAnswerer BoxAnswerer;
+
+// Room a title bar takes beside its text: the window icon and the three
+// window buttons, with their spacing.
+constexpr int TitleBarRoom = 160;
 TInputAnswerer InputAnswerer;
 
 QString ToQt(const std::string& text)
@@ -127,6 +134,11 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
     auto* edit = new QLineEdit(ToQt(value));
     edit->setMaxLength(255);
     edit->setMinimumWidth(240);
+    // Wide enough for the whole title beside the title bar's icon and
+    // buttons, in the bold face window managers use for titles.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(ToQt(title)) + TitleBarRoom);
     prompt->setBuddy(edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText("OK");
@@ -178,6 +190,11 @@ void RunHandler(const std::function<void()>& handler)
     } catch (...) {
         ReportCurrentException();
     }
+}
+
+void SetUpProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)

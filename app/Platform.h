@@ -50,6 +50,12 @@ void ShowErrorReport(const std::string& message);
 // reaches the standard error report.
 void RunHandler(const std::function<void()>& handler);
 
+// What the program sets up for its whole process before anything else: a
+// write past the file-size limit (ulimit -f) fails as a write error, which
+// the file's writer reports and cleans up after, instead of ending the
+// program on the spot with SIGXFSZ.
+void SetUpProcess();
+
 // The application: every event passes through notify, where an exception
 // escaping an event handler is caught and shown in the standard error report
 // before the event loop goes on.

@@ -5,12 +5,14 @@
 #include "AdapterPage.h"
 #include "FieldComparison.h"
 #include "PageDetails.h"
+#include "CookieJar.h"
 #include "Sipura.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -136,8 +138,26 @@ void BM_ReadPageDetails(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sipura.Data.size()));
 }
 
+// A flood of distinct cookies from one host, as a hostile answer sends
+// them, and the Cookie line of the next request.
+void BM_CookieFlood(benchmark::State& state)
+{
+    std::vector<std::string> values;
+    for (int i = 0; i < state.range(0); ++i)
+        values.push_back("c" + std::to_string(i) + "=value; path=/");
+    const auto now = TCookieJar::TClock::now();
+    for (auto _ : state) {
+        TCookieJar jar;
+        for (const auto& value : values)
+            jar.Store("adapter", value, now);
+        benchmark::DoNotOptimize(jar.Header("adapter", "/admin/advanced", now));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_CookieFlood)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParsePage)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -95,7 +96,9 @@ std::optional<TSeconds> MaxAgeExpiry(std::string_view text, TClock::time_point n
         seconds = Forever;
     if (seconds == 0)
         return TSeconds::min();
-    return std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(seconds);
+    // Rounded up to the next whole second, so that the cookie lives at
+    // least its whole Max-Age.
+    return std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::seconds(seconds);
 }
 
 } // namespace
@@ -155,7 +158,6 @@ void TCookieJar::Store(std::string_view host, std::string_view setCookie, TClock
     if (equals == std::string_view::npos)
         return;
     TCookie cookie;
-    cookie.Host = std::string(host);
     cookie.Name = std::string(Trim(pair.substr(0, equals)));
     cookie.Value = std::string(Trim(pair.substr(equals + 1)));
     if (cookie.Name.empty())
@@ -181,25 +183,48 @@ void TCookieJar::Store(std::string_view host, std::string_view setCookie, TClock
     }
     cookie.Expires = maxAge ? maxAge : expires;
 
-    auto same = [&](const TCookie& kept) {
-        return SameText(kept.Host, cookie.Host) && kept.Name == cookie.Name && kept.Path == cookie.Path;
-    };
-    auto kept = std::find_if(Cookies.begin(), Cookies.end(), same);
-    if (kept != Cookies.end())
-        *kept = std::move(cookie);
-    else
-        Cookies.push_back(std::move(cookie));
+    bool expired = cookie.Expires && *cookie.Expires <= std::chrono::floor<std::chrono::seconds>(now);
+
+    THostCookies& kept = Hosts[UpperAscii(host)];
+    TKey key{cookie.Name, cookie.Path};
+    auto same = kept.ByNameAndPath.find(key);
+    if (same != kept.ByNameAndPath.end() && expired) {
+        kept.InOrder.erase(same->second);
+        kept.ByNameAndPath.erase(same);
+    } else if (same != kept.ByNameAndPath.end()) {
+        *same->second = std::move(cookie);
+    } else if (!expired) {
+        if (kept.InOrder.size() >= MaxPerHost) {
+            const TCookie& oldest = kept.InOrder.front();
+            kept.ByNameAndPath.erase(TKey{oldest.Name, oldest.Path});
+            kept.InOrder.pop_front();
+        }
+        kept.InOrder.push_back(std::move(cookie));
+        kept.ByNameAndPath.emplace(std::move(key), std::prev(kept.InOrder.end()));
+    }
+}
+
+std::size_t TCookieJar::Count(std::string_view host) const
+{
+    auto found = Hosts.find(UpperAscii(host));
+    return found == Hosts.end() ? 0 : found->second.InOrder.size();
 }
 
 std::string TCookieJar::Header(std::string_view host, std::string_view target, TClock::time_point now) const
 {
     std::string line;
-    for (const auto& cookie : Cookies) {
-        if (!SameText(cookie.Host, host) || cookie.Value.empty() || cookie.Secure || !cookie.Path)
+    auto found = Hosts.find(UpperAscii(host));
+    if (found == Hosts.end())
+        return line;
+    for (const auto& cookie : found->second.InOrder) {
+        if (cookie.Value.empty() || cookie.Secure || !cookie.Path)
             continue;
         if (cookie.Expires && *cookie.Expires <= std::chrono::floor<std::chrono::seconds>(now))
             continue;
         if (!StartsWithText(target, *cookie.Path))
+            continue;
+        std::size_t separator = line.empty() ? 0 : 2;
+        if (line.size() + separator + cookie.Name.size() + 1 + cookie.Value.size() > MaxHeader)
             continue;
         if (!line.empty())
             line += "; ";

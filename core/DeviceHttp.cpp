@@ -101,6 +101,7 @@ std::string TDeviceHttp::RequestHead(std::string_view method, const TDeviceUrl& 
 std::string TDeviceHttp::Exchange(const TDeviceUrl& url, const std::string& head, std::string_view body, bool isSend)
 {
     try {
+        Link->Begin(ExchangeTimeout);
         bool reused = Link->IsOpenTo(url);
         if (!reused)
             Link->Connect(url, ConnectTimeout);
@@ -129,6 +130,8 @@ std::string TDeviceHttp::Exchange(const TDeviceUrl& url, const std::string& head
                     BasicChallenged = true;
             }
         } while (answer->get().result_int() == 100);
+        if (Link->RequestCutShort())
+            throw DeviceError("The device answered before it had taken the whole request");
 
         const auto& header = answer->get();
         unsigned status = header.result_int();

@@ -33,8 +33,10 @@ public:
     std::string Get(const std::string& url);
     void Post(const std::string& url, const std::string& body);
 
-    // time limits, settable by tests (defaults 10 s connect, 30 s silence)
+    // time limits, settable by tests (defaults 10 s connect, 30 s silence,
+    // 120 s for a whole exchange)
     std::chrono::milliseconds ConnectTimeout{10000}, IdleTimeout{30000};
+    std::chrono::milliseconds ExchangeTimeout{120000};
 
 private:
     std::string RequestHead(std::string_view method, const TDeviceUrl& url, std::string_view version,

@@ -7,7 +7,9 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include <poll.h>
 
@@ -35,33 +37,66 @@ std::string_view Text(const boost::beast::flat_buffer& buffer)
     return {static_cast<const char*>(buffer.data().data()), buffer.size()};
 }
 
+// One line of an answer head: where its text ends, before the CR LF or bare
+// LF that ends it, and where the next line starts (npos while the line has
+// no end yet).
+struct TLine {
+    std::size_t End;
+    std::size_t Next;
+};
+
+TLine LineAt(std::string_view bytes, std::size_t start)
+{
+    std::size_t lineFeed = bytes.find('\n', start);
+    if (lineFeed == std::string_view::npos) {
+        // A carriage return at the very end may be the start of the line break.
+        std::size_t end = bytes.size();
+        if (end > start && bytes[end - 1] == '\r')
+            --end;
+        return {end, std::string_view::npos};
+    }
+    std::size_t end = lineFeed > start && bytes[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+    return {end, lineFeed + 1};
+}
+
 } // namespace
 
 std::size_t AnswerHeadLength(std::string_view bytes)
 {
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = bytes.find("\r\n", start);
-        std::size_t lineEnd = end;
-        if (end == std::string_view::npos) {
-            // A carriage return at the very end may be the start of the line break.
-            lineEnd = bytes.size();
-            if (lineEnd > start && bytes[lineEnd - 1] == '\r')
-                --lineEnd;
-        }
-        if (lineEnd - start > TDeviceLink::MaxLine)
+        TLine line = LineAt(bytes, start);
+        if (line.End - start > TDeviceLink::MaxLine)
             throw DeviceError("Answer line longer than 16384 bytes");
-        if (end == std::string_view::npos) {
+        if (line.Next == std::string_view::npos) {
             if (bytes.size() > TDeviceLink::MaxHead)
                 throw DeviceError("Answer head longer than 64 KiB");
             return 0;
         }
-        if (end + 2 > TDeviceLink::MaxHead)
+        if (line.Next > TDeviceLink::MaxHead)
             throw DeviceError("Answer head longer than 64 KiB");
-        if (end == start)
-            return end + 2;
-        start = end + 2;
+        if (line.End == start)
+            return line.Next;
+        start = line.Next;
     }
+}
+
+std::string NormalAnswerHead(std::string_view head)
+{
+    std::string normal;
+    for (std::size_t start = 0; start < head.size();) {
+        TLine line = LineAt(head, start);
+        std::string_view text = head.substr(start, line.End - start);
+        normal += text;
+        if (start == 0) {
+            std::size_t space = text.find(' ');
+            if (space != std::string_view::npos && text.find(' ', space + 1) == std::string_view::npos)
+                normal += ' ';
+        }
+        normal += "\r\n";
+        start = line.Next;
+    }
+    return normal;
 }
 
 // Starts an operation with a handler that records its outcome, and runs
@@ -98,10 +133,25 @@ bool TDeviceLink::IsOpenTo(const TDeviceUrl& url)
     return ::poll(&state, 1, 0) == 0;
 }
 
+void TDeviceLink::Begin(TDuration limit)
+{
+    Deadline = std::chrono::steady_clock::now() + limit;
+    HeadsLeft = MaxInterim + 1;
+    CutShort = false;
+}
+
+TDeviceLink::TDuration TDeviceLink::Within(TDuration limit) const
+{
+    auto left = Deadline - std::chrono::steady_clock::now();
+    if (left <= TDuration::zero())
+        throw DeviceError("The exchange took longer than its time limit");
+    return std::min(limit, left);
+}
+
 void TDeviceLink::Connect(const TDeviceUrl& url, TDuration limit)
 {
     Close();
-    auto deadline = std::chrono::steady_clock::now() + limit;
+    auto deadline = std::chrono::steady_clock::now() + Within(limit);
 
     // The name lookup runs on Asio's own thread and can't be interrupted;
     // when it takes too long its result is left to arrive later, into a
@@ -168,10 +218,11 @@ TDeviceLink::TOutcome TDeviceLink::ReadSome(TDuration idle)
         throw DeviceError("Answer chunk line or trailer too long");
     // Bytes that have arrived already are taken at once; only when there
     // are none is there a wait, under the time limit.
+    TDuration limit = Within(idle);
     TOutcome outcome;
     outcome.Bytes = Stream->socket().read_some(Buffer.prepare(ReadSize), outcome.Error);
     if (outcome.Error == net::error::would_block) {
-        Stream->expires_after(idle);
+        Stream->expires_after(limit);
         outcome = Await([&](auto handler) { Stream->async_read_some(Buffer.prepare(ReadSize), handler); });
     }
     Buffer.commit(outcome.Bytes);
@@ -180,7 +231,7 @@ TDeviceLink::TOutcome TDeviceLink::ReadSome(TDuration idle)
 
 bool TDeviceLink::Write(std::string_view bytes, TDuration idle)
 {
-    Stream->expires_after(idle);
+    Stream->expires_after(Within(idle));
     auto outcome = Await([&](auto handler) { net::async_write(*Stream, net::buffer(bytes.data(), bytes.size()), handler); });
     if (IsClosedByPeer(outcome.Error))
         return false;
@@ -200,6 +251,10 @@ bool TDeviceLink::Request(std::string_view head, std::string_view body, TDuratio
             return true;
         if (!IsClosedByPeer(outcome.Error))
             Fail("Waiting for the answer", outcome.Error);
+    } else if (ReadSome(idle).Bytes > 0) {
+        // The peer answered before it had read the whole request, and closed.
+        CutShort = true;
+        return true;
     }
     Close();
     return false;
@@ -207,6 +262,8 @@ bool TDeviceLink::Request(std::string_view head, std::string_view body, TDuratio
 
 void TDeviceLink::ReadHead(TAnswer& answer, TDuration idle)
 {
+    if (HeadsLeft-- <= 0)
+        throw DeviceError("More interim answers than an exchange takes");
     std::size_t length;
     while ((length = AnswerHeadLength(Text(Buffer))) == 0) {
         auto outcome = ReadSome(idle);
@@ -215,23 +272,30 @@ void TDeviceLink::ReadHead(TAnswer& answer, TDuration idle)
         if (outcome.Error)
             Fail("Reading the answer head", outcome.Error);
     }
-    answer.header_limit(MaxHead);
+    std::string head = NormalAnswerHead(Text(Buffer).substr(0, length));
+    Buffer.consume(length);
+    answer.header_limit(static_cast<std::uint32_t>(head.size()));
     answer.body_limit(MaxBody);
     error_code ec;
-    Buffer.consume(answer.put(net::buffer(Buffer.data().data(), length), ec));
+    std::size_t used = answer.put(net::buffer(head), ec);
     if (ec)
         Fail("Unreadable answer head", ec);
-    if (!answer.is_header_done())
+    if (!answer.is_header_done() || used != head.size())
         throw DeviceError("Unreadable answer head");
 }
 
 void TDeviceLink::ReadBody(TAnswer& answer, TDuration idle)
 {
     answer.eager(true);
+    std::uint64_t taken = 0;
     while (!answer.is_done()) {
         if (Buffer.size() > 0) {
             error_code ec;
-            Buffer.consume(answer.put(Buffer.data(), ec));
+            std::size_t used = answer.put(Buffer.data(), ec);
+            Buffer.consume(used);
+            taken += used;
+            if (taken > MaxBody)
+                throw DeviceError("Answer body longer than 32 MiB");
             if (ec && ec != http::error::need_more)
                 Fail("Unreadable answer body", ec);
             if (answer.is_done())
@@ -257,7 +321,7 @@ void TDeviceLink::ReadBody(TAnswer& answer, TDuration idle)
 void TDeviceLink::DiscardBody(TAnswer& answer, TDuration limit)
 {
     answer.eager(true);
-    Stream->expires_after(limit);
+    Stream->expires_after(Within(limit));
     while (!answer.is_done()) {
         auto outcome = Await([&](auto handler) { http::async_read_some(*Stream, Buffer, answer, handler); });
         if (outcome.Error)

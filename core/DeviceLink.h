@@ -29,6 +29,12 @@ public:
     static constexpr std::uint64_t MaxBody = 32 * 1024 * 1024;
     // The request body goes out in writes of at most this many bytes.
     static constexpr std::size_t MaxWrite = 32768;
+    // Interim answers taken before the final one of an exchange.
+    static constexpr int MaxInterim = 5;
+
+    // Starts an exchange: everything up to its next Begin must end within
+    // `limit`, and it takes at most MaxInterim + 1 answer heads.
+    void Begin(TDuration limit);
 
     // True while a connection to the host and port of `url` is open and
     // quiet: nothing has arrived on it since the last answer and the peer has
@@ -42,15 +48,22 @@ public:
 
     // Writes the request and waits for the first byte of the answer, each
     // read or write failing after `idle` without progress. False when the
-    // connection turns out to be closed by the peer before any answer.
+    // connection turns out to be closed by the peer before any answer. A
+    // peer may answer and close before it has taken the whole request: then
+    // the answer is there to read, and RequestCutShort() tells.
     bool Request(std::string_view head, std::string_view body, TDuration idle);
+    bool RequestCutShort() const { return CutShort; }
 
-    // Reads the next answer head into `answer`, a fresh parser.
+    // Reads the next answer head into `answer`, a fresh parser. Lines may
+    // end in CR LF or in a bare LF, and the status line may lack its reason
+    // phrase.
     void ReadHead(TAnswer& answer, TDuration idle);
 
     // Reads the body of the answer whose head `answer` holds. A body of
     // known length cut short by the peer closing ends the read with what
-    // arrived. The connection is closed when the peer has closed it.
+    // arrived. Every byte after the head counts toward MaxBody, chunk lines
+    // and trailers included. The connection is closed when the peer has
+    // closed it.
     void ReadBody(TAnswer& answer, TDuration idle);
 
     // Reads the body and throws it away, for at most `limit`; then closes.
@@ -70,6 +83,9 @@ private:
     TOutcome Await(Start start);
     TOutcome ReadSome(TDuration idle);
     bool Write(std::string_view bytes, TDuration idle);
+    // `limit`, or less when the exchange's deadline comes sooner; throws
+    // once that has passed.
+    TDuration Within(TDuration limit) const;
 
     // How much one read asks for.
     static constexpr std::size_t ReadSize = 64 * 1024;
@@ -82,9 +98,17 @@ private:
     boost::beast::flat_buffer Buffer{MaxHead + ReadSize};
     std::string Host;
     std::uint16_t Port = 0;
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+    int HeadsLeft = MaxInterim + 1;
+    bool CutShort = false;
 };
 
 // Length of the answer head at the start of `bytes`, its closing empty line
-// included; 0 while the head is incomplete. Throws DeviceError for a status
-// or header line over MaxLine bytes or a head over MaxHead bytes.
+// included, with lines ending in CR LF or a bare LF; 0 while the head is
+// incomplete. Throws DeviceError for a status or header line over MaxLine
+// bytes or a head over MaxHead bytes.
 std::size_t AnswerHeadLength(std::string_view bytes);
+
+// The same head as Beast's parser takes it: every line ending in CR LF, and
+// a status line of two words ("HTTP/1.0 200") given an empty reason phrase.
+std::string NormalAnswerHead(std::string_view head);

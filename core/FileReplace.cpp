@@ -1,53 +1,97 @@
 // Whole-file reads and the atomic, durable replace of a file's content.
 #include "FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-// Closes the descriptor and removes the temporary file unless released.
+// No configuration page makes a file anywhere near this size; a larger file
+// is not read into memory.
+constexpr off_t LargestReadableFile = off_t{256} << 20;
+
+// Files are opened without waiting: a FIFO or a device standing where a file
+// is expected must not hold the caller up.
+constexpr int OpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// One open file descriptor, closed on the way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : Fd(fd) {}
+    ~Descriptor()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return Fd; }
+    bool Opened() const { return Fd >= 0; }
+
+    // Closes now, reporting whether the close went well.
+    bool Close()
+    {
+        const int fd = std::exchange(Fd, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int Fd;
+};
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool IsRegularFile(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A new file beside the one to replace, with a short name of its own so that
+// it can be made whatever the length of that file's name. It is removed
+// unless renamed into place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::string nameTemplate) : Name(std::move(nameTemplate))
+    // Made 0600: entries can hold credentials.
+    explicit TemporaryFile(const std::string& directory)
+        : Name(directory + "/.replace-XXXXXX"), File(::mkostemp(Name.data(), O_CLOEXEC))
     {
-        Descriptor = mkstemp(Name.data());  // created 0600: entries can hold credentials
+        Made = File.Opened();
     }
     ~TemporaryFile()
     {
-        if (Descriptor >= 0)
-            close(Descriptor);
-        if (!Kept)
-            unlink(Name.c_str());
+        if (Made && !Kept)
+            ::unlink(Name.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    bool Opened() const { return Descriptor >= 0; }
+    bool Opened() const { return Made; }
 
-    bool Write(std::string_view bytes)
+    bool WriteAndFlush(std::string_view bytes)
     {
-        while (!bytes.empty()) {
-            ssize_t written = write(Descriptor, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
-    }
-
-    bool FlushAndClose()
-    {
-        bool ok = fsync(Descriptor) == 0;
-        ok = close(Descriptor) == 0 && ok;
-        Descriptor = -1;
-        return ok;
+        bool ok = WriteAll(File.Get(), bytes) && ::fsync(File.Get()) == 0;
+        return File.Close() && ok;
     }
 
     bool RenameTo(const std::string& path)
@@ -58,39 +102,128 @@ public:
 
 private:
     std::string Name;
-    int Descriptor = -1;
+    Descriptor File;
+    bool Made = false;  // only a file made here is ever removed
     bool Kept = false;
 };
+
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename in `directory` survive a crash. Some file systems can't
+// sync a directory; the rename stands all the same.
+void SyncDirectory(const std::string& directory)
+{
+    Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Opened())
+        ::fsync(dir.Get());
+}
+
+// Whether the file may be written. Its permission bits say so for everyone:
+// a file with no write bit at all is read-only even to a user whose
+// privileges would let the write through.
+bool MayWrite(const std::string& path, const struct stat& info)
+{
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
+        && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The file a replace writes: the path itself, or the file a symbolic link at
+// the path finally leads to. Empty when nothing exists there yet.
+std::string ExistingTarget(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return {};
+        throw std::runtime_error("Cannot create file " + path);
+    }
+    if (!S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)  // a dangling link too
+        throw std::runtime_error("Cannot create file " + path);
+    return resolved;
+}
+
+// Writes the content over the file itself: truncate, write, sync. Used only
+// where no file can be made beside it; a failure part-way loses the old
+// content, as any in-place write would.
+void WriteInPlace(const std::string& target, const std::string& path, std::string_view content)
+{
+    Descriptor file(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | OpenFlags));
+    if (!file.Opened() || !IsRegularFile(file.Get()))
+        throw std::runtime_error("Cannot create file " + path);
+    if (::ftruncate(file.Get(), 0) != 0 || !WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0
+        || !file.Close())
+        throw std::runtime_error("Stream write error");
+}
 
 } // namespace
 
 std::string ReadWholeFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw std::runtime_error("Cannot open file " + path);
+    const std::string cannotOpen = "Cannot open file " + path;
+    const std::string tooLarge = cannotOpen + ": it is larger than 256 MiB";
+    struct stat info {};
+    // Only a regular file is opened: a device or FIFO is refused unopened.
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw std::runtime_error(cannotOpen);
+    if (info.st_size > LargestReadableFile)
+        throw std::runtime_error(tooLarge);
+
+    Descriptor file(::open(path.c_str(), O_RDONLY | OpenFlags));
+    if (!file.Opened() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw std::runtime_error(cannotOpen);
+
     std::string content;
+    content.reserve(static_cast<std::size_t>(std::min(info.st_size, LargestReadableFile)));
     char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        throw std::runtime_error("Cannot open file " + path);
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw std::runtime_error(cannotOpen);
+        if (got == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(got));
+        if (content.size() > static_cast<std::size_t>(LargestReadableFile))  // grew while read
+            throw std::runtime_error(tooLarge);
+    }
     return content;
 }
 
-
 void ReplaceFileContent(const std::string& path, std::string_view content)
 {
+    const std::string cannotCreate = "Cannot create file " + path;
+    const std::string target = ExistingTarget(path);
+    const bool exists = !target.empty();
+    if (exists) {
+        struct stat info {};
+        if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !MayWrite(target, info))
+            throw std::runtime_error(cannotCreate);
+    }
+    const std::string destination = exists ? target : path;
+
     // Written beside the file and renamed over it, so that a failed write
     // leaves the previous content whole.
-    TemporaryFile file(path + ".XXXXXX");
-    if (!file.Opened())
-        throw std::runtime_error("Cannot create file " + path);
-    if (!file.Write(content) || !file.FlushAndClose())
+    const std::string directory = DirectoryOf(destination);
+    TemporaryFile file(directory);
+    if (!file.Opened()) {
+        if (!exists)
+            throw std::runtime_error(cannotCreate);
+        WriteInPlace(destination, path, content);
+        return;
+    }
+    if (!file.WriteAndFlush(content))
         throw std::runtime_error("Stream write error");
-    if (!file.RenameTo(path))
-        throw std::runtime_error("Cannot create file " + path);
+    if (!file.RenameTo(destination))
+        throw std::runtime_error(cannotCreate);
+    SyncDirectory(directory);
 }

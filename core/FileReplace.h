@@ -5,12 +5,18 @@
 #include <string>
 #include <string_view>
 
-// Reads a whole file; throws "Cannot open file <path>" when it can't be read.
+// Reads a whole regular file (or the one a symbolic link leads to) without
+// ever waiting on a FIFO or device. Throws "Cannot open file <path>" when it
+// can't be read or is no regular file, and "Cannot open file <path>: it is
+// larger than 256 MiB" for a file larger than that.
 std::string ReadWholeFile(const std::string& path);
 
 // Replaces the content of the file at `path` (creating it, mode 0600, when it
 // does not exist) so that a failure at any point leaves the previous content
-// whole and a completed replace survives a crash. Throws "Cannot create file
-// <path>" when the file can't be created or replaced, and "Stream write
-// error" when writing fails part way.
+// whole and a completed replace survives a crash. A symbolic link stays and
+// the file it leads to is replaced. Where no new file can be made beside an
+// existing one, the file is written in place instead. Throws "Cannot create
+// file <path>" when the file can't be created or replaced (also when it is no
+// regular file or has no write permission), and "Stream write error" when
+// writing fails part way.
 void ReplaceFileContent(const std::string& path, std::string_view content);

@@ -2,11 +2,15 @@
 #include "WindowFixture.h"
 #include "XiControls.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -80,6 +84,29 @@ TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
         EXPECT_TRUE(escapeKeptItOpen);
         EXPECT_FALSE(SipuraHelp->isVisible());
     }
+}
+
+// Every line of the help shows whole in the dialog as it opens: none is
+// wrapped, none is below the visible area, nothing scrolls.
+TEST_F(Dialogs, HelpShowsEveryLineWithoutScrolling)
+{
+    Start();
+    SipuraHelp->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(SipuraHelp));
+    QTextEdit* text = SipuraHelp->RichEdit1;
+    EXPECT_GE(SipuraHelp->width(), 338);
+    EXPECT_GE(SipuraHelp->height(), 350);
+    EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+    const int visibleBottom = text->viewport()->height();
+    int blocks = 0;
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next(), ++blocks) {
+        SCOPED_TRACE(block.text().toStdString());
+        EXPECT_EQ(block.layout()->lineCount(), 1);
+        EXPECT_LE(text->document()->documentLayout()->blockBoundingRect(block).bottom(), visibleBottom);
+    }
+    EXPECT_EQ(blocks, 20);
+    SipuraHelp->hide();
 }
 
 }  // namespace

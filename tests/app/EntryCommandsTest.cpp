@@ -9,17 +9,22 @@
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <cerrno>
 #include <system_error>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -503,9 +508,11 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
     }
 }
 
-// A working directory where nothing can be written. Root writes anyway, so
-// this needs an ordinary user; the next test stands in with a directory in
-// the place of the entry file.
+// A working directory where no file can be made or removed: a new entry
+// can't be created, and a listed one is neither refreshed nor deleted, as no
+// version of what it holds can be kept.
+// Root writes anyway, so this needs an ordinary user; the next test stands in
+// with a directory in the place of the entry file.
 TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
 {
     if (::geteuid() == 0)
@@ -575,6 +582,92 @@ TEST_F(EntryCommands, AnEntryFileThatCantBeWrittenOrDeleted)
         EXPECT_EQ(Rows(), (TRows{{"Folder", "Folder.Sipura"}}));  // the row stays with its file
     }
     EXPECT_EQ(Directory(), files);
+}
+
+// Should an open wait on a FIFO after all, this lets it go on after a while,
+// so that the test fails instead of hanging.
+class TFifoWatchdog {
+public:
+    explicit TFifoWatchdog(std::vector<fs::path> fifos)
+        : Worker([this, fifos = std::move(fifos)] {
+              std::unique_lock lock(Lock);
+              if (Done.wait_for(lock, std::chrono::seconds(20), [this] { return Stopping; }))
+                  return;
+              Fired = true;
+              for (const auto& fifo : fifos)
+                  ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+          })
+    {
+    }
+    ~TFifoWatchdog()
+    {
+        {
+            std::lock_guard lock(Lock);
+            Stopping = true;
+        }
+        Done.notify_one();
+        Worker.join();
+    }
+    bool Fired = false;
+
+private:
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Stopping = false;
+    std::thread Worker;
+};
+
+// A FIFO or a device in an entry's place is refused at once, never waited on
+// or read without end; a read-only entry file is not replaced. The device's
+// page is fetched, but nothing is written.
+TEST_F(EntryCommands, EntryFilesThatCantBeUsedAreRefusedAtOnce)
+{
+    ::mkfifo((WorkDir / "Pipe.Sipura").c_str(), 0600);
+    fs::create_symlink("/dev/zero", WorkDir / "Zero.Sipura");
+    WriteFile(WorkDir / "Locked.Sipura", OldEntry);
+    fs::permissions(WorkDir / "Locked.Sipura", fs::perms::owner_read);
+    Start();
+    ::mkfifo((WorkDir / "Later.Sipura").c_str(), 0600);  // made after the start: not listed
+    TScriptedPeer device({{{PageAnswer()}}, {{PageAnswer()}}, {{PageAnswer()}}});
+    Form->DeviceAddress = device.Address();
+    TFifoWatchdog watchdog({WorkDir / "Pipe.Sipura", WorkDir / "Later.Sipura"});
+
+    const struct {
+        std::string Name;
+        std::vector<std::string> Reports;  // of a send, then of a refresh
+    } cases[] = {
+        {"Pipe", {"Cannot open file Pipe.Sipura.", "Cannot create file Pipe.Sipura."}},
+        {"Zero", {"Cannot open file Zero.Sipura.", "Cannot create file Zero.Sipura."}},
+        {"Locked", {"Cannot create file Locked.Sipura."}},  // it is sent: the device refuses nothing here
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int index = 0;
+        while (index < Form->EntryCount() && Form->EntryName(index) != c.Name)
+            ++index;
+        ASSERT_LT(index, Form->EntryCount());
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes, TAnswer::Yes};
+        if (c.Name != "Locked")
+            Run([&] { Form->SendEntry(index); });
+        Run([&] { Form->FetchEntry(index, false); });
+        EXPECT_EQ(script.Reports(), c.Reports);
+        ExpectCursorRestored();
+    }
+    {
+        TBoxScript script;
+        script.Names = {"Later"};
+        Run([&] { Form->CreateEntry(); });
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Later.Sipura."});
+    }
+
+    EXPECT_FALSE(watchdog.Fired);
+    EXPECT_EQ(device.Received().size(), 3u);  // one fetch for each listed entry, no send
+    EXPECT_EQ(fs::status(WorkDir / "Pipe.Sipura").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(WorkDir / "Later.Sipura").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(WorkDir / "Zero.Sipura"));
+    EXPECT_EQ(ReadFile(WorkDir / "Locked.Sipura"), OldEntry);
+    EXPECT_EQ(Form->EntryCount(), 3);
 }
 
 // Creating under a name that is listed ---------------------------------------

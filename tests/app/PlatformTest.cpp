@@ -2,18 +2,28 @@
 // box and the busy cursor, driven through real widgets and key presses.
 #include "BoxScript.h"
 #include "Choosers.h"
+#include "Sipura.h"
 #include "WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -210,6 +220,11 @@ TEST(InputBox, ReturnsTheTextExactlyAsTypedOrNothing)
     for (const auto& c : cases) {
         OnNextModal([&](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle(), "Enter the name for this configuration");
+            // Room for the whole title, in a bold title font, beside the
+            // title bar's three buttons.
+            QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+            titleFont.setBold(true);
+            EXPECT_GE(dialog->width(), QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()) + 3 * 32);
             auto* edit = dialog->findChild<QLineEdit*>();
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->text(), "");
@@ -279,6 +294,60 @@ TEST(BoxScript, RecordsBoxesAndAnswersInPlaceOfTheUser)
     EXPECT_TRUE(script.Reports().empty());
     ASSERT_EQ(script.Inputs.size(), 2u);
     EXPECT_EQ(script.Inputs[0].Label, "Name");
+}
+
+// Writing past the file-size limit (ulimit -f) ends the process with
+// SIGXFSZ unless the process is set up as the program sets itself up: then
+// the save fails as a write error, the entry keeps its content and nothing
+// is left beside it. Each case runs in a child process with a small limit
+// and SIGXFSZ at its default.
+TEST(ProcessSetUp, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::string entry = (folder / "Home.Sipura").string();
+    TSipura large;
+    for (int i = 0; i < 1000; ++i)
+        large.Values.Add(std::to_string(i)).Value = "a fairly long value to fill the file";
+
+    const struct {
+        bool SetUp;
+        bool Killed;     // by SIGXFSZ
+        int LeftBeside;  // files beside the entry afterwards
+    } cases[] = {{true, false, 0}, {false, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SetUp ? "set up" : "not set up");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        WriteFile(entry, "46=old\r\n");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 1000;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            if (c.SetUp)
+                SetUpProcess();
+            try {
+                large.SaveToFile(entry);
+            } catch (const std::runtime_error& e) {
+                ::_exit(std::string(e.what()) == "Stream write error" ? 0 : 1);
+            }
+            ::_exit(2);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.Killed) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(ReadFile(entry), "46=old\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1 + c.LeftBeside);
+    }
 }
 
 }  // namespace

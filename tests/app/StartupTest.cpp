@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <utility>
@@ -126,7 +127,43 @@ TEST_F(StartUp, WindowLayout)
     for (const QAction* action : Form->Options1->actions())
         items << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(Form->Options1->title(), "Options");
-    EXPECT_EQ(items, QStringList({"Configuration", "Help", "-", "E&xit"}));
+    EXPECT_EQ(items, QStringList({"Configuration", "Help", QString::fromUtf8("Deleted entries…"), "-", "E&xit"}));
+}
+
+// A long status text is cut at the line's width: the window neither grows
+// nor is kept from shrinking, and the whole text is the tooltip.
+TEST_F(StartUp, StatusTextNeverResizesTheWindow)
+{
+    Start();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const QSize size = Form->size();
+    const int narrowest = Form->minimumSizeHint().width();
+
+    const std::string names[] = {std::string(49, 'n'), std::string(195, 'w'),
+                                 "  <b>spaced</b>  " + std::string(80, 'm')};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const std::string text = "Copying Sipura configuration to " + name;
+        Form->SetStatusText(text);
+        QApplication::processEvents();
+        EXPECT_EQ(Form->size(), size);
+        EXPECT_EQ(Form->minimumSizeHint().width(), narrowest);
+        EXPECT_EQ(Form->StatusText(), text);
+        const QString shown = Form->StatusLabel->text();
+        EXPECT_TRUE(shown.startsWith("Copying Sipura")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(Form->StatusLabel->fontMetrics().horizontalAdvance(shown), Form->StatusLabel->contentsRect().width());
+        QTextDocument tip;
+        tip.setHtml(Form->StatusLabel->toolTip());
+        EXPECT_EQ(tip.toPlainText().toStdString(), text);
+    }
+
+    // Room made later shows more of the text.
+    const QString cut = Form->StatusLabel->text();
+    Form->resize(size.width() + 200, size.height());
+    QApplication::processEvents();
+    EXPECT_GT(Form->StatusLabel->text().size(), cut.size());
 }
 
 TEST_F(StartUp, FirstRunWithoutSettingsFile)

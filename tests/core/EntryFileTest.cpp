@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <sched.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -251,6 +260,167 @@ TEST_F(EntryFile, FailedWriteKeepsThePreviousContent)
     EXPECT_EQ(message, "Stream write error");
     EXPECT_EQ(Read(), "46=old\r\n");
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
+}
+
+// The message an action ends with, "" when it ends well.
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Runs the action in a child process where file permissions hold even for
+// root (a user namespace of its own has no privilege over the files), and
+// returns what it printed; nullopt when no such process can be made.
+std::optional<std::string> WithoutPrivilege(const std::function<std::string()>& action)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::geteuid() == 0 && ::unshare(CLONE_NEWUSER) != 0)
+            ::_exit(2);
+        const std::string said = action();
+        ::_exit(::write(pipe[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(pipe[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return said;
+}
+
+TSipura OneField(const std::string& value)
+{
+    TSipura sipura;
+    sipura.Values.Add("46").Value = value;
+    return sipura;
+}
+
+// A file without write permission is not replaced, not even by root, whose
+// privileges would let the write through.
+TEST_F(EntryFile, ReadOnlyEntryIsRefusedAndKept)
+{
+    for (const auto mode : {0400, 0444, 0500}) {
+        Write("46=old\r\n");
+        ::chmod(Path.c_str(), mode);
+        EXPECT_EQ(ErrorOf([&] { OneField("new").SaveToFile(Path); }), "Cannot create file " + Path) << mode;
+        EXPECT_EQ(Read(), "46=old\r\n");
+        EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
+        ::chmod(Path.c_str(), 0600);
+    }
+}
+
+// A linked entry stays a link; the file it leads to gets the new content,
+// through a chain of links too. A link leading nowhere is not replaced.
+TEST_F(EntryFile, LinkedEntryReplacesItsTarget)
+{
+    fs::create_directory(Dir / "store");
+    std::ofstream(Dir / "store" / "Real.Sipura", std::ios::binary) << "46=old\r\n";
+    fs::create_symlink("store/Real.Sipura", Dir / "Middle.Sipura");
+    fs::create_symlink("Middle.Sipura", Path);
+
+    OneField("new").SaveToFile(Path);
+    EXPECT_EQ(fs::read_symlink(Path), "Middle.Sipura");
+    EXPECT_EQ(fs::read_symlink(Dir / "Middle.Sipura"), "store/Real.Sipura");
+    EXPECT_EQ(Read(), "46=new\r\n");
+    TSipura back;
+    back.LoadFromFile(Path);
+    EXPECT_EQ(back.Values[0].Value, "new");
+    EXPECT_EQ(FilesInDir().size(), 3u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "store"), fs::directory_iterator()), 1);
+
+    const std::string dangling = (Dir / "Gone.Sipura").string();
+    fs::create_symlink("store/Missing.Sipura", dangling);
+    EXPECT_EQ(ErrorOf([&] { OneField("new").SaveToFile(dangling); }), "Cannot create file " + dangling);
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(Dir / "store" / "Missing.Sipura"));
+}
+
+// Where no file can be made beside it, a writable entry is written in place;
+// a new entry can't be made there at all.
+TEST_F(EntryFile, UnwritableDirectoryWritesTheEntryInPlace)
+{
+    Write("46=a much longer old value\r\n");
+    const std::string fresh = (Dir / "New.Sipura").string();
+    ::chmod(Dir.c_str(), 0500);
+    const auto said = WithoutPrivilege([&] {
+        return ErrorOf([&] { OneField("new").SaveToFile(Path); }) + "|"
+            + ErrorOf([&] { OneField("new").SaveToFile(fresh); });
+    });
+    ::chmod(Dir.c_str(), 0700);
+    if (!said)
+        GTEST_SKIP() << "no process without privilege over the files can be made here";
+    EXPECT_EQ(*said, "|Cannot create file " + fresh);
+    EXPECT_EQ(Read(), "46=new\r\n");
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
+}
+
+// The longest entry names leave no room for a suffix: the file beside the
+// entry has a short name of its own.
+TEST_F(EntryFile, LongestNamesAreWritten)
+{
+    for (std::size_t length = 242; length <= 249; ++length) {
+        const std::string name = std::string(length, 'n') + ".Sipura";
+        const std::string path = (Dir / name).string();
+        const std::string expected = length <= 248 ? "" : "Cannot create file " + path;
+        EXPECT_EQ(ErrorOf([&] { OneField("new").SaveToFile(path); }), expected) << length;
+        EXPECT_EQ(FilesInDir(), length <= 248 ? std::vector<std::string>{name} : std::vector<std::string>{}) << length;
+        if (length <= 248) {
+            TSipura back;
+            back.LoadFromFile(path);
+            EXPECT_EQ(back.SaveToText(), "46=new\r\n");
+            fs::remove(path);
+        }
+    }
+}
+
+// Only regular files are read or written: a FIFO, a device or a directory
+// in an entry's place is refused at once, never waited on or read without
+// end, and left as it was.
+TEST_F(EntryFile, OnlyRegularFilesAreEntries)
+{
+    ::mkfifo((Dir / "Pipe.Sipura").c_str(), 0600);
+    fs::create_symlink("/dev/zero", Dir / "Zero.Sipura");
+    fs::create_symlink("Pipe.Sipura", Dir / "ToPipe.Sipura");
+    fs::create_directory(Dir / "Folder.Sipura");
+    for (const char* name : {"Pipe.Sipura", "Zero.Sipura", "ToPipe.Sipura", "Folder.Sipura"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (Dir / name).string();
+        const auto status = fs::status(path).type();
+        auto attempt = std::async(std::launch::async, [&] {
+            TSipura sipura;
+            return ErrorOf([&] { sipura.LoadFromFile(path); }) + "|" + ErrorOf([&] { sipura.SaveToFile(path); });
+        });
+        if (attempt.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting on the file";
+            ::close(::open(path.c_str(), O_RDWR | O_NONBLOCK));  // lets a waiting open go on
+        }
+        EXPECT_EQ(attempt.get(), "Cannot open file " + path + "|Cannot create file " + path);
+        EXPECT_EQ(fs::status(path).type(), status);
+    }
+    EXPECT_EQ(FilesInDir().size(), 4u);
+}
+
+TEST_F(EntryFile, LargerThanAnyPageCouldMakeIsNotRead)
+{
+    Write("46=x\r\n");
+    fs::resize_file(Path, (std::uintmax_t{256} << 20) + 1);  // sparse: takes no room
+    TSipura sipura;
+    EXPECT_EQ(ErrorOf([&] { sipura.LoadFromFile(Path); }),
+              "Cannot open file " + Path + ": it is larger than 256 MiB");
 }
 
 } // namespace

@@ -30,6 +30,14 @@ std::string AllByteValues()
     return bytes;
 }
 
+std::string Repeat(const std::string& text, std::size_t times)
+{
+    std::string repeated;
+    for (std::size_t i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 std::string HeaderLine(std::size_t length)
 {
     return "X-Long: " + std::string(length - 8, 'a') + "\r\n";
@@ -98,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"LargeLength", "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n" + std::string(1048576, 'x'),
               std::string(1048576, 'x')},
         TCase{"LargeChunked", Chunked(1048576, 4000), std::string(1048576, 'x')},
-        TCase{"OneLargeChunk", Chunked(1048576, 1048576), std::string(1048576, 'x')}),
+        TCase{"OneLargeChunk", Chunked(1048576, 1048576), std::string(1048576, 'x')},
+        TCase{"NoReasonPhrase", "HTTP/1.0 200\r\nContent-Length: 2\r\n\r\nok", "ok"},
+        TCase{"BareLineFeeds", "HTTP/1.1 200 OK\nX: y\nContent-Length: 2\n\nok", "ok"},
+        TCase{"MixedLineEnds", "HTTP/1.1 200 OK\r\nContent-Length: 2\n\r\nok", "ok"},
+        TCase{"LooseContinueThenLooseOk", "HTTP/1.1 100\n\nHTTP/1.0 200\nContent-Length: 2\n\nok", "ok"},
+        TCase{"MostInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 5) + Ok, "ok"}),
     [](const auto& info) { return info.param.Name; });
 
 class Failure : public testing::TestWithParam<TCase> {};
@@ -135,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"ClosedWithoutAnswer", "", ""},
         TCase{"ChunkedCut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", ""},
         TCase{"HugeChunkLine", ChunkHead + "1;" + Megabytes + "\r\nx\r\n0\r\n\r\n", ""},
-        TCase{"HugeTrailer", ChunkHead + "0\r\nX-Trailer: " + Megabytes + "\r\n\r\n", ""}),
+        TCase{"HugeTrailer", ChunkHead + "0\r\nX-Trailer: " + Megabytes + "\r\n\r\n", ""},
+        TCase{"LooseRefusal", "HTTP/1.0 404\nContent-Length: 0\n\n", ""},
+        TCase{"BareCarriageReturns", "HTTP/1.1 200 OK\rContent-Length: 2\r\rok", ""},
+        TCase{"TooManyInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 6) + Ok, ""},
+        TCase{"EndlessInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 10000), ""}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(Answer, BiggestBodyIsTaken)

@@ -154,6 +154,29 @@ TEST(Request, BasicChallengeAddsEmptyCredentialsFromThenOn)
                                + "Authorization: Basic Og==\r\nCookie: session=42\r\n\r\nx=y");
 }
 
+// A device may refuse a send as soon as it has read the head and close
+// without reading the body, more of it than the connection holds: the send
+// fails, and what the device answered still counts.
+TEST(Request, EarlyAnswerToALargeSendStillCounts)
+{
+    const std::string refusal = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"SPA\"\r\n"
+                                "Set-Cookie: session=42; path=/\r\nContent-Length: 0\r\n\r\n";
+    const std::string large(8 * 1024 * 1024, 'x');
+    TScriptedPeer peer({
+        {.Answers = {refusal}, .AnswerAfterHead = true},
+        {.Answers = {SendOk}, .AnswerAfterHead = true},
+        {.Answers = {Ok}},
+    });
+    TDeviceHttp http;
+    EXPECT_THROW(http.Send(peer.Address(), large), DeviceError);
+    EXPECT_THROW(http.Send(peer.Address(), large), DeviceError) << "an early success is no success";
+    http.Fetch(peer.Address());
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2], "GET /admin/advanced HTTP/1.1\r\nConnection: keep-alive\r\n" + Host(peer) + AcceptAndAgent
+                               + "Authorization: Basic Og==\r\nCookie: session=42\r\n\r\n");
+}
+
 TEST(Request, OtherChallengesAddNoCredentials)
 {
     TScriptedPeer peer(OnePerConnection({

@@ -37,19 +37,22 @@ int Listen(std::uint16_t port, std::uint16_t& bound)
     return fd;
 }
 
-void SendAll(int fd, const std::string& bytes)
+// False once the client has gone.
+bool SendAll(int fd, const std::string& bytes)
 {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
-// Size of the first whole request in `bytes`, 0 while it is incomplete.
-std::size_t RequestSize(const std::string& bytes)
+// Size of the first whole request in `bytes` (of its head only when
+// `headOnly`), 0 while it is incomplete.
+std::size_t RequestSize(const std::string& bytes, bool headOnly)
 {
     std::size_t headEnd = bytes.find("\r\n\r\n");
     if (headEnd == std::string::npos)
@@ -57,7 +60,7 @@ std::size_t RequestSize(const std::string& bytes)
     std::size_t size = headEnd + 4;
     std::string head = bytes.substr(0, size);
     std::size_t at = head.find("\r\nContent-Length: ");
-    if (at != std::string::npos)
+    if (at != std::string::npos && !headOnly)
         size += std::stoul(head.substr(at + 18));
     return bytes.size() >= size ? size : 0;
 }
@@ -102,11 +105,12 @@ void TScriptedPeer::Run()
             Connections.emplace_back();
         }
         std::string pending;
-        bool open = ReadRequest(fd, index, pending);
+        bool headOnly = connection.AnswerAfterHead;
+        bool open = ReadRequest(fd, index, pending, headOnly);
         for (std::size_t i = 0; open && i < connection.Answers.size(); ++i) {
-            SendAll(fd, connection.Answers[i]);
+            Answer(fd, connection.Answers[i], connection.Pace);
             if (i + 1 < connection.Answers.size())
-                open = ReadRequest(fd, index, pending);
+                open = ReadRequest(fd, index, pending, headOnly);
         }
         if (!connection.Late.empty()) {
             while (open && !LateAsked && !Stopping)
@@ -117,7 +121,7 @@ void TScriptedPeer::Run()
             LateSent = true;
             continue;
         }
-        while (open && !connection.CloseAfter)
+        while (open && !connection.CloseAfter && !headOnly)
             open = ReadMore(fd, index, pending);
         ::close(fd);
     }
@@ -140,11 +144,21 @@ int TScriptedPeer::Accept()
     return -1;
 }
 
+void TScriptedPeer::Answer(int fd, const std::string& bytes, std::chrono::milliseconds pace)
+{
+    if (pace.count() == 0) {
+        SendAll(fd, bytes);
+        return;
+    }
+    for (std::size_t i = 0; i < bytes.size() && !Stopping && SendAll(fd, bytes.substr(i, 1)); ++i)
+        std::this_thread::sleep_for(pace);
+}
+
 // Reads until a whole request has arrived and takes it out of `pending`.
-bool TScriptedPeer::ReadRequest(int fd, std::size_t index, std::string& pending)
+bool TScriptedPeer::ReadRequest(int fd, std::size_t index, std::string& pending, bool headOnly)
 {
     std::size_t size;
-    while ((size = RequestSize(pending)) == 0)
+    while ((size = RequestSize(pending, headOnly)) == 0)
         if (!ReadMore(fd, index, pending))
             return false;
     pending.erase(0, size);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,6 +25,12 @@ public:
         // When set: sent after the answers once the test calls SendLate(),
         // unasked, and then the connection closes.
         std::string Late = {};
+        // Answer as soon as a request head has arrived, without waiting for
+        // its body, and close right after the answers, leaving the rest of
+        // the request unread.
+        bool AnswerAfterHead = false;
+        // When set, the answers go out one byte at a time, this long apart.
+        std::chrono::milliseconds Pace = {};
     };
 
     // Listens on `port` (0: any free one); throws std::runtime_error when
@@ -49,7 +56,8 @@ public:
 private:
     void Run();
     int Accept();
-    bool ReadRequest(int fd, std::size_t index, std::string& pending);
+    bool ReadRequest(int fd, std::size_t index, std::string& pending, bool headOnly);
+    void Answer(int fd, const std::string& bytes, std::chrono::milliseconds pace);
     bool ReadMore(int fd, std::size_t index, std::string& pending);
 
     std::vector<TConnection> Script;
