@@ -12,7 +12,8 @@ jobs=$(nproc)
 
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
-    qt6-base-dev libgl-dev libboost-dev
+    qt6-base-dev libgl-dev libboost-dev libssl-dev
+    qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl
     dpkg-dev file desktop-file-utils appstream
@@ -50,7 +51,7 @@ run_fuzzers() {
     configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVRANI_FUZZ=ON \
         -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$cflags"
     local target work
-    for target in fuzz_parse_page fuzz_load_from_file fuzz_decode_value fuzz_cookie_jar fuzz_device_answer; do
+    for target in fuzz_parse_page fuzz_load_from_file fuzz_decode_value fuzz_cookie_jar fuzz_device_answer fuzz_challenges; do
         work=$(mktemp -d)
         cp "$root/tests/fuzz/corpus/$target"/* "$work/"
         echo "Fuzzing $target for 30 s"

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -217,6 +218,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::FormCreate()
 {
+    HTTP.Credentials = [this](const TCredentialRequest& request) { return Login.Answer(request); };
     IniFile = std::make_unique<QSettings>(SettingsFileName(), QSettings::IniFormat);
     ReadSettings();
     DeviceConfig = std::make_unique<TSipura>();
@@ -271,6 +273,10 @@ void TForm1::Configuration1Click()
 {
     const QString shown = QString::fromLocal8Bit(FromBytes(DeviceAddress));
     Config->Edit1->setText(shown);
+    Config->XiButton3->setEnabled(true);
+    const auto forget = connect(Config->XiButton3, &QPushButton::clicked, this,
+                                [this] { RunHandler([this] { ForgetPasswordClick(); }); });
+    const auto disconnectForget = qScopeGuard([forget] { disconnect(forget); });
     if (Config->exec() != QDialog::Accepted)
         return;
     // Text that still reads as it was shown keeps the address's own bytes,
@@ -278,6 +284,14 @@ void TForm1::Configuration1Click()
     const QString typed = Config->Edit1->text();
     if (typed != shown)
         DeviceAddress = ToBytes(typed.toLocal8Bit());
+}
+
+// Forgets the login of the configured address, in the keyring and in memory.
+void TForm1::ForgetPasswordClick()
+{
+    Login.Forget(DeviceAddress);
+    HTTP.ForgetCredentials();
+    Config->XiButton3->setEnabled(false);
 }
 
 void TForm1::Help1Click()

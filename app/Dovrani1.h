@@ -3,6 +3,7 @@
 // and its settings file.
 #pragma once
 
+#include "AdapterLogin.h"
 #include "DeviceHttp.h"
 #include "Sipura.h"
 
@@ -44,6 +45,7 @@ public:
     QAction* N1;
     QAction* Exit1;
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
+    TAdapterLogin Login;  // answers HTTP's logins: remembered, or asked of the user
 
     bool Dragging = false;
     int DragIndex = 0;
@@ -63,6 +65,7 @@ public:
     void Help1Click();
     void Exit1Click();
     void DeletedEntries1Click();
+    void ForgetPasswordClick();  // the configuration dialog's "Forget the saved password"
 
     // Entry commands.
     void CreateEntry();

@@ -37,6 +37,11 @@ TConfig::TConfig(QWidget* parent) : QDialog(parent)
     XiButton2->setGeometry(256, 96, 75, 25);
     XiButton2->setAutoDefault(false);
     connect(XiButton2, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Under the address it belongs to; what it does is the main window's.
+    XiButton3 = new TXiButton("Forget the saved password", csNeoSky, XiPanel1);
+    XiButton3->setGeometry(168, 66, 161, 23);
+    XiButton3->setAutoDefault(false);
 }
 
 // The edit box has the focus each time the dialog opens.

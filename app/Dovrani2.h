@@ -19,6 +19,7 @@ public:
     QLineEdit* Edit1;
     TXiButton* XiButton1;  // "&Ok": Enter, closes with the OK result
     TXiButton* XiButton2;  // "&Cancel": Escape, closes with the Cancel result
+    TXiButton* XiButton3;  // "Forget the saved password" of the configured address
 
 protected:
     void showEvent(QShowEvent* event) override;

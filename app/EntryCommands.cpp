@@ -90,7 +90,9 @@ void TForm1::FetchEntry(int index, bool isNew)
         TBusyCursor busy;
         std::string page;
         try {
+            Login.StartCommand();
             page = HTTP.Fetch(DeviceAddress);
+            Login.ExchangeSucceeded();
         } catch (const DeviceError&) {
             failed = true;
             ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
@@ -119,7 +121,9 @@ void TForm1::SendEntry(int index)
     SetStatusText("Copying " + name + " to Sipura");
     DeviceConfig->LoadFromFile(file);
     try {
+        Login.StartCommand();
         HTTP.Send(DeviceAddress, DeviceConfig->BuildPostData());
+        Login.ExchangeSucceeded();
     } catch (const DeviceError&) {
         ShowMessageBox("Unable to save configuration to Sipura", TMsgKind::Error);
         return;

@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "LoginDialog.h"
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,6 +25,7 @@ TBoxAnswerer BoxAnswerer;
 // window buttons, with their spacing.
 constexpr int TitleBarRoom = 160;
 TInputAnswerer InputAnswerer;
+TLoginAnswerer LoginAnswerer;
 
 QString ToQt(const std::string& text)
 {
@@ -158,6 +161,18 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
     return FromQt(edit->text());
 }
 
+std::optional<TLoginAnswer> LoginBox(const TLoginRequest& request)
+{
+    TArrowCursor arrow;
+    if (LoginAnswerer)
+        return LoginAnswerer(request);
+
+    TLoginDialog dialog(request);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Answer();
+}
+
 QFont FormFont(int pixelSize)
 {
     QFont font("MS Sans Serif");
@@ -244,4 +259,9 @@ void SetBoxAnswerer(TBoxAnswerer answerer)
 void SetInputAnswerer(TInputAnswerer answerer)
 {
     InputAnswerer = std::move(answerer);
+}
+
+void SetLoginAnswerer(TLoginAnswerer answerer)
+{
+    LoginAnswerer = std::move(answerer);
 }

@@ -73,7 +73,9 @@ void TForm1::CompareWithAdapter(int index)
     {
         TBusyCursor busy;
         try {
+            Login.StartCommand();
             adapter.Data = HTTP.Fetch(DeviceAddress);
+            Login.ExchangeSucceeded();
         } catch (const DeviceError&) {
             ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
             return;

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::string_view Accept = "text/html, */*";
 constexpr std::string_view UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-// An empty user name and an empty password: Base64 of ":".
-constexpr std::string_view EmptyBasicCredentials = "Basic Og==";
 // How long the body of a refused answer is still read before giving up on it.
 constexpr auto DiscardTime = std::chrono::seconds(2);
 
@@ -32,11 +30,11 @@ void AddLine(std::string& head, std::string_view name, std::string_view value)
     head += "\r\n";
 }
 
-// A "WWW-Authenticate" value whose scheme is Basic.
-bool IsBasicChallenge(std::string_view value)
+// The address part of "http://" + address + target.
+std::string AddressOf(const std::string& url, const TDeviceUrl& where)
 {
-    std::string_view scheme = value.substr(0, value.find_first_of(" ,"));
-    return SameText(scheme, "Basic");
+    constexpr std::size_t Scheme = 7;
+    return url.substr(Scheme, url.size() - Scheme - where.Target.size());
 }
 
 } // namespace
@@ -50,35 +48,61 @@ TDeviceHttp::~TDeviceHttp() = default;
 
 std::string TDeviceHttp::Fetch(const std::string& address)
 {
-    return Get("http://" + address + "/admin/advanced");
+    return Run("GET", "http://" + address + "/admin/advanced", {}, address);
 }
 
 void TDeviceHttp::Send(const std::string& address, const std::string& body)
 {
-    Post("http://" + address + "/admin/asipura.spa", body);
+    Run("POST", "http://" + address + "/admin/asipura.spa", body, address);
 }
 
 std::string TDeviceHttp::Get(const std::string& url)
 {
-    TDeviceUrl where = ParseDeviceUrl(url);
-    std::string head = RequestHead("GET", where, "1.1", SendMade ? "keep-alive" : "", "");
-    return Exchange(where, head, {}, false);
+    return Run("GET", url, {}, AddressOf(url, ParseDeviceUrl(url)));
 }
 
 void TDeviceHttp::Post(const std::string& url, const std::string& body)
 {
+    Run("POST", url, body, AddressOf(url, ParseDeviceUrl(url)));
+}
+
+void TDeviceHttp::ForgetCredentials()
+{
+    Login.Forget();
+}
+
+// One request, repeated while a refusal is answered with new credentials.
+std::string TDeviceHttp::Run(std::string_view method, const std::string& url, std::string_view body,
+                             const std::string& address)
+{
     TDeviceUrl where = ParseDeviceUrl(url);
-    SendMade = true;
-    // A send always starts on a fresh connection.
-    Link->Close();
-    std::string head = RequestHead("POST", where, "1.0", "keep-alive", std::to_string(body.size()));
-    Exchange(where, head, body, true);
+    bool isSend = method == "POST";
+    if (isSend)
+        SendMade = true;
+    Login.Begin();
+    for (;;) {
+        std::string authorization = Login.Authorization(where, method);
+        std::string head;
+        if (isSend) {
+            // A send always starts on a fresh connection.
+            Link->Close();
+            head = RequestHead("POST", where, "1.0", "keep-alive", std::to_string(body.size()), authorization);
+        } else {
+            head = RequestHead("GET", where, "1.1", SendMade ? "keep-alive" : "", "", authorization);
+        }
+        std::vector<THttpChallenge> challenges;
+        if (auto answer = Exchange(where, head, body, isSend, challenges))
+            return std::move(*answer);
+        if (!Login.Refused(challenges, Credentials, address, where))
+            throw DeviceError("The device answered with status 401");
+    }
 }
 
 // The request line and the header lines in their fixed order, each only
 // when it has a value, and the empty line that ends the head.
 std::string TDeviceHttp::RequestHead(std::string_view method, const TDeviceUrl& url, std::string_view version,
-                                     std::string_view connection, std::string_view contentLength) const
+                                     std::string_view connection, std::string_view contentLength,
+                                     std::string_view authorization) const
 {
     std::string head;
     head += method;
@@ -92,13 +116,16 @@ std::string TDeviceHttp::RequestHead(std::string_view method, const TDeviceUrl& 
     AddLine(head, "Host", url.Port == 80 ? url.Host : url.Host + ":" + std::to_string(url.Port));
     AddLine(head, "Accept", Accept);
     AddLine(head, "User-Agent", UserAgent);
-    AddLine(head, "Authorization", BasicChallenged ? EmptyBasicCredentials : "");
+    AddLine(head, "Authorization", authorization);
     AddLine(head, "Cookie", Cookies.Header(url.Host, url.Target, TCookieJar::TClock::now()));
     head += "\r\n";
     return head;
 }
 
-std::string TDeviceHttp::Exchange(const TDeviceUrl& url, const std::string& head, std::string_view body, bool isSend)
+// Nothing for an answer 401, whose challenges are then in `challenges`.
+std::optional<std::string> TDeviceHttp::Exchange(const TDeviceUrl& url, const std::string& head,
+                                                 std::string_view body, bool isSend,
+                                                 std::vector<THttpChallenge>& challenges)
 {
     try {
         Link->Begin(ExchangeTimeout);
@@ -125,18 +152,22 @@ std::string TDeviceHttp::Exchange(const TDeviceUrl& url, const std::string& head
             for (const auto& field : header) {
                 if (field.name() == http::field::set_cookie)
                     Cookies.Store(url.Host, View(field.value()), TCookieJar::TClock::now());
-                if (field.name() == http::field::www_authenticate && header.result_int() == 401
-                    && IsBasicChallenge(View(field.value())))
-                    BasicChallenged = true;
+                if (field.name() == http::field::www_authenticate && header.result_int() == 401)
+                    for (auto& challenge : ParseChallenges(View(field.value())))
+                        challenges.push_back(std::move(challenge));
             }
         } while (answer->get().result_int() == 100);
-        if (Link->RequestCutShort())
-            throw DeviceError("The device answered before it had taken the whole request");
-
         const auto& header = answer->get();
         unsigned status = header.result_int();
-        if (status < 200 || status > 299 || header.count(http::field::location) > 0) {
+        // An answer that came before the device took the whole request can't
+        // be a success; a refusal still counts, with its challenges.
+        bool cutShort = Link->RequestCutShort();
+        if (cutShort || status < 200 || status > 299 || header.count(http::field::location) > 0) {
             Link->DiscardBody(*answer, DiscardTime);
+            if (status == 401)
+                return std::nullopt;
+            if (cutShort)
+                throw DeviceError("The device answered before it had taken the whole request");
             throw DeviceError("The device answered with status " + std::to_string(status));
         }
         Link->ReadBody(*answer, IdleTimeout);

@@ -4,19 +4,24 @@
 #pragma once
 
 #include "CookieJar.h"
+#include "DeviceCredentials.h"
 #include "DeviceError.h"
+#include "DeviceLogin.h"
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TDeviceUrl;
 class TDeviceLink;
 
 // What lasts for a run: the open connection, the cookies the adapter set,
-// whether a send was made and whether a Basic challenge was seen. The main
-// window owns one.
+// whether a send was made and the login to the adapter. The main window
+// owns one. An answer 401 with a Basic or Digest challenge is answered with
+// the credentials `Credentials` gives, when it is set.
 class TDeviceHttp {
 public:
     TDeviceHttp();
@@ -33,18 +38,27 @@ public:
     std::string Get(const std::string& url);
     void Post(const std::string& url, const std::string& body);
 
+    // Credentials given before are no longer sent; the next challenge asks
+    // the provider again.
+    void ForgetCredentials();
+
     // time limits, settable by tests (defaults 10 s connect, 30 s silence,
     // 120 s for a whole exchange)
     std::chrono::milliseconds ConnectTimeout{10000}, IdleTimeout{30000};
     std::chrono::milliseconds ExchangeTimeout{120000};
+    TCredentialsProvider Credentials;
 
 private:
+    std::string Run(std::string_view method, const std::string& url, std::string_view body,
+                    const std::string& address);
     std::string RequestHead(std::string_view method, const TDeviceUrl& url, std::string_view version,
-                            std::string_view connection, std::string_view contentLength) const;
-    std::string Exchange(const TDeviceUrl& url, const std::string& head, std::string_view body, bool isSend);
+                            std::string_view connection, std::string_view contentLength,
+                            std::string_view authorization) const;
+    std::optional<std::string> Exchange(const TDeviceUrl& url, const std::string& head, std::string_view body,
+                                        bool isSend, std::vector<THttpChallenge>& challenges);
 
     std::unique_ptr<TDeviceLink> Link;
     TCookieJar Cookies;
     bool SendMade = false;
-    bool BasicChallenged = false;
+    TDeviceLogin Login;
 };

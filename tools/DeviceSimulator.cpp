@@ -3,12 +3,14 @@
 //
 //   dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]
 //                     [--restart MS] [--ignore NAME]...
+//                     [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]
 //
 // It serves the advanced administration page at "/admin/advanced" and takes
 // uploads at "/admin/asipura.spa". PORT 0 takes any free port; the port is
 // printed on the first line of the output once the simulator listens.
 #include "AdapterPage.h"
 #include "SimulatedDevice.h"
+#include "SimulatedLogin.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +42,7 @@ struct TOptions {
     bool Close = false;                   // close each connection instead of answering
     std::chrono::milliseconds Restart{0}; // after an upload, drop connections this long
     TNameSet Ignore;                      // fields an upload leaves as they are
+    std::shared_ptr<TSimulatedLogin> Login; // the login asked for, when a password is set
 };
 
 // When the restart after the last upload ends; connections are dropped
@@ -52,7 +57,8 @@ bool Restarting()
 [[noreturn]] void Usage()
 {
     std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]\n"
-                 "                         [--restart MS] [--ignore NAME]...\n";
+                 "                         [--restart MS] [--ignore NAME]...\n"
+                 "                         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n";
     std::exit(2);
 }
 
@@ -70,6 +76,10 @@ TOptions ReadOptions(int argc, char** argv)
     if (argc < 2)
         Usage();
     TOptions options;
+    std::optional<std::string> password;
+    std::string auth = "digest";
+    unsigned long staleAfter = 0;
+    bool qop = true;
     options.Port = static_cast<unsigned short>(Number(argv[1], 65535));
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -83,11 +93,23 @@ TOptions ReadOptions(int argc, char** argv)
             options.Restart = std::chrono::milliseconds(Number(argv[++i], 3600000));
         else if (arg == "--ignore" && i + 1 < argc)
             options.Ignore.insert(argv[++i]);
+        else if (arg == "--password" && i + 1 < argc)
+            password = argv[++i];
+        else if (arg == "--auth" && i + 1 < argc && (std::string(argv[i + 1]) == "basic" || std::string(argv[i + 1]) == "digest"))
+            auth = argv[++i];
+        else if (arg == "--stale-after" && i + 1 < argc)
+            staleAfter = Number(argv[++i], 1000000);
+        else if (arg == "--digest-no-qop")
+            qop = false;
         else if (arg.rfind("--", 0) != 0 && options.PageFile.empty())
             options.PageFile = arg;
         else
             Usage();
     }
+    if (password)
+        options.Login = std::make_shared<TSimulatedLogin>(
+            *password, auth == "basic" ? TSimulatedLogin::TScheme::Basic : TSimulatedLogin::TScheme::Digest, qop,
+            static_cast<unsigned>(staleAfter));
     return options;
 }
 
@@ -109,7 +131,15 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
     http::response<http::string_body> response{http::status::ok, request.version()};
     response.set(http::field::server, "dovrani-simulator");
     response.set(http::field::content_type, "text/html");
-    if (options.Status != 0) {
+    auto text = [](beast::string_view view) { return std::string_view(view.data(), view.size()); };
+    auto challenge = options.Login ? options.Login->Check(text(request.method_string()), text(request.target()),
+                                                          text(request[http::field::authorization]))
+                                   : std::nullopt;
+    if (challenge) {
+        response.result(http::status::unauthorized);
+        response.set(http::field::www_authenticate, *challenge);
+        response.body() = "<html><body>Unauthorized</body></html>\r\n";
+    } else if (options.Status != 0) {
         response.result(options.Status);
         if (options.Status / 100 == 3)
             response.set(http::field::location, "/");

@@ -1,5 +1,5 @@
-// Answers message boxes and the input box in place of the user while it
-// lives, and records what each of them showed.
+// Answers message boxes, the input box and the login box in place of the
+// user while it lives, and records what each of them showed.
 #pragma once
 
 #include "Platform.h"
@@ -17,6 +17,8 @@ public:
     std::vector<TInputRequest> Inputs;  // every input box, in order
     std::deque<TAnswer> Answers;        // answers to the coming questions (confirmations, warnings)
     std::deque<std::optional<std::string>> Names;  // answers to the coming input boxes
+    std::vector<TLoginRequest> LoginRequests;       // every login box, in order
+    std::deque<std::optional<TLoginAnswer>> Logins;  // answers to the coming login boxes
 
     TBoxScript()
     {
@@ -42,12 +44,23 @@ public:
             Names.pop_front();
             return name;
         });
+        SetLoginAnswerer([this](const TLoginRequest& login) -> std::optional<TLoginAnswer> {
+            LoginRequests.push_back(login);
+            if (Logins.empty()) {
+                ADD_FAILURE() << "unexpected login box for " << login.Address;
+                return std::nullopt;
+            }
+            auto answer = Logins.front();
+            Logins.pop_front();
+            return answer;
+        });
     }
 
     ~TBoxScript()
     {
         SetBoxAnswerer({});
         SetInputAnswerer({});
+        SetLoginAnswerer({});
     }
 
     TBoxScript(const TBoxScript&) = delete;

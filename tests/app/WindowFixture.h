@@ -17,6 +17,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 class WindowFixture : public ::testing::Test {
 protected:
@@ -65,6 +77,23 @@ protected:
     }
 
     std::filesystem::path SettingsFile() const { return ConfigDir / "Dovrani.ini"; }
+
+    // None of the secrets is in the settings file, in any other file of the
+    // configuration directory or in any file of the working directory.
+    void ExpectSecretsNowhere(const std::vector<std::string>& secrets) const
+    {
+        std::vector<std::filesystem::path> files;
+        for (const auto& dir : {ConfigDir, WorkDir})
+            if (std::filesystem::exists(dir))
+                for (const auto& item : std::filesystem::recursive_directory_iterator(dir))
+                    if (item.is_regular_file())
+                        files.push_back(item.path());
+        for (const auto& file : files) {
+            const std::string bytes = ReadFile(file);
+            for (const auto& secret : secrets)
+                EXPECT_EQ(bytes.find(secret), std::string::npos) << "a password is in " << file;
+        }
+    }
 };
 
 // Runs `action` on the modal window that is about to open, from inside its
@@ -79,15 +108,4 @@ inline void OnNextModal(std::function<void(QWidget*)> action)
         }
         action(window);
     });
-}
-
-inline std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }

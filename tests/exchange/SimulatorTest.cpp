@@ -110,6 +110,40 @@ TEST_F(Simulator, MisbehavingSimulatorMakesTheExchangesFail)
     }
 }
 
+// An adapter with an admin password: a wrong password is refused and asked
+// again, the right one lets fetch and send through; Digest nonces running
+// out on the way are renewed without asking.
+TEST_F(Simulator, LoginWithEachScheme)
+{
+    const std::vector<std::vector<std::string>> logins = {
+        {"--auth", "basic"}, {"--auth", "digest", "--stale-after", "2"}, {"--digest-no-qop"}};
+    for (auto arguments : logins) {
+        arguments.insert(arguments.end(), {"--password", "s3cret pass"});
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, arguments);
+        TDeviceHttp http;
+        std::vector<TCredentialRequest> asked;
+        http.Credentials = [&](const TCredentialRequest& request) -> std::optional<TCredentials> {
+            asked.push_back(request);
+            return TCredentials{"admin", asked.size() == 1 ? "wrong" : "s3cret pass"};
+        };
+        const fs::path saved = FetchEntry(http, simulator.Address(), "saved");
+        TSipura entry;
+        entry.LoadFromFile(saved.string());
+        for (int round = 0; round < 3; ++round) {
+            http.Send(simulator.Address(), entry.BuildPostData());
+            EXPECT_EQ(ReadBytes(FetchEntry(http, simulator.Address(), "again")), ReadBytes(saved)) << arguments[0];
+        }
+        ASSERT_EQ(asked.size(), 2u) << arguments[0];
+        EXPECT_EQ(asked[0].Realm, "spa admin");
+        EXPECT_EQ(asked[0].Scheme, arguments[1] == "basic" ? "Basic" : "Digest");
+        EXPECT_FALSE(asked[0].Refused);
+        EXPECT_TRUE(asked[1].Refused);
+
+        TDeviceHttp unknowing;
+        EXPECT_THROW(unknowing.Fetch(simulator.Address()), DeviceError) << arguments[0];
+    }
+}
+
 // Answers that carry no body: 204 is a success with an empty page, 304 a
 // failure; either way the simulator goes on answering.
 TEST_F(Simulator, AnswersWithoutBody)

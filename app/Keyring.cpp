@@ -1,0 +1,124 @@
+#include "Keyring.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+const QString Service = "Dovrani";
+
+// The key of an address: its bytes, with those that are not plain ASCII
+// letters, digits or address punctuation percent-encoded, so that no byte is
+// lost and the key still reads as the address.
+QString AddressKey(const std::string& address)
+{
+    const QByteArray bytes(address.data(), static_cast<qsizetype>(address.size()));
+    return QString::fromLatin1(bytes.toPercentEncoding(":[]@"));
+}
+
+// The secret: the user name, a NUL byte, the password.
+QByteArray Secret(const TCredentials& credentials)
+{
+    QByteArray secret(credentials.User.data(), static_cast<qsizetype>(credentials.User.size()));
+    secret.append('\0');
+    secret.append(credentials.Password.data(), static_cast<qsizetype>(credentials.Password.size()));
+    return secret;
+}
+
+std::optional<TCredentials> FromSecret(const QByteArray& secret)
+{
+    const qsizetype split = secret.indexOf('\0');
+    if (split < 0)
+        return std::nullopt;
+    return TCredentials{secret.left(split).toStdString(), secret.mid(split + 1).toStdString()};
+}
+
+template <class TJob>
+TJob* NewJob(const std::string& address)
+{
+    auto* job = new TJob(Service);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);  // never a plain-text file in its place
+    job->setKey(AddressKey(address));
+    return job;
+}
+
+}  // namespace
+
+bool TKeyring::Usable()
+{
+    if (State == TState::Unknown)
+        Read("");
+    return State == TState::Usable;
+}
+
+std::optional<TCredentials> TKeyring::Read(const std::string& address)
+{
+    if (State == TState::Missing)
+        return std::nullopt;
+    auto* job = NewJob<QKeychain::ReadPasswordJob>(address);
+    if (!Run(job))
+        return std::nullopt;
+    auto credentials = FromSecret(job->binaryData());
+    delete job;
+    return credentials;
+}
+
+void TKeyring::Store(const std::string& address, const TCredentials& credentials)
+{
+    if (State == TState::Missing)
+        return;
+    auto* job = NewJob<QKeychain::WritePasswordJob>(address);
+    job->setBinaryData(Secret(credentials));
+    if (Run(job))
+        delete job;
+}
+
+void TKeyring::Forget(const std::string& address)
+{
+    if (State == TState::Missing)
+        return;
+    if (auto* job = NewJob<QKeychain::DeletePasswordJob>(address); Run(job))
+        delete job;
+}
+
+// Starts the job and waits for it. True when it finished, with the result or
+// with "no such entry"; the caller then deletes it. A job that does not
+// finish in time is left to delete itself when it does.
+bool TKeyring::Run(QKeychain::Job* job)
+{
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(Timeout, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!finished) {
+        job->setAutoDelete(true);
+        State = TState::Missing;
+        Reason = "The keyring did not answer";
+        return false;
+    }
+    switch (job->error()) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+        State = TState::Usable;
+        return true;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        Reason = "The keyring refused access";
+        break;
+    default:
+        Reason = "No keyring service is running";
+        break;
+    }
+    State = TState::Missing;
+    delete job;
+    return false;
+}

@@ -1,0 +1,85 @@
+#include "LoginDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ToQt(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQt(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+QLabel* PlainLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);  // addresses and realms come from outside
+    label->setWordWrap(true);
+    return label;
+}
+
+QString PromptText(const TLoginRequest& request)
+{
+    QString text = "The adapter at " + ToQt(request.Address) + " asks for a login";
+    if (!request.Realm.empty())
+        text += " to \"" + ToQt(request.Realm) + "\"";
+    return text + ".";
+}
+
+}  // namespace
+
+TLoginDialog::TLoginDialog(const TLoginRequest& request, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Login");
+
+    Prompt = PlainLabel(PromptText(request));
+    Refusal = PlainLabel("The adapter refused the user name or password.");
+    Refusal->setVisible(request.Refused);
+
+    UserEdit = new QLineEdit(ToQt(request.User));
+    PasswordEdit = new QLineEdit;
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    auto* fields = new QFormLayout;
+    fields->addRow("&User name", UserEdit);
+    fields->addRow("&Password", PasswordEdit);
+
+    RememberBox = new QCheckBox("Remember the password in the keyring");
+    RememberBox->setEnabled(request.CanRemember);
+    RememberNote = PlainLabel(ToQt(request.WhyNotRemember)
+                              + ": the password is kept only until Dovrani ends.");
+    RememberNote->setVisible(!request.CanRemember);
+
+    Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    Buttons->button(QDialogButtonBox::Ok)->setText("OK");
+    Buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    Buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
+    connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Prompt);
+    layout->addWidget(Refusal);
+    layout->addLayout(fields);
+    layout->addWidget(RememberBox);
+    layout->addWidget(RememberNote);
+    layout->addWidget(Buttons);
+    setMinimumWidth(320);
+
+    PasswordEdit->setFocus();
+}
+
+TLoginAnswer TLoginDialog::Answer() const
+{
+    return TLoginAnswer{FromQt(UserEdit->text()), FromQt(PasswordEdit->text()),
+                        RememberBox->isEnabled() && RememberBox->isChecked()};
+}

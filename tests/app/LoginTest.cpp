@@ -1,0 +1,189 @@
+// Logins for a locked adapter, with no keyring at hand: the login box as the
+// user sees it, and what the window answers the device exchange when the
+// adapter asks for a login.
+#include "BoxScript.h"
+#include "LoginDialog.h"
+#include "WindowFixture.h"
+#include "XiControls.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const std::string Address = "192.168.0.9:8080";
+const std::string Password = "s3cret-Pass";
+const std::string WrongPassword = "not-it-at-all";
+
+class Logins : public WindowFixture {
+protected:
+    TBoxScript Script;
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        // No keyring here, and never the one of the user running the tests.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        Start();
+        Form->DeviceAddress = Address;
+    }
+
+    void TearDown() override
+    {
+        Stop();
+        EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
+        ExpectSecretsNowhere({Password, WrongPassword});
+        WindowFixture::TearDown();
+    }
+
+    // The adapter challenges, as the device exchange reports it.
+    std::optional<TCredentials> Challenge(bool refused = false)
+    {
+        return Form->HTTP.Credentials(TCredentialRequest{Address, "spa admin", "Digest", refused});
+    }
+
+    static TLoginAnswer Typed(const std::string& password, const std::string& user = "admin")
+    {
+        return TLoginAnswer{user, password, false};
+    }
+};
+
+bool SameCredentials(const std::optional<TCredentials>& given, const std::string& user, const std::string& password)
+{
+    return given && given->User == user && given->Password == password;
+}
+
+TEST_F(Logins, LoginBoxSaysWhoAsksAndHidesThePassword)
+{
+    TLoginDialog refused(TLoginRequest{"10.0.0.2", "spa <b>admin</b>", "admin", true, false,
+                                       "No keyring service is running"});
+    EXPECT_EQ(refused.Prompt->text(), "The adapter at 10.0.0.2 asks for a login to \"spa <b>admin</b>\".");
+    EXPECT_EQ(refused.Prompt->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(refused.Refusal->isVisibleTo(&refused));
+    EXPECT_EQ(refused.Refusal->text(), "The adapter refused the user name or password.");
+    EXPECT_EQ(refused.UserEdit->text(), "admin");
+    EXPECT_EQ(refused.PasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(refused.RememberBox->text(), "Remember the password in the keyring");
+    EXPECT_FALSE(refused.RememberBox->isEnabled());
+    EXPECT_TRUE(refused.RememberNote->isVisibleTo(&refused));
+    EXPECT_TRUE(refused.RememberNote->text().startsWith("No keyring service is running"));
+
+    TLoginDialog first(TLoginRequest{"10.0.0.2", "", "admin", false, true, ""});
+    EXPECT_EQ(first.Prompt->text(), "The adapter at 10.0.0.2 asks for a login.");
+    EXPECT_FALSE(first.Refusal->isVisibleTo(&first));
+    EXPECT_TRUE(first.RememberBox->isEnabled());
+    EXPECT_FALSE(first.RememberNote->isVisibleTo(&first));
+}
+
+TEST_F(Logins, LoginBoxGivesWhatWasTypedOrNothingOnCancel)
+{
+    SetLoginAnswerer({});  // the real box
+    const TLoginRequest request{Address, "spa admin", "admin", false, true, ""};
+
+    OnNextModal([](QWidget* window) {
+        auto* dialog = qobject_cast<TLoginDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->focusWidget(), dialog->PasswordEdit);
+        QTest::keyClicks(dialog->PasswordEdit, QString::fromStdString(Password));
+        dialog->RememberBox->setChecked(true);
+        QTest::keyClick(dialog->PasswordEdit, Qt::Key_Return);
+    });
+    const auto typed = LoginBox(request);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->User, "admin");
+    EXPECT_EQ(typed->Password, Password);
+    EXPECT_TRUE(typed->Remember);
+
+    OnNextModal([](QWidget* window) {
+        auto* dialog = qobject_cast<TLoginDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->PasswordEdit, "typed");
+        dialog->Buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(LoginBox(request));
+}
+
+TEST_F(Logins, AskedOnceThenGivenForTheRestOfTheRun)
+{
+    Script.Logins = {Typed(Password)};
+    Form->Login.StartCommand();
+    EXPECT_TRUE(SameCredentials(Challenge(), "admin", Password));
+    ASSERT_EQ(Script.LoginRequests.size(), 1u);
+    const TLoginRequest& asked = Script.LoginRequests[0];
+    EXPECT_EQ(asked.Address, Address);
+    EXPECT_EQ(asked.Realm, "spa admin");
+    EXPECT_EQ(asked.User, "admin");
+    EXPECT_FALSE(asked.Refused);
+    EXPECT_FALSE(asked.CanRemember);
+    EXPECT_EQ(asked.WhyNotRemember, "No keyring service is running");
+
+    Form->Login.ExchangeSucceeded();
+    Form->Login.StartCommand();
+    EXPECT_TRUE(SameCredentials(Challenge(), "admin", Password));
+    EXPECT_EQ(Script.LoginRequests.size(), 1u);
+}
+
+TEST_F(Logins, RefusedAsksAgainSayingSoAndCancelGivesUp)
+{
+    Script.Logins = {Typed(WrongPassword, "root"), std::nullopt, Typed(Password)};
+    Form->Login.StartCommand();
+    EXPECT_TRUE(SameCredentials(Challenge(), "root", WrongPassword));
+    EXPECT_FALSE(Challenge(true));  // cancelled
+    ASSERT_EQ(Script.LoginRequests.size(), 2u);
+    EXPECT_TRUE(Script.LoginRequests[1].Refused);
+    EXPECT_EQ(Script.LoginRequests[1].User, "root");
+
+    // The refused password is not given again: the next command asks.
+    Form->Login.StartCommand();
+    EXPECT_TRUE(SameCredentials(Challenge(), "admin", Password));
+    ASSERT_EQ(Script.LoginRequests.size(), 3u);
+    EXPECT_FALSE(Script.LoginRequests[2].Refused);
+}
+
+TEST_F(Logins, AtMostThreeTriesInOneCommand)
+{
+    Script.Logins = {Typed("one"), Typed("two"), Typed("three"), Typed(Password)};
+    Form->Login.StartCommand();
+    EXPECT_TRUE(SameCredentials(Challenge(), "admin", "one"));
+    EXPECT_TRUE(SameCredentials(Challenge(true), "admin", "two"));
+    EXPECT_TRUE(SameCredentials(Challenge(true), "admin", "three"));
+    EXPECT_FALSE(Challenge(true));
+    EXPECT_EQ(Script.LoginRequests.size(), 3u);
+
+    Form->Login.StartCommand();
+    EXPECT_TRUE(SameCredentials(Challenge(), "admin", Password));
+    EXPECT_EQ(Script.LoginRequests.size(), 4u);
+}
+
+TEST_F(Logins, ForgetTheSavedPasswordAsksAgain)
+{
+    Script.Logins = {Typed(Password), Typed(Password)};
+    Form->Login.StartCommand();
+    Challenge();
+
+    TXiButton* forget = Config->XiButton3;
+    EXPECT_EQ(forget->text(), "Forget the saved password");
+    for (const QWidget* other : {static_cast<QWidget*>(Config->Edit1), static_cast<QWidget*>(Config->XiButton1),
+                                 static_cast<QWidget*>(Config->XiButton2)})
+        EXPECT_FALSE(forget->geometry().intersects(other->geometry()));
+    EXPECT_LE(forget->fontMetrics().horizontalAdvance(forget->text()), forget->width());
+    OnNextModal([forget](QWidget* dialog) {
+        EXPECT_TRUE(forget->isEnabled());
+        forget->click();
+        EXPECT_FALSE(forget->isEnabled());
+        EXPECT_TRUE(dialog->isVisible());
+        Config->XiButton2->click();
+    });
+    Form->Configuration1->trigger();
+    EXPECT_EQ(Form->DeviceAddress, Address);
+
+    Form->Login.StartCommand();
+    EXPECT_TRUE(SameCredentials(Challenge(), "admin", Password));
+    EXPECT_EQ(Script.LoginRequests.size(), 2u);
+}
+
+}  // namespace
