@@ -190,6 +190,7 @@ void TForm1::CreateControls()
     resize(403, 376);
     PlaceMainPanel();
     SetUpGestures();
+    SetUpEntryMenu();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(411 / 2, 403 / 2));
 }
@@ -210,7 +211,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MainPanel && event->type() == QEvent::Resize)
         PlaceMainPanel();
-    if (GestureEvent(watched, event))
+    if (EntryMenuEvent(watched, event) || GestureEvent(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -248,8 +249,7 @@ void TForm1::ScanEntries()
         const std::string file = it->path().filename().native();
         if (!HasEntryExtension(file))
             continue;
-        const std::size_t at = UpperAscii(file).find(UpperAscii(EntryExtension));
-        AddEntryRow(file.substr(0, at), file);
+        AddEntryFile(file);
     }
 }
 
@@ -322,6 +322,24 @@ std::string TForm1::EntryFile(int index) const
 int TForm1::AddEntry(const std::string& name)
 {
     return AddEntryRow(name, name + std::string(EntryExtension));
+}
+
+int TForm1::AddEntryFile(const std::string& file)
+{
+    return AddEntryRow(EntryNameOf(file), file);
+}
+
+std::string TForm1::EntryNameOf(const std::string& file)
+{
+    return file.substr(0, UpperAscii(file).find(UpperAscii(EntryExtension)));
+}
+
+void TForm1::SetEntry(int index, const std::string& name, const std::string& file)
+{
+    QListWidgetItem* item = ListBox1->item(index);
+    item->setText(QFile::decodeName(FromBytes(name)));
+    item->setData(EntryNameRole, FromBytes(name));
+    item->setData(EntryFileRole, FromBytes(file));
 }
 
 void TForm1::RemoveEntry(int index)

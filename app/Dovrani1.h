@@ -41,6 +41,7 @@ public:
     QMenu* Options1;
     QAction* Configuration1;
     QAction* Help1;
+    QAction* DeletedEntries1;  // "Deleted entries…"
     QAction* N1;
     QAction* Exit1;
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
@@ -63,6 +64,7 @@ public:
     void Configuration1Click();
     void Help1Click();
     void Exit1Click();
+    void DeletedEntries1Click();
     void ForgetPasswordClick();  // the configuration dialog's "Forget the saved password"
 
     // Entry commands.
@@ -70,6 +72,14 @@ public:
     void FetchEntry(int index, bool isNew);
     void SendEntry(int index);
     void DeleteEntry(int index);
+
+    // The context menu of an entry and what it offers (EntryMenu.cpp,
+    // VersionCommands.cpp).
+    void EntryMenu(int index, const QPoint& globalPos);
+    void CompareWithAdapter(int index);
+    void CompareWithOther(int index);
+    void ShowVersions(int index);
+    void RenameEntry(int index);
 
     // Drag and drop. Points are in the coordinates of the control the
     // handler is named after (for the list, its rows' area); `source` is the
@@ -94,6 +104,11 @@ public:
     std::string EntryName(int index) const;
     std::string EntryFile(int index) const;
     int AddEntry(const std::string& name);  // returns the new row's index
+    int AddEntryFile(const std::string& file);  // a row for a file, named as at start
+    void SetEntry(int index, const std::string& name, const std::string& file);
+    // The entry name a file is listed under: what comes before the first
+    // ".SIPURA" in the upper-cased name (the whole name where there is none).
+    static std::string EntryNameOf(const std::string& file);
     void RemoveEntry(int index);
 
     // The status line's one text.
@@ -111,6 +126,10 @@ private:
     void CreateControls();
     void PlaceMainPanel();
     int AddEntryRow(const std::string& name, const std::string& file);
+
+    // The wiring of the context menu and F2 (EntryMenu.cpp).
+    void SetUpEntryMenu();
+    bool EntryMenuEvent(QObject* watched, QEvent* event);
 
     // The wiring of Qt's drag and drop to the handlers above (Gestures.cpp).
     void SetUpGestures();

@@ -8,9 +8,11 @@
 // on the way out) and reaches the standard error report.
 #include "Dovrani1.h"
 
+#include "EntryVersions.h"
 #include "FileReplace.h"
 #include "Platform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,26 +37,22 @@ int ListedEntry(const TForm1& form, const std::string& name)
     return -1;
 }
 
-// Writes the empty file of a new entry, emptying a file of that name. An
-// entry name is a file name in the working directory, never a path: a name
-// holding "/" or a NUL byte can't be created, like any other file that can't.
-// The file is made, or replaced, as every entry file is written: owner-only
-// when new, never through a FIFO or device, never over a read-only file.
+// Writes the empty file of a new entry, emptying a file of that name after
+// keeping what it held as a version. An entry name is a file name in the
+// working directory, never a path: a name holding "/" or a NUL byte can't be
+// created, like any other file that can't. The file is made, or replaced, as
+// every entry file is written: owner-only when new, never through a FIFO or
+// device, never over a read-only file.
 void CreateEmptyFile(const std::string& name)
 {
     const std::string file = name + std::string(EntryExtension);
     const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
     if (!isFileName)
         throw std::runtime_error("Cannot create file " + file);
+    struct stat status;
+    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        TEntryVersions().Keep(file, ReadWholeFile(file));
     ReplaceFileContent(file, {});
-}
-
-// Deletes an entry file. One that is already gone counts as deleted: the
-// entry would not come back at the next start either.
-void DeleteEntryFile(const std::string& file)
-{
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-        throw std::runtime_error("Cannot delete file " + file);
 }
 
 }  // namespace
@@ -103,7 +101,7 @@ void TForm1::FetchEntry(int index, bool isNew)
         if (!page.empty()) {
             DeviceConfig->Data = std::move(page);
             DeviceConfig->ParsePage();
-            DeviceConfig->SaveToFile(file);
+            TEntryVersions().Replace(file, DeviceConfig->SaveToText());
         }
     }
     if (!failed)
@@ -143,7 +141,8 @@ void TForm1::DeleteEntry(int index)
         return;
 
     // The row goes only with its file, so the list shows what the next start
-    // will find.
-    DeleteEntryFile(EntryFile(index));
+    // will find. The file's content is kept as the entry's last version, and
+    // an entry file already gone counts as deleted.
+    TEntryVersions().Delete(EntryFile(index));
     RemoveEntry(index);
 }

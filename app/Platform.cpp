@@ -37,27 +37,6 @@ std::string FromQt(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
-// A modal box shows the normal arrow even while the hourglass is up; the
-// hourglass comes back when the box is gone.
-class TArrowCursor {
-public:
-    TArrowCursor() : Active(QGuiApplication::overrideCursor() != nullptr)
-    {
-        if (Active)
-            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    }
-    ~TArrowCursor()
-    {
-        if (Active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TArrowCursor(const TArrowCursor&) = delete;
-    TArrowCursor& operator=(const TArrowCursor&) = delete;
-
-private:
-    bool Active;
-};
-
 // QMessageBox answers a click on the window's close button with its escape
 // button; here that counts as no answer at all.
 class TMessageBox : public QMessageBox {
@@ -248,6 +227,18 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         ReportCurrentException();
     }
     return false;
+}
+
+TArrowCursor::TArrowCursor() : Active(QGuiApplication::overrideCursor() != nullptr)
+{
+    if (Active)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+TArrowCursor::~TArrowCursor()
+{
+    if (Active)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 TBusyCursor::TBusyCursor()

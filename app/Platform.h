@@ -98,6 +98,19 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+// The normal arrow for the life of the object where the hourglass is up: a
+// modal box or chooser shows it, and the hourglass comes back after.
+class TArrowCursor {
+public:
+    TArrowCursor();
+    ~TArrowCursor();
+    TArrowCursor(const TArrowCursor&) = delete;
+    TArrowCursor& operator=(const TArrowCursor&) = delete;
+
+private:
+    bool Active;
+};
+
 // Test hooks. While an answerer is set, a box, input box or login box is not shown: the
 // answerer is called with what the box would show and its answer is returned
 // as the user's. The standard error report arrives as a box of kind Error

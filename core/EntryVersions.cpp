@@ -294,8 +294,12 @@ TEntryVersion TEntryVersions::Keep(const std::string& entryFile, std::string_vie
 void TEntryVersions::Replace(const std::string& entryFile, std::string_view content)
 {
     const std::string path = EntryPath(entryFile);
+    // Only a regular file holds content to lose; anything else standing in
+    // its place (a folder, a FIFO) is left to the replace to refuse.
     struct stat status;
     if (::stat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode))
+            return ReplaceFileContent(path, content);
         const std::string previous = ReadWholeFile(path);
         if (!previous.empty() && previous != content)
             Keep(entryFile, previous);
@@ -368,9 +372,10 @@ void TEntryVersions::Delete(const std::string& entryFile)
     const std::string path = EntryPath(entryFile);
     if (!Exists(path))
         return;
-    // A link that leads nowhere holds nothing to keep.
+    // A link that leads nowhere, or anything but a regular file, holds
+    // nothing to keep.
     struct stat status;
-    if (::stat(path.c_str(), &status) == 0)
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         Keep(entryFile, ReadWholeFile(path));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         throw std::runtime_error("Cannot delete file " + path);

@@ -11,8 +11,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cerrno>
+#include <system_error>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -62,14 +65,37 @@ class EntryCommands : public WindowFixture {
 protected:
     // Every name in the working directory with its bytes ("<dir>" for a
     // directory), to show that nothing else was made, changed or removed.
+    // A kept version is named by its place among its entry's versions,
+    // oldest first ("Versions/Home.Sipura/#1"), as its name holds the time.
     std::map<std::string, std::string> Directory() const
     {
         std::map<std::string, std::string> found;
+        std::map<std::string, std::vector<fs::path>> versions;  // by entry folder
         for (const auto& item : fs::recursive_directory_iterator(WorkDir)) {
-            const std::string name = fs::relative(item.path(), WorkDir).native();
-            found[name] = item.is_directory() ? "<dir>" : ReadFile(item.path());
+            const fs::path name = fs::relative(item.path(), WorkDir);
+            if (!item.is_directory() && *name.begin() == "Versions")
+                versions[name.parent_path().native()].push_back(item.path());
+            else
+                found[name.native()] = item.is_directory() ? "<dir>" : ReadFile(item.path());
+        }
+        for (auto& [folder, files] : versions) {
+            std::sort(files.begin(), files.end());
+            for (std::size_t i = 0; i < files.size(); ++i)
+                found[folder + "/#" + std::to_string(i + 1)] = ReadFile(files[i]);
         }
         return found;
+    }
+
+    // The same with the versions of `entryFile` added, oldest first.
+    static std::map<std::string, std::string> WithVersions(std::map<std::string, std::string> files,
+                                                           const std::string& entryFile,
+                                                           const std::vector<std::string>& kept)
+    {
+        files["Versions"] = "<dir>";
+        files["Versions/" + entryFile] = "<dir>";
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            files["Versions/" + entryFile + "/#" + std::to_string(i + 1)] = kept[i];
+        return files;
     }
 
     TRows Rows() const
@@ -158,7 +184,8 @@ TEST_F(EntryCommands, RefreshAsksAndReplacesTheFileTheRowWasListedWith)
 
     EXPECT_EQ(Shown(script),
               std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your Office configuration"});
-    EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Office.SIPURA", PageEntry}}));
+    // What the entry held is kept as its version.
+    EXPECT_EQ(Directory(), WithVersions({{"Office.SIPURA", PageEntry}}, "Office.SIPURA", {OldEntry}));
     EXPECT_EQ(Rows(), (TRows{{"Office", "Office.SIPURA"}}));
     EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Office");
     ExpectCursorRestored();
@@ -230,9 +257,13 @@ TEST_F(EntryCommands, DeleteRemovesExactlyTheRowAndItsFile)
 
     EXPECT_EQ(Shown(script), std::vector<std::string>{"Warning: Are you sure you want to delete your Home configuration"});
     EXPECT_FALSE(fs::exists(WorkDir / rows[doomed].second));
+    const std::string doomedFile = rows[doomed].second;
     rows.erase(rows.begin() + doomed);
     EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(Directory().size(), 2u);
+    // The deleted file's content is kept as its last version.
+    EXPECT_EQ(Directory(), WithVersions({{rows[0].second, ReadFile(WorkDir / rows[0].second)},
+                                         {rows[1].second, ReadFile(WorkDir / rows[1].second)}},
+                                        doomedFile, {doomedFile == "Home.Sipura" ? "a=1\r\n" : "b=2\r\n"}));
     EXPECT_EQ(Form->StatusText(), "");
 
     Run([&] { Form->DeleteEntry(-1); });  // a drag that began off any entry
@@ -478,7 +509,8 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
 }
 
 // A working directory where no file can be made or removed: a new entry
-// can't be created, a listed one is refreshed by writing its file in place.
+// can't be created, and a listed one is neither refreshed nor deleted, as no
+// version of what it holds can be kept.
 // Root writes anyway, so this needs an ordinary user; the next test stands in
 // with a directory in the place of the entry file.
 TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
@@ -499,11 +531,14 @@ TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
     Run([&] { Form->DeleteEntry(0); });
 
     fs::permissions(WorkDir, fs::perms::owner_all);
-    EXPECT_EQ(script.Reports(), (std::vector<std::string>{"Cannot create file New.Sipura.",
-                                                          "Cannot delete file Home.Sipura."}));
+    // Refreshing and deleting keep what the entry held as a version first;
+    // where that can't be kept, the entry stays as it was.
+    const std::string noVersion = "Cannot keep a version of Home.Sipura: cannot create folder Versions ("
+        + std::generic_category().message(EACCES) + ")";
+    EXPECT_EQ(script.Reports(), (std::vector<std::string>{"Cannot create file New.Sipura.", noVersion, noVersion}));
     EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
-    EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", PageEntry}}));
-    EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Home");
+    EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
     ExpectCursorRestored();
 }
 
@@ -672,7 +707,9 @@ TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
                   "Confirmation: Are you sure you want to overwrite your " + c.Shown + " configuration");
         EXPECT_EQ(script.Boxes.size(), c.Reachable ? 1u : 2u);
         EXPECT_EQ(Rows().size(), 1u);
-        EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{c.Listed, c.After}}));
+        // A replaced file's content is kept as its version.
+        const std::map<std::string, std::string> listed{{c.Listed, c.After}};
+        EXPECT_EQ(Directory(), c.After == OldEntry ? listed : WithVersions(listed, c.Listed, {OldEntry}));
         EXPECT_EQ(Form->StatusText(), std::string(c.Reachable ? "Sipura configuration copied to "
                                                               : "Copying Sipura configuration to ")
                                           + c.Shown);

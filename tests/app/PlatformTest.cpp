@@ -1,6 +1,7 @@
 // The windowing layer: the standard error report, message boxes, the input
 // box and the busy cursor, driven through real widgets and key presses.
 #include "BoxScript.h"
+#include "Choosers.h"
 #include "Sipura.h"
 #include "WindowFixture.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -346,6 +348,73 @@ TEST(ProcessSetUp, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
         EXPECT_EQ(ReadFile(entry), "46=old\r\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1 + c.LeftBeside);
     }
+}
+
+}  // namespace
+
+// The list dialog as shown: the rows under their columns, the first action
+// the default, actions only with a row, Close and a double click.
+namespace {
+
+TListRequest Versions()
+{
+    TListRequest request;
+    request.Title = "Versions of Home";
+    request.Columns = {"Kept", "Settings changed"};
+    request.Rows = {{"2026-12-15 08:00:00", "1"}, {"2026-12-15 07:00:00", "3"}};
+    request.Actions = {"&Restore", "&Compare"};
+    return request;
+}
+
+QPushButton* Button(QWidget* window, const QString& text)
+{
+    for (auto* button : window->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+TEST(ListDialog, ActsOnTheChosenRowOrCloses)
+{
+    TListAnswer answer;
+    OnNextModal([](QWidget* window) {
+        EXPECT_EQ(window->windowTitle(), "Versions of Home");
+        auto* list = window->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->headerItem()->text(1), "Settings changed");
+        EXPECT_EQ(list->topLevelItem(1)->text(1), "3");
+        EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+        EXPECT_TRUE(Button(window, "&Restore")->isDefault());
+        list->setCurrentItem(list->topLevelItem(1));
+        Button(window, "&Compare")->click();
+    });
+    answer = ShowListDialog(Versions());
+    EXPECT_EQ(answer.Action, 1);
+    EXPECT_EQ(answer.Row, 1);
+
+    OnNextModal([](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
+    answer = ShowListDialog(Versions());
+    EXPECT_EQ(answer.Action, -1);
+
+    OnNextModal([](QWidget* window) {
+        auto* list = window->findChild<QTreeWidget*>();
+        emit list->itemDoubleClicked(list->topLevelItem(1), 0);
+    });
+    answer = ShowListDialog(Versions());
+    EXPECT_EQ(answer.Action, 0);
+    EXPECT_EQ(answer.Row, 1);
+
+    // No rows: nothing to act on.
+    OnNextModal([](QWidget* window) {
+        EXPECT_FALSE(Button(window, "&Restore")->isEnabled());
+        Button(window, "Close")->click();
+    });
+    TListRequest empty = Versions();
+    empty.Rows.clear();
+    answer = ShowListDialog(empty);
+    EXPECT_EQ(answer.Action, -1);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(StartUp, WindowLayout)
     for (const QAction* action : Form->Options1->actions())
         items << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(Form->Options1->title(), "Options");
-    EXPECT_EQ(items, QStringList({"Configuration", "Help", "-", "E&xit"}));
+    EXPECT_EQ(items, QStringList({"Configuration", "Help", QString::fromUtf8("Deleted entries…"), "-", "E&xit"}));
 }
 
 // A long status text is cut at the line's width: the window neither grows

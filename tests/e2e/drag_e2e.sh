@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Dovrani driven as a user drives it: the real program in a real window on a
 # virtual X display, against the device simulator, with real mouse input.
-# Every command is started by a drag and every question answered from the
-# keyboard; the results are read from the entry files and the simulator.
+# Every command is started by a drag (a version is restored from the entry's
+# context menu) and every question answered from the keyboard; the results
+# are read from the entry files, their versions and the simulator.
 #
 #   xvfb-run -a -s "-screen 0 1024x768x24" tests/e2e/drag_e2e.sh \
 #       BUILD-DIR/app/dovrani BUILD-DIR/tools/dovrani-simulator
@@ -192,6 +193,21 @@ drag "$row_x" "$(row_y 0)" "$bin_x" "$bin_y"
 answer Warning
 until_true 10 test ! -e "$work/Old.Sipura" || fail "Old.Sipura was not deleted"
 [ -e "$work/Office.Sipura" ] || fail "Office.Sipura went with Old"
+
+step "restore a version: right click on \"Office\", Versions..., Restore"
+# The refresh kept what Office held before it as a version.
+versions_hold() { grep -qxF "29064=$1"$'\r' "$work"/Versions/Office.Sipura/*.Sipura 2>/dev/null; }
+versions_hold first || fail "the refresh kept no version of Office"
+xdotool mousemove "$row_x" "$(row_y 0)"
+sleep 0.3
+xdotool click 3
+sleep 0.5
+# The menu has the keyboard: the third item is "Versions...".
+xdotool key Down Down Down Return
+answer "Versions of Office"   # Restore is the default button
+answer Confirm
+until_true 10 entry_holds Office first || fail "Office.Sipura was not restored"
+versions_hold refreshed || fail "the restore kept no version of what Office held"
 
 step "the window is still there"
 kill -0 "$app" 2>/dev/null || fail "Dovrani ended"

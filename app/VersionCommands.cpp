@@ -1,0 +1,213 @@
+// What the entry menu and the Options menu offer on versions: comparing an
+// entry with the adapter, with another entry or with one of its versions;
+// the versions dialog with restore; bringing back a deleted entry.
+#include "Dovrani1.h"
+
+#include "ChangedSettings.h"
+#include "Choosers.h"
+#include "CompareView.h"
+#include "EntryVersions.h"
+#include "FieldComparison.h"
+#include "FileReplace.h"
+#include "PageDetails.h"
+#include "Platform.h"
+
+#include <QDateTime>
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// When a version was kept, in local time.
+std::string LocalTime(std::chrono::sys_seconds time)
+{
+    return QDateTime::fromSecsSinceEpoch(time.time_since_epoch().count())
+        .toLocalTime()
+        .toString("yyyy-MM-dd HH:mm:ss")
+        .toLocal8Bit()
+        .toStdString();
+}
+
+// An entry's text; a missing file holds nothing.
+std::string EntryText(const std::string& file)
+{
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0 && errno == ENOENT)
+        return {};
+    return ReadWholeFile(file);
+}
+
+TSipuraValues FieldsOf(const std::string& text)
+{
+    TSipura sipura;
+    sipura.LoadFromText(text);
+    return std::move(sipura.Values);
+}
+
+void ShowComparison(QWidget* parent, const std::string& title, const std::string& leftTitle,
+                    const std::string& rightTitle, const TFieldComparison& comparison)
+{
+    TCompareDialog dialog(parent);
+    dialog.setWindowTitle(ShownText(title));
+    dialog.View->SetSideTitles(ShownText(leftTitle), ShownText(rightTitle));
+    dialog.View->SetComparison(comparison);
+    dialog.exec();
+}
+
+std::string VersionTitle(const std::string& name, const TEntryVersion& version)
+{
+    return name + ", version of " + LocalTime(version.Time);
+}
+
+}  // namespace
+
+void TForm1::CompareWithAdapter(int index)
+{
+    const std::string name = EntryName(index);
+    const std::string file = EntryFile(index);
+    TSipura adapter;
+    {
+        TBusyCursor busy;
+        try {
+            Login.StartCommand();
+            adapter.Data = HTTP.Fetch(DeviceAddress);
+            Login.ExchangeSucceeded();
+        } catch (const DeviceError&) {
+            ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
+            return;
+        }
+    }
+    adapter.ParsePage();
+    const TPageDetails details = ReadPageDetails(adapter.Data);
+    TFieldComparison comparison = CompareFields(adapter.Values, FieldsOf(EntryText(file)), details.MaskedNames());
+    AddCaptions(comparison, details);
+    ShowComparison(this, "Compare " + name + " with the adapter", "Adapter now", name, comparison);
+}
+
+// Another entry or one of this entry's versions, chosen from a list.
+void TForm1::CompareWithOther(int index)
+{
+    const std::string name = EntryName(index);
+    const std::string file = EntryFile(index);
+    const auto versions = TEntryVersions().List(file);
+
+    TListRequest request;
+    request.Title = "Compare " + name + " with";
+    request.Columns = {"Entry", "Version of"};
+    request.Actions = {"&Compare"};
+    std::vector<int> others;
+    for (int i = 0; i < EntryCount(); ++i)
+        if (i != index) {
+            others.push_back(i);
+            request.Rows.push_back({EntryName(i), ""});
+        }
+    for (const auto& version : versions)
+        request.Rows.push_back({name, LocalTime(version.Time)});
+    const TListAnswer answer = ShowListDialog(request);
+    if (answer.Action < 0 || answer.Row < 0 || answer.Row >= static_cast<int>(request.Rows.size()))
+        return;
+
+    const auto mine = FieldsOf(EntryText(file));
+    if (answer.Row < static_cast<int>(others.size())) {
+        const int other = others[answer.Row];
+        ShowComparison(this, "Compare " + name + " with " + EntryName(other), name, EntryName(other),
+                       CompareFields(mine, FieldsOf(EntryText(EntryFile(other)))));
+    } else {
+        const auto& version = versions[answer.Row - others.size()];
+        ShowComparison(this, "Compare " + name + " with its version of " + LocalTime(version.Time), name,
+                       VersionTitle(name, version),
+                       CompareFields(mine, FieldsOf(TEntryVersions().Read(file, version.Name))));
+    }
+}
+
+// The versions of an entry, newest first, each with the number of settings
+// that differ from the entry now. Compare comes back to the list; Restore,
+// once confirmed, makes the version the entry (what the entry held is kept
+// as a version first) and ends the dialog.
+void TForm1::ShowVersions(int index)
+{
+    const std::string name = EntryName(index);
+    const std::string file = EntryFile(index);
+    TEntryVersions store;
+    int selected = 0;
+    for (;;) {
+        const auto versions = store.List(file);
+        const std::string current = EntryText(file);
+        std::optional<TChangedSettings> changes;
+        try {
+            changes.emplace(current);
+        } catch (const std::runtime_error&) {
+            // An entry that can't be read as one counts nothing.
+        }
+
+        TListRequest request;
+        request.Title = "Versions of " + name;
+        if (versions.empty())
+            request.Text = "No versions of " + name + " are kept.";
+        request.Columns = {"Kept", "Settings changed"};
+        request.Actions = {"&Restore", "&Compare"};
+        request.Selected = selected;
+        request.Rows.reserve(versions.size());
+        for (const auto& version : versions) {
+            std::string count = "?";
+            if (changes) {
+                try {
+                    count = std::to_string(changes->Count(store.Read(file, version.Name)));
+                } catch (const std::runtime_error&) {
+                }
+            }
+            request.Rows.push_back({LocalTime(version.Time), count});
+        }
+
+        const TListAnswer answer = ShowListDialog(request);
+        if (answer.Action < 0 || answer.Row < 0 || answer.Row >= static_cast<int>(versions.size()))
+            return;
+        const TEntryVersion& version = versions[answer.Row];
+        selected = answer.Row;
+        const std::string when = LocalTime(version.Time);
+        if (answer.Action == 1) {
+            ShowComparison(this, "Compare " + name + " with its version of " + when, name,
+                           VersionTitle(name, version),
+                           CompareFields(FieldsOf(current), FieldsOf(store.Read(file, version.Name))));
+            continue;
+        }
+        if (ShowMessageBox("Are you sure you want to replace your " + name + " configuration with its version of "
+                               + when,
+                           TMsgKind::Confirmation)
+            != TAnswer::Yes)
+            continue;
+        store.Restore(file, version.Name);
+        SetStatusText(name + " restored from its version of " + when);
+        return;
+    }
+}
+
+// The entries that have versions but no file; the one chosen gets its file
+// back with the content it had when deleted, and its row.
+void TForm1::DeletedEntries1Click()
+{
+    TEntryVersions store;
+    const auto deleted = store.ListDeleted();
+    TListRequest request;
+    request.Title = "Deleted entries";
+    if (deleted.empty())
+        request.Text = "No deleted entries are kept.";
+    request.Columns = {"Entry", "Deleted"};
+    request.Actions = {"&Bring back"};
+    for (const auto& entry : deleted)
+        request.Rows.push_back({EntryNameOf(entry.File), LocalTime(entry.Last.Time)});
+    const TListAnswer answer = ShowListDialog(request);
+    if (answer.Action < 0 || answer.Row < 0 || answer.Row >= static_cast<int>(deleted.size()))
+        return;
+
+    const std::string& file = deleted[answer.Row].File;
+    store.BringBack(file);
+    for (int i = 0; i < EntryCount(); ++i)
+        if (EntryFile(i) == file)
+            return;  // a row left without its file has it back
+    AddEntryFile(file);
+}
