@@ -5,7 +5,10 @@
 #include "Dovrani1.h"
 #include "Dovrani2.h"
 #include "Dovrani3.h"
+#include "Pictures.h"
 #include "Platform.h"
+
+#include <QIcon>
 
 #include <memory>
 
@@ -13,6 +16,9 @@ int main(int argc, char* argv[])
 {
     SetUpProcess();
     TApplication application(argc, argv);
+    // Ties the window to the installed menu entry and its icon.
+    TApplication::setDesktopFileName("invalid.dovrani.Dovrani");
+    TApplication::setWindowIcon(QIcon::fromTheme("invalid.dovrani.Dovrani", QIcon(DevicePicture())));
 
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TConfig> config;
