@@ -1,6 +1,7 @@
 #include "Credentials.h"
 
 #include "CliError.h"
+#include "FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,23 +15,6 @@ namespace {
 constexpr const char* DefaultUser = "admin";
 // A password file is a line or two; anything longer is not one.
 constexpr std::size_t MaxPasswordFile = 64 * 1024;
-
-// Closes the descriptor however reading ends.
-class TDescriptor {
-public:
-    explicit TDescriptor(int descriptor) : Descriptor(descriptor) {}
-    ~TDescriptor()
-    {
-        if (Descriptor >= 0)
-            ::close(Descriptor);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return Descriptor; }
-
-private:
-    int Descriptor;
-};
 
 std::string NextLine(std::string_view& rest)
 {
@@ -47,7 +31,7 @@ std::string NextLine(std::string_view& rest)
 
 TCredentials ReadPasswordFile(const std::string& path)
 {
-    TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0)
         throw TCliError(ExitLocal, "Cannot open file " + path + ": " + std::strerror(errno));
     struct stat status {};

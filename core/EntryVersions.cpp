@@ -3,6 +3,7 @@
 // taken twice, and made durable before anything relies on it.
 #include "EntryVersions.h"
 
+#include "FileDescriptor.h"
 #include "FileReplace.h"
 #include "Sipura.h"
 
@@ -54,39 +55,6 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// Closes a descriptor on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : Fd(fd) {}
-    ~Descriptor()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return Fd; }
-    bool Close()
-    {
-        const int fd = std::exchange(Fd, -1);
-        return ::close(fd) == 0;
-    }
-
-private:
-    int Fd;
-};
-
-// Makes a folder's list of names durable. A file system that can't sync a
-// folder says EINVAL; there is nothing more to do on it.
-bool SyncFolder(const std::string& folder)
-{
-    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return false;
-    return ::fsync(fd.Get()) == 0 || errno == EINVAL;
-}
-
 // Creates `folder` (mode 0700: versions can hold credentials) unless it is
 // there, syncing its parent when it was created. Returns errno, 0 when done.
 int MakeFolder(const std::string& folder, const std::string& parent)
@@ -98,22 +66,6 @@ int MakeFolder(const std::string& folder, const std::string& parent)
         return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     }
     return SyncFolder(parent) ? 0 : errno;
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // Renames without replacing anything at `to`, also where the file system
@@ -279,7 +231,7 @@ TEntryVersion TEntryVersions::Keep(const std::string& entryFile, std::string_vie
     if (fd < 0)
         throw std::runtime_error(failed + "cannot create file " + path + " (" + Reason(errno) + ")");
 
-    Descriptor file(fd);
+    TFileDescriptor file(fd);
     if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || !file.Close()) {
         const int error = errno;
         ::unlink(path.c_str());

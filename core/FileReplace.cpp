@@ -1,6 +1,8 @@
 // Whole-file reads and the atomic, durable replace of a file's content.
 #include "FileReplace.h"
 
+#include "FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,45 +23,6 @@ constexpr off_t LargestReadableFile = off_t{256} << 20;
 // Files are opened without waiting: a FIFO or a device standing where a file
 // is expected must not hold the caller up.
 constexpr int OpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-// One open file descriptor, closed on the way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : Fd(fd) {}
-    ~Descriptor()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return Fd; }
-    bool Opened() const { return Fd >= 0; }
-
-    // Closes now, reporting whether the close went well.
-    bool Close()
-    {
-        const int fd = std::exchange(Fd, -1);
-        return ::close(fd) == 0;
-    }
-
-private:
-    int Fd;
-};
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 bool IsRegularFile(int fd)
 {
@@ -102,7 +65,7 @@ public:
 
 private:
     std::string Name;
-    Descriptor File;
+    TFileDescriptor File;
     bool Made = false;  // only a file made here is ever removed
     bool Kept = false;
 };
@@ -115,14 +78,6 @@ std::string DirectoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Makes a rename in `directory` survive a crash. Some file systems can't
-// sync a directory; the rename stands all the same.
-void SyncDirectory(const std::string& directory)
-{
-    Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Opened())
-        ::fsync(dir.Get());
-}
 
 // Whether the file may be written. Its permission bits say so for everyone:
 // a file with no write bit at all is read-only even to a user whose
@@ -156,7 +111,7 @@ std::string ExistingTarget(const std::string& path)
 // content, as any in-place write would.
 void WriteInPlace(const std::string& target, const std::string& path, std::string_view content)
 {
-    Descriptor file(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | OpenFlags));
+    TFileDescriptor file(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | OpenFlags));
     if (!file.Opened() || !IsRegularFile(file.Get()))
         throw std::runtime_error("Cannot create file " + path);
     if (::ftruncate(file.Get(), 0) != 0 || !WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0
@@ -165,6 +120,14 @@ void WriteInPlace(const std::string& target, const std::string& path, std::strin
 }
 
 } // namespace
+
+bool SyncFolder(const std::string& folder)
+{
+    TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Opened())
+        return false;
+    return ::fsync(fd.Get()) == 0 || errno == EINVAL;
+}
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -177,7 +140,7 @@ std::string ReadWholeFile(const std::string& path)
     if (info.st_size > LargestReadableFile)
         throw std::runtime_error(tooLarge);
 
-    Descriptor file(::open(path.c_str(), O_RDONLY | OpenFlags));
+    TFileDescriptor file(::open(path.c_str(), O_RDONLY | OpenFlags));
     if (!file.Opened() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw std::runtime_error(cannotOpen);
 
@@ -225,5 +188,5 @@ void ReplaceFileContent(const std::string& path, std::string_view content)
         throw std::runtime_error("Stream write error");
     if (!file.RenameTo(destination))
         throw std::runtime_error(cannotCreate);
-    SyncDirectory(directory);
+    SyncFolder(directory);
 }

@@ -20,3 +20,7 @@ std::string ReadWholeFile(const std::string& path);
 // regular file or has no write permission), and "Stream write error" when
 // writing fails part way.
 void ReplaceFileContent(const std::string& path, std::string_view content);
+
+// Makes the names in `folder` ("" for the working directory) survive a
+// crash: true when synced, or when its file system can't sync a folder.
+bool SyncFolder(const std::string& folder);
