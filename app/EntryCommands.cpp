@@ -8,6 +8,7 @@
 // on the way out) and reaches the standard error report.
 #include "Dovrani1.h"
 
+#include "ExchangeRunner.h"
 #include "FileReplace.h"
 #include "Platform.h"
 
@@ -93,8 +94,10 @@ void TForm1::FetchEntry(int index, bool isNew)
         std::string page;
         try {
             Login.StartCommand();
-            page = HTTP.Fetch(DeviceAddress);
+            Exchanges->Run([&] { page = HTTP.Fetch(DeviceAddress); });
             Login.ExchangeSucceeded();
+        } catch (const DeviceCancelled&) {
+            failed = true;
         } catch (const DeviceError&) {
             failed = true;
             ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
@@ -124,8 +127,11 @@ void TForm1::SendEntry(int index)
     DeviceConfig->LoadFromFile(file);
     try {
         Login.StartCommand();
-        HTTP.Send(DeviceAddress, DeviceConfig->BuildPostData());
+        const std::string body = DeviceConfig->BuildPostData();
+        Exchanges->Run([&] { HTTP.Send(DeviceAddress, body); });
         Login.ExchangeSucceeded();
+    } catch (const DeviceCancelled&) {
+        return;
     } catch (const DeviceError&) {
         ShowMessageBox("Unable to save configuration to Sipura", TMsgKind::Error);
         return;
