@@ -11,6 +11,7 @@
 #include "ExchangeRunner.h"
 #include "FileReplace.h"
 #include "Platform.h"
+#include "SendPreview.h"
 
 #include <unistd.h>
 
@@ -117,9 +118,7 @@ void TForm1::SendEntry(int index)
 {
     const std::string name = EntryName(index);
     const std::string file = EntryFile(index);
-    if (ShowMessageBox("Are you sure you want to overwrite your current Sipura configuration with the " + name
-                           + " configuration",
-                       TMsgKind::Confirmation) != TAnswer::Yes)
+    if (ConfirmSend(*this, name, file) != TAnswer::Yes)
         return;
 
     TBusyCursor busy;

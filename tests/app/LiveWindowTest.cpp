@@ -136,7 +136,7 @@ TEST_F(LiveWindow, RefreshKeepsPaintingIgnoresGesturesAndEndsOnEscapeOrCancel)
     }
 }
 
-TEST_F(LiveWindow, ACancelledSendEndsWithoutTheErrorBoxAndTheNextCommandRuns)
+TEST_F(LiveWindow, ASendCancelledWhileReadingTheAdapterWritesNothingAndTheNextSendRuns)
 {
     TSimulatorProcess slow(DOVRANI_SIMULATOR, {"--delay", SlowAnswer});
     WriteFile(WorkDir / "Home.Sipura", OldEntry);
@@ -144,14 +144,13 @@ TEST_F(LiveWindow, ACancelledSendEndsWithoutTheErrorBoxAndTheNextCommandRuns)
     Form->show();
     Form->DeviceAddress = slow.Address();
     TBoxScript script;
-    script.Answers = {TAnswer::Yes};
 
     const TSeen seen = RunSlowCommand([&] { Form->SendEntry(0); }, [&] { PressEscape(); });
 
-    EXPECT_EQ(seen.Status, "Copying Home to Sipura");
+    EXPECT_EQ(seen.Status, "Comparing Home with Sipura");
     EXPECT_GT(seen.PaintsWhileRunning, 0);
-    EXPECT_EQ(script.Boxes.size(), 1u);
-    EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+    EXPECT_TRUE(script.Boxes.empty());
+    EXPECT_EQ(Form->StatusText(), "");
 
     // A cancel holds for that exchange only.
     TSimulatorProcess quick(DOVRANI_SIMULATOR);
@@ -159,7 +158,7 @@ TEST_F(LiveWindow, ACancelledSendEndsWithoutTheErrorBoxAndTheNextCommandRuns)
     script.Answers = {TAnswer::Yes};
     RunHandler([&] { Form->SendEntry(0); });
     EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
-    EXPECT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(script.Boxes.size(), 1u);
     EXPECT_TRUE(script.Reports().empty());
 }
 
