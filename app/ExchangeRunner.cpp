@@ -68,11 +68,6 @@ TExchangeRunner::TExchangeRunner(QMainWindow* window, QStatusBar* statusBar, TDe
     };
 }
 
-TExchangeRunner::~TExchangeRunner()
-{
-    Http.Progress = nullptr;
-}
-
 void TExchangeRunner::Run(const std::function<void()>& exchange)
 {
     Http.Resume();

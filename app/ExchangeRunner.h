@@ -28,8 +28,9 @@ class TExchangeRunner : public QObject {
     Q_OBJECT
 public:
     // The cancel button and the progress text go into `statusBar`.
+    // `http` is set to report its progress here; it must not outlive this
+    // object unless its Progress is set anew.
     TExchangeRunner(QMainWindow* window, QStatusBar* statusBar, TDeviceHttp& http);
-    ~TExchangeRunner() override;
 
     // Runs `exchange` on a thread of its own; returns when it has ended,
     // throwing what it threw.

@@ -395,14 +395,17 @@ TEST_F(EntryCommands, ADeviceThatRefusesTheUploadIsReportedInItsOwnBox)
 {
     WriteFile(WorkDir / "Home.Sipura", PageEntry);
     Start();
-    TScriptedPeer device(Answer("500 Internal Server Error", "no"));
+    // The preview's read is refused too: the plain question, then the write.
+    const std::string refused = Answer("500 Internal Server Error", "no");
+    TScriptedPeer device({{{refused}}, {{refused}}});
     Form->DeviceAddress = device.Address();
     TBoxScript script;
     script.Answers = {TAnswer::Yes};
 
     Run([&] { Form->SendEntry(0); });
 
-    EXPECT_EQ(device.Received().size(), 1u);
+    ASSERT_EQ(device.Received().size(), 2u);
+    EXPECT_TRUE(StartsWith(device.Received()[1], "POST /admin/asipura.spa "));
     EXPECT_EQ(Describe(script.Boxes.back()), "Error: Unable to save configuration to Sipura");
     EXPECT_TRUE(script.Reports().empty());
     EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
