@@ -2,6 +2,7 @@
 
 #include "Dovrani2.h"
 #include "Dovrani3.h"
+#include "ExchangeRunner.h"
 #include "Pictures.h"
 #include "Platform.h"
 #include "XiControls.h"
@@ -185,6 +186,7 @@ void TForm1::CreateControls()
     StatusLabel = new TStatusLabel(StatusBar);
     StatusBar->addWidget(StatusLabel, 1);
     setStatusBar(StatusBar);
+    Exchanges = new TExchangeRunner(this, StatusBar, HTTP);
 
     // 411 by 403 outside, with a frame of 4 pixels and a caption of 19.
     resize(403, 376);
@@ -218,7 +220,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::FormCreate()
 {
-    HTTP.Credentials = [this](const TCredentialRequest& request) { return Login.Answer(request); };
+    HTTP.Credentials = Exchanges->OnOwnThread(
+        [this](const TCredentialRequest& request) { return Login.Answer(request); });
     IniFile = std::make_unique<QSettings>(SettingsFileName(), QSettings::IniFormat);
     ReadSettings();
     DeviceConfig = std::make_unique<TSipura>();

@@ -22,6 +22,7 @@ class QMenu;
 class QMouseEvent;
 class QSettings;
 class QStatusBar;
+class TExchangeRunner;
 class TXiPanel;
 
 class TForm1 : public QMainWindow {
@@ -46,6 +47,7 @@ public:
     QAction* Exit1;
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
     TAdapterLogin Login;  // answers HTTP's logins: remembered, or asked of the user
+    TExchangeRunner* Exchanges;  // runs HTTP's exchanges while the window stays alive
 
     bool Dragging = false;
     int DragIndex = 0;

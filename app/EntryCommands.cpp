@@ -9,8 +9,10 @@
 #include "Dovrani1.h"
 
 #include "EntryVersions.h"
+#include "ExchangeRunner.h"
 #include "FileReplace.h"
 #include "Platform.h"
+#include "SendPreview.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,8 +93,10 @@ void TForm1::FetchEntry(int index, bool isNew)
         std::string page;
         try {
             Login.StartCommand();
-            page = HTTP.Fetch(DeviceAddress);
+            Exchanges->Run([&] { page = HTTP.Fetch(DeviceAddress); });
             Login.ExchangeSucceeded();
+        } catch (const DeviceCancelled&) {
+            failed = true;
         } catch (const DeviceError&) {
             failed = true;
             ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
@@ -112,9 +116,7 @@ void TForm1::SendEntry(int index)
 {
     const std::string name = EntryName(index);
     const std::string file = EntryFile(index);
-    if (ShowMessageBox("Are you sure you want to overwrite your current Sipura configuration with the " + name
-                           + " configuration",
-                       TMsgKind::Confirmation) != TAnswer::Yes)
+    if (ConfirmSend(*this, name, file) != TAnswer::Yes)
         return;
 
     TBusyCursor busy;
@@ -122,8 +124,11 @@ void TForm1::SendEntry(int index)
     DeviceConfig->LoadFromFile(file);
     try {
         Login.StartCommand();
-        HTTP.Send(DeviceAddress, DeviceConfig->BuildPostData());
+        const std::string body = DeviceConfig->BuildPostData();
+        Exchanges->Run([&] { HTTP.Send(DeviceAddress, body); });
         Login.ExchangeSucceeded();
+    } catch (const DeviceCancelled&) {
+        return;
     } catch (const DeviceError&) {
         ShowMessageBox("Unable to save configuration to Sipura", TMsgKind::Error);
         return;

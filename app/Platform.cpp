@@ -53,11 +53,11 @@ protected:
     }
 };
 
-TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text)
+TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text, const TBoxExtras& extras = {})
 {
     if (BoxAnswerer) {
         TArrowCursor arrow;
-        return BoxAnswerer(TBoxRequest{kind, title, text});
+        return BoxAnswerer(TBoxRequest{kind, title, text, extras});
     }
 
     TMessageBox box;
@@ -77,8 +77,19 @@ TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text)
         QPushButton* no = box.addButton(QMessageBox::No);
         yes->setText("&Yes");
         no->setText("&No");
-        box.setDefaultButton(yes);
+        box.setDefaultButton(extras.Default == TAnswer::No ? no : yes);
         box.setEscapeButton(no);
+        if (extras.ShowDetails) {
+            // A button of the box closes it; this one only opens the details.
+            QPushButton* details = box.addButton("Show details", QMessageBox::ActionRole);
+            details->disconnect();
+            QObject::connect(details, &QPushButton::clicked, &box, [&extras] { RunHandler(extras.ShowDetails); });
+        }
+    }
+    if (!extras.Informative.empty()) {
+        box.setInformativeText(ToQt(extras.Informative));
+        if (auto* below = box.findChild<QLabel*>("qt_msgbox_informativelabel"))
+            below->setTextFormat(Qt::PlainText);
     }
 
     TArrowCursor arrow;
@@ -120,6 +131,11 @@ const char* KindTitle(TMsgKind kind)
 TAnswer ShowMessageBox(const std::string& text, TMsgKind kind)
 {
     return RunBox(kind, KindTitle(kind), text);
+}
+
+TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras& extras)
+{
+    return RunBox(kind, KindTitle(kind), text, extras);
 }
 
 std::optional<std::string> InputBox(const std::string& title, const std::string& label,

@@ -25,6 +25,17 @@ enum class TAnswer { None, Ok, Yes, No };
 // Shows a modal message box centred on the screen and returns the answer.
 TAnswer ShowMessageBox(const std::string& text, TMsgKind kind);
 
+// What a question may show besides its text: lines beneath it, its default
+// answer (Yes or No), and a "Show details" button that runs ShowDetails
+// while the box stays open.
+struct TBoxExtras {
+    std::string Informative;
+    TAnswer Default = TAnswer::Yes;
+    std::function<void()> ShowDetails;
+};
+
+TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras& extras);
+
 // Shows the one-line input box: OK returns the text exactly as typed (the
 // empty text included, at most 255 characters); Cancel, Escape or closing
 // the box return nothing.
@@ -120,6 +131,7 @@ struct TBoxRequest {
     TMsgKind Kind;
     std::string Title;
     std::string Text;
+    TBoxExtras Extras = {};
 };
 
 struct TInputRequest {

@@ -7,3 +7,8 @@
 class DeviceError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Raised when the exchange was cancelled by the user.
+class DeviceCancelled : public DeviceError {
+    using DeviceError::DeviceError;
+};

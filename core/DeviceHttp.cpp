@@ -71,6 +71,16 @@ void TDeviceHttp::ForgetCredentials()
     Login.Forget();
 }
 
+void TDeviceHttp::Cancel()
+{
+    Link->Cancel();
+}
+
+void TDeviceHttp::Resume()
+{
+    Link->Resume();
+}
+
 // One request, repeated while a refusal is answered with new credentials.
 std::string TDeviceHttp::Run(std::string_view method, const std::string& url, std::string_view body,
                              const std::string& address)
@@ -80,6 +90,7 @@ std::string TDeviceHttp::Run(std::string_view method, const std::string& url, st
     if (isSend)
         SendMade = true;
     Login.Begin();
+    Link->Progress = Progress;
     for (;;) {
         std::string authorization = Login.Authorization(where, method);
         std::string head;

@@ -9,6 +9,8 @@
 #include "DeviceLogin.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,16 @@ public:
     // Credentials given before are no longer sent; the next challenge asks
     // the provider again.
     void ForgetCredentials();
+
+    // May be called from any thread while another runs an exchange: the
+    // exchange ends with DeviceCancelled, as does every later one until
+    // Resume().
+    void Cancel();
+    void Resume();
+
+    // Told the bytes sent and received in the exchange under way, on the
+    // exchange's thread, as they move.
+    std::function<void(std::uint64_t sent, std::uint64_t received)> Progress;
 
     // time limits, settable by tests (defaults 10 s connect, 30 s silence,
     // 120 s for a whole exchange)

@@ -3,6 +3,7 @@
 #include "Sipura.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
@@ -120,7 +121,33 @@ TDeviceLink::TOutcome TDeviceLink::Await(Start start)
     Io.restart();
     while (!outcome.Done && Io.run_one() > 0) {
     }
+    ThrowIfCancelled();
     return outcome;
+}
+
+void TDeviceLink::Cancel()
+{
+    Cancelled = true;
+    // Wakes the thread that waits for the operation; there the stream's
+    // operations end with an error.
+    net::post(Io, [this] {
+        if (Cancelled && Stream)
+            Stream->cancel();
+    });
+}
+
+void TDeviceLink::ThrowIfCancelled() const
+{
+    if (Cancelled)
+        throw DeviceCancelled("The exchange was cancelled");
+}
+
+void TDeviceLink::Moved(std::uint64_t sent, std::uint64_t received)
+{
+    Sent += sent;
+    Received += received;
+    if (Progress && (sent > 0 || received > 0))
+        Progress(Sent, Received);
 }
 
 bool TDeviceLink::IsOpenTo(const TDeviceUrl& url)
@@ -138,10 +165,12 @@ void TDeviceLink::Begin(TDuration limit)
     Deadline = std::chrono::steady_clock::now() + limit;
     HeadsLeft = MaxInterim + 1;
     CutShort = false;
+    Sent = Received = 0;
 }
 
 TDeviceLink::TDuration TDeviceLink::Within(TDuration limit) const
 {
+    ThrowIfCancelled();
     auto left = Deadline - std::chrono::steady_clock::now();
     if (left <= TDuration::zero())
         throw DeviceError("The exchange took longer than its time limit");
@@ -170,10 +199,11 @@ void TDeviceLink::Connect(const TDeviceUrl& url, TDuration limit)
                                lookup->Done = true;
                            });
     Io.restart();
-    while (!lookup->Done && Io.run_one_until(deadline) > 0) {
+    while (!lookup->Done && !Cancelled && Io.run_one_until(deadline) > 0) {
     }
     if (!lookup->Done) {
         resolver.cancel();
+        ThrowIfCancelled();
         throw DeviceError("Looking up " + url.Host + " took too long");
     }
     if (lookup->Error)
@@ -226,6 +256,7 @@ TDeviceLink::TOutcome TDeviceLink::ReadSome(TDuration idle)
         outcome = Await([&](auto handler) { Stream->async_read_some(Buffer.prepare(ReadSize), handler); });
     }
     Buffer.commit(outcome.Bytes);
+    Moved(0, outcome.Bytes);
     return outcome;
 }
 
@@ -233,6 +264,7 @@ bool TDeviceLink::Write(std::string_view bytes, TDuration idle)
 {
     Stream->expires_after(Within(idle));
     auto outcome = Await([&](auto handler) { net::async_write(*Stream, net::buffer(bytes.data(), bytes.size()), handler); });
+    Moved(outcome.Bytes, 0);
     if (IsClosedByPeer(outcome.Error))
         return false;
     if (outcome.Error)

@@ -11,8 +11,11 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -72,6 +75,14 @@ public:
     // True when bytes beyond the last answer have arrived.
     bool HasLeftover() const { return Buffer.size() > 0; }
 
+    // May be called from any thread: the operation under way ends at once,
+    // and it and every later one fail with DeviceCancelled until Resume().
+    void Cancel();
+    void Resume() { Cancelled = false; }
+
+    // Told the bytes sent and received since Begin, on the exchange's thread.
+    std::function<void(std::uint64_t sent, std::uint64_t received)> Progress;
+
 private:
     struct TOutcome {
         boost::system::error_code Error;
@@ -86,6 +97,8 @@ private:
     // `limit`, or less when the exchange's deadline comes sooner; throws
     // once that has passed.
     TDuration Within(TDuration limit) const;
+    void ThrowIfCancelled() const;
+    void Moved(std::uint64_t sent, std::uint64_t received);
 
     // How much one read asks for.
     static constexpr std::size_t ReadSize = 64 * 1024;
@@ -101,6 +114,8 @@ private:
     std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
     int HeadsLeft = MaxInterim + 1;
     bool CutShort = false;
+    std::atomic<bool> Cancelled{false};
+    std::uint64_t Sent = 0, Received = 0;
 };
 
 // Length of the answer head at the start of `bytes`, its closing empty line

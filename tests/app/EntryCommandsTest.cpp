@@ -222,7 +222,8 @@ TEST_F(EntryCommands, SendAsksAndPostsTheEntryToTheDevice)
 {
     WriteFile(WorkDir / "Home.SIPURA", PageEntry);
     Start();
-    TScriptedPeer device("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK");
+    // The adapter's page first, for the preview, then the write.
+    TScriptedPeer device({{{PageAnswer()}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}}});
     Form->DeviceAddress = device.Address();
     TBoxScript script;
     script.Answers = {TAnswer::Yes};
@@ -231,8 +232,10 @@ TEST_F(EntryCommands, SendAsksAndPostsTheEntryToTheDevice)
 
     EXPECT_EQ(Shown(script), std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your current "
                                                       "Sipura configuration with the Home configuration"});
-    ASSERT_EQ(device.Received().size(), 1u);
-    const std::string request = device.Received()[0];
+    EXPECT_EQ(script.Boxes[0].Extras.Informative, "The adapter already has this configuration");
+    ASSERT_EQ(device.Received().size(), 2u);
+    EXPECT_TRUE(StartsWith(device.Received()[0], "GET /admin/advanced HTTP/1.1\r\n"));
+    const std::string request = device.Received()[1];
     EXPECT_TRUE(StartsWith(request, "POST /admin/asipura.spa HTTP/1.0\r\n")) << request;
     EXPECT_NE(request.find("\r\nContent-Length: " + std::to_string(PageBody.size()) + "\r\n"), std::string::npos);
     EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), PageBody);
@@ -365,7 +368,9 @@ TEST_F(EntryCommands, CancelOrAnythingButYesChangesNothing)
         EXPECT_TRUE(script.Names.empty());
         EXPECT_TRUE(script.Answers.empty());
         ExpectCursorRestored();
-        EXPECT_TRUE(device.Received().empty());
+        // At most the adapter's page was read, for the preview of a send.
+        for (const auto& request : device.Received())
+            EXPECT_TRUE(StartsWith(request, "GET /admin/advanced ")) << request;
     }
 }
 
@@ -410,6 +415,8 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
         EXPECT_EQ(Shown(script), (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your "
                                                            "current Sipura configuration with the Home configuration",
                                                            "Error: Unable to save configuration to Sipura"}));
+        // No page, no preview: the plain question.
+        EXPECT_EQ(script.Boxes[0].Extras.Informative, "");
         EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
         ExpectCursorRestored();
     }
@@ -419,14 +426,17 @@ TEST_F(EntryCommands, ADeviceThatRefusesTheUploadIsReportedInItsOwnBox)
 {
     WriteFile(WorkDir / "Home.Sipura", PageEntry);
     Start();
-    TScriptedPeer device(Answer("500 Internal Server Error", "no"));
+    // The preview's read is refused too: the plain question, then the write.
+    const std::string refused = Answer("500 Internal Server Error", "no");
+    TScriptedPeer device({{{refused}}, {{refused}}});
     Form->DeviceAddress = device.Address();
     TBoxScript script;
     script.Answers = {TAnswer::Yes};
 
     Run([&] { Form->SendEntry(0); });
 
-    EXPECT_EQ(device.Received().size(), 1u);
+    ASSERT_EQ(device.Received().size(), 2u);
+    EXPECT_TRUE(StartsWith(device.Received()[1], "POST /admin/asipura.spa "));
     EXPECT_EQ(Describe(script.Boxes.back()), "Error: Unable to save configuration to Sipura");
     EXPECT_TRUE(script.Reports().empty());
     EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
@@ -439,15 +449,16 @@ TEST_F(EntryCommands, SendingTheEmptyEntryOfAFailedFirstFetchSendsAnEmptyBody)
 {
     WriteFile(WorkDir / "New.Sipura", "");
     Start();
-    TScriptedPeer device("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    const std::string empty = "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
+    TScriptedPeer device({{{empty}}, {{empty}}});
     Form->DeviceAddress = device.Address();
     TBoxScript script;
     script.Answers = {TAnswer::Yes};
 
     Run([&] { Form->SendEntry(0); });
 
-    ASSERT_EQ(device.Received().size(), 1u);
-    const std::string request = device.Received()[0];
+    ASSERT_EQ(device.Received().size(), 2u);
+    const std::string request = device.Received()[1];
     EXPECT_NE(request.find("\r\nContent-Length: 0\r\n"), std::string::npos);
     EXPECT_TRUE(request.size() >= 4 && request.substr(request.size() - 4) == "\r\n\r\n");
     EXPECT_EQ(Form->StatusText(), "New copied to Sipura");

@@ -1,0 +1,61 @@
+// Runs the exchanges of an entry command on a thread of their own, so that
+// the window keeps painting while the adapter is slow or silent. The command
+// waits for each in a local event loop and goes on with its result, or its
+// exception, as if the call had been made on its own thread.
+//
+// While an exchange runs, the window ignores new gestures (mouse, keys,
+// drops, its menu); Escape or the "Cancel" beside the status text ends the
+// exchange, which then fails with DeviceCancelled. The bytes moved so far are
+// shown after the status text.
+#pragma once
+
+#include "DeviceCredentials.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QMainWindow;
+class QPushButton;
+class QStatusBar;
+class TDeviceHttp;
+
+class TExchangeRunner : public QObject {
+    Q_OBJECT
+public:
+    // The cancel button and the progress text go into `statusBar`.
+    // `http` is set to report its progress here; it must not outlive this
+    // object unless its Progress is set anew.
+    TExchangeRunner(QMainWindow* window, QStatusBar* statusBar, TDeviceHttp& http);
+
+    // Runs `exchange` on a thread of its own; returns when it has ended,
+    // throwing what it threw.
+    void Run(const std::function<void()>& exchange);
+    bool IsRunning() const { return Running; }
+
+    // The exchange under way ends with DeviceCancelled.
+    void Cancel();
+
+    // `provider` as one that may be called from the exchange's thread: the
+    // call is made on this object's thread, which may show the login box.
+    TCredentialsProvider OnOwnThread(TCredentialsProvider provider);
+
+    QPushButton* CancelButton;
+    QLabel* ProgressLabel;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowProgress();
+
+    QMainWindow* Window;
+    TDeviceHttp& Http;
+    bool Running = false;
+    std::atomic<std::uint64_t> Sent{0}, Received{0};
+    QTimer Ticker;  // shows the progress a few times a second
+};

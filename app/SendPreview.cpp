@@ -1,0 +1,127 @@
+#include "SendPreview.h"
+
+#include "CompareView.h"
+#include "Dovrani1.h"
+#include "ExchangeRunner.h"
+
+#include <QCheckBox>
+
+#include <exception>
+#include <optional>
+
+TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry)
+{
+    TSipura adapter;
+    adapter.Data = page;
+    adapter.ParsePage();
+    TSendPreview preview;
+    preview.Details = ReadPageDetails(adapter);
+    preview.Comparison = CompareFields(adapter.Values, entry, preview.Details.MaskedNames());
+    AddCaptions(preview.Comparison, preview.Details);
+    preview.EntryFields = entry.Count();
+    preview.AdapterFields = adapter.Values.Count();
+    preview.Shared = preview.EntryFields - preview.Comparison.OnlyRight;
+    // An empty entry sets nothing, on any model.
+    preview.OtherModel = preview.EntryFields > 0
+        && static_cast<double>(preview.Shared) < SameModelShare * static_cast<double>(preview.EntryFields);
+    return preview;
+}
+
+std::string PreviewText(const TSendPreview& preview)
+{
+    const TFieldComparison& comparison = preview.Comparison;
+    std::string text;
+    if (preview.OtherModel) {
+        const std::string product =
+            preview.Details.ProductName.empty() ? "this adapter" : "this " + preview.Details.ProductName;
+        text += "This entry may be for another model: only " + std::to_string(preview.Shared) + " of its "
+            + std::to_string(preview.EntryFields) + " settings are among the "
+            + std::to_string(preview.AdapterFields) + " settings of " + product + ".\n";
+    }
+    if (comparison.Changed > 0)
+        text += std::to_string(comparison.Changed) + " settings will change";
+    else
+        text += "The adapter already has this configuration";
+    if (comparison.OnlyRight > 0)
+        text += "\n" + std::to_string(comparison.OnlyRight) + " settings of this entry are unknown to this adapter";
+    const TPageDetails& details = preview.Details;
+    if (!details.ProductName.empty() || !details.SoftwareVersion.empty()) {
+        text += "\nAdapter: " + details.ProductName;
+        if (!details.SoftwareVersion.empty())
+            text += (details.ProductName.empty() ? "" : ", ") + std::string("software version ")
+                + details.SoftwareVersion;
+    }
+    return text;
+}
+
+namespace {
+
+// The status text in force is shown again when the preview is over.
+class TStatusKept {
+public:
+    explicit TStatusKept(TForm1& form) : Form(form), Text(form.StatusText()) {}
+    ~TStatusKept() { Form.SetStatusText(Text); }
+    TStatusKept(const TStatusKept&) = delete;
+    TStatusKept& operator=(const TStatusKept&) = delete;
+
+private:
+    TForm1& Form;
+    std::string Text;
+};
+
+void ShowDetails(TForm1& form, const std::string& name, const TSendPreview& preview)
+{
+    TCompareDialog dialog(&form);
+    dialog.setWindowTitle(ShownText(name) + " and the adapter");
+    dialog.View->SetSideTitles("Adapter now", "Entry");
+    dialog.View->SetComparison(preview.Comparison);
+    dialog.View->OnlyDifferences->setChecked(true);
+    dialog.exec();
+}
+
+}  // namespace
+
+TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& file)
+{
+    const std::string question =
+        "Are you sure you want to overwrite your current Sipura configuration with the " + name + " configuration";
+
+    std::optional<TSendPreview> preview;
+    TSipura entry;
+    bool entryRead = true;
+    try {
+        entry.LoadFromFile(file);
+    } catch (const std::exception&) {
+        // Reported as ever once the write reads it.
+        entryRead = false;
+    }
+    if (entryRead) {
+        TStatusKept status(form);
+        form.SetStatusText("Comparing " + name + " with Sipura");
+        TBusyCursor busy;
+        std::string page;
+        try {
+            form.Login.StartCommand();
+            form.Exchanges->Run([&] { page = form.HTTP.Fetch(form.DeviceAddress); });
+            form.Login.ExchangeSucceeded();
+        } catch (const DeviceCancelled&) {
+            return TAnswer::None;
+        } catch (const DeviceError&) {
+            page.clear();
+        }
+        if (!page.empty()) {
+            preview = PreviewSend(page, entry.Values);
+            // A page without settings tells nothing of the adapter.
+            if (preview->AdapterFields == 0)
+                preview.reset();
+        }
+    }
+    if (!preview)
+        return ShowMessageBox(question, TMsgKind::Confirmation);
+
+    TBoxExtras extras;
+    extras.Informative = PreviewText(*preview);
+    extras.Default = preview->OtherModel ? TAnswer::No : TAnswer::Yes;
+    extras.ShowDetails = [&form, &name, &preview] { ShowDetails(form, name, *preview); };
+    return ShowMessageBox(question, preview->OtherModel ? TMsgKind::Warning : TMsgKind::Confirmation, extras);
+}

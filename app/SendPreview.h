@@ -1,0 +1,39 @@
+// Before an entry is written to the adapter: the adapter's page is fetched
+// and compared with the entry, and the user is asked with what the write
+// would do beneath the question. An entry that shares too few settings with
+// the adapter (one made from another model) is asked about with a warning
+// whose default answer is No.
+#pragma once
+
+#include "FieldComparison.h"
+#include "PageDetails.h"
+#include "Platform.h"
+
+#include <cstddef>
+#include <string>
+
+class TForm1;
+
+struct TSendPreview {
+    TFieldComparison Comparison;  // the adapter now (left) and the entry (right), with the page's captions
+    TPageDetails Details;
+    std::size_t EntryFields = 0;
+    std::size_t AdapterFields = 0;
+    std::size_t Shared = 0;  // the entry's fields the adapter has
+    bool OtherModel = false;
+};
+
+// Under this share of the entry's settings on the adapter, the entry is taken
+// to be for another model.
+constexpr double SameModelShare = 0.9;
+
+// The preview of writing `entry` to the adapter that gave `page`.
+TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry);
+
+// The lines shown beneath the question.
+std::string PreviewText(const TSendPreview& preview);
+
+// Fetches the adapter's page and asks whether the entry `name` (its file
+// `file`) is to be written. When the page can't be had, the plain question
+// is asked; a fetch the user cancelled ends with TAnswer::None unasked.
+TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& file);

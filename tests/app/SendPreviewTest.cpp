@@ -1,0 +1,122 @@
+// Writing an entry to the adapter first shows what the write would do: how
+// many settings change, which of the entry's the adapter doesn't know, the
+// adapter's own description, the details on request, and a warning with the
+// default answer No for an entry that looks made for another model.
+#include "BoxScript.h"
+#include "ScriptedPeer.h"
+#include "SimulatorProcess.h"
+#include "WindowFixture.h"
+
+#include "CompareView.h"
+
+#include <QCheckBox>
+#include <QDialog>
+
+#include <string>
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class SendPreview : public WindowFixture {
+protected:
+    // Makes the entry "Home" from the simulator's page.
+    void FetchHome(TBoxScript& script)
+    {
+        script.Names = {"Home"};
+        RunHandler([&] { Form->CreateEntry(); });
+        ASSERT_FALSE(ReadFile(WorkDir / "Home.Sipura").empty());
+    }
+};
+
+TEST_F(SendPreview, CountsWhatWouldChangeAndShowsTheDetails)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    Start();
+    Form->DeviceAddress = simulator.Address();
+    TBoxScript script;
+    FetchHome(script);
+
+    // Unchanged: nothing would change.
+    script.Answers = {TAnswer::No};
+    RunHandler([&] { Form->SendEntry(0); });
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    TBoxRequest box = script.Boxes[0];
+    EXPECT_EQ(box.Kind, TMsgKind::Confirmation);
+    EXPECT_EQ(box.Text,
+              "Are you sure you want to overwrite your current Sipura configuration with the Home configuration");
+    EXPECT_EQ(box.Extras.Default, TAnswer::Yes);
+    EXPECT_EQ(box.Extras.Informative,
+              "The adapter already has this configuration\nAdapter: SPA-3000, software version 3.1.20(GW)");
+    EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Home");
+
+    // Two plain settings changed, and one the adapter doesn't know.
+    TSipura entry;
+    entry.LoadFromFile("Home.Sipura");
+    int changed = 0;
+    for (auto& field : entry.Values)
+        if (!field.Options && changed < 2 && !field.Value.empty()
+            && field.Value.find_first_not_of('*') != std::string::npos) {  // not a masked password
+            field.Value += "-changed";
+            ++changed;
+        }
+    entry.Values.Add("no-such-setting").Value = "1";
+    entry.SaveToFile("Home.Sipura");
+    script.Boxes.clear();
+    int detailRows = -1;
+    SetBoxAnswerer([&](const TBoxRequest& request) {
+        script.Boxes.push_back(request);
+        OnNextModal([&](QWidget* window) {
+            if (auto* dialog = qobject_cast<TCompareDialog*>(window)) {
+                detailRows = dialog->View->ShownRows();
+                EXPECT_TRUE(dialog->View->OnlyDifferences->isChecked());
+            }
+            static_cast<QDialog*>(window)->reject();
+        });
+        request.Extras.ShowDetails();
+        return TAnswer::No;
+    });
+    RunHandler([&] { Form->SendEntry(0); });
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    box = script.Boxes[0];
+    EXPECT_EQ(box.Kind, TMsgKind::Confirmation);
+    EXPECT_EQ(box.Extras.Informative,
+              "2 settings will change\n1 settings of this entry are unknown to this adapter\n"
+              "Adapter: SPA-3000, software version 3.1.20(GW)");
+    EXPECT_EQ(detailRows, 3);  // the two changed and the unknown one
+}
+
+// An entry sharing under nine in ten of its settings with the adapter.
+TEST_F(SendPreview, AnEntryForAnotherModelIsAWarningWhoseDefaultIsNo)
+{
+    const std::string page =
+        "<html><body><form><input type=\"text\" name=\"46\" value=\"a\"><input type=\"text\" name=\"47\" "
+        "value=\"b\"></form></body></html>";
+    std::string entry = "46=a\r\n";
+    for (int i = 0; i < 9; ++i)
+        entry += "x" + std::to_string(i) + "=1\r\n";
+    WriteFile(WorkDir / "Other.Sipura", entry);
+    Start();
+    TScriptedPeer device("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::No};
+
+    RunHandler([&] { Form->SendEntry(0); });
+
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    const TBoxRequest& box = script.Boxes[0];
+    EXPECT_EQ(box.Kind, TMsgKind::Warning);
+    EXPECT_EQ(box.Extras.Default, TAnswer::No);
+    EXPECT_TRUE(Contains(box.Extras.Informative,
+                         "only 1 of its 10 settings are among the 2 settings of this adapter"))
+        << box.Extras.Informative;
+    EXPECT_TRUE(Contains(box.Extras.Informative, "9 settings of this entry are unknown to this adapter"));
+    EXPECT_EQ(device.Received().size(), 1u);
+    EXPECT_EQ(ReadFile(WorkDir / "Other.Sipura"), entry);
+}
+
+}  // namespace
