@@ -8,18 +8,18 @@ namespace {
 
 // "name=value" for a plain field, "name=value|label,label" for a choice
 // field whose value is one of its labels.
-TSipuraValues Fields(std::initializer_list<std::string> specs)
+TSipuraValues Fields(std::initializer_list<std::string> descriptions)
 {
     TSipuraValues fields;
-    for (const std::string& spec : specs) {
-        auto equals = spec.find('=');
-        auto bar = spec.find('|');
-        auto& field = fields.Add(spec.substr(0, equals));
-        field.Value = spec.substr(equals + 1, bar == std::string::npos ? std::string::npos : bar - equals - 1);
+    for (const std::string& description : descriptions) {
+        auto equals = description.find('=');
+        auto bar = description.find('|');
+        auto& field = fields.Add(description.substr(0, equals));
+        field.Value = description.substr(equals + 1, bar == std::string::npos ? std::string::npos : bar - equals - 1);
         if (bar == std::string::npos)
             continue;
         field.Options.emplace();
-        std::string labels = spec.substr(bar + 1);
+        std::string labels = description.substr(bar + 1);
         for (std::size_t start = 0, i = 0; start <= labels.size(); start = i + 1) {
             i = labels.find(',', start);
             if (i == std::string::npos)
