@@ -1,30 +1,17 @@
 // Pages of the adapter's shape, the real one where it is at hand: the fields
 // found, and the round trip page -> fields -> entry file -> fields -> upload.
 #include "AdapterPage.h"
+#include "FileReplace.h"
+#include "RealPage.h"
 #include "Sipura.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string RealPagePath()
-{
-    return std::string(DOVRANI_FIXTURES_DIR) + "/adapter-advanced.html";
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Page -> fields -> file -> fields -> body must equal page -> fields -> body,
 // and writing the fields read back must give the same file bytes.
@@ -35,14 +22,14 @@ void ExpectRoundTrip(const std::string& page)
     fromPage.ParsePage();
     const auto path = (fs::temp_directory_path() / ("dovrani-roundtrip-" + std::to_string(::getpid()) + ".Sipura")).string();
     fromPage.SaveToFile(path);
-    const std::string file = ReadBytes(path);
+    const std::string file = ReadWholeFile(path);
 
     TSipura fromFile;
     fromFile.LoadFromFile(path);
     EXPECT_EQ(fromFile.BuildPostData(), fromPage.BuildPostData());
     ASSERT_EQ(fromFile.Values.Count(), fromPage.Values.Count());
     fromFile.SaveToFile(path);
-    EXPECT_EQ(ReadBytes(path), file);
+    EXPECT_EQ(ReadWholeFile(path), file);
     fs::remove(path);
 }
 
@@ -51,7 +38,7 @@ TEST(RealAdapterPage, FieldsAndRoundTrip)
     if (!fs::exists(RealPagePath()))
         GTEST_SKIP() << "no real adapter page at " << RealPagePath();
     TSipura sipura;
-    sipura.Data = ReadBytes(RealPagePath());
+    sipura.Data = ReadWholeFile(RealPagePath());
     sipura.ParsePage();
 
     ASSERT_EQ(sipura.Values.Count(), 627u);

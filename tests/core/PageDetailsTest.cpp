@@ -2,29 +2,16 @@
 // that shows the rules, the generated page and the real page where it is at
 // hand; the details always line up with the fields ParsePage records.
 #include "AdapterPage.h"
+#include "FileReplace.h"
 #include "PageDetails.h"
+#include "RealPage.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
-
-std::string RealPagePath()
-{
-    return std::string(DOVRANI_FIXTURES_DIR) + "/adapter-advanced.html";
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Reads fields and details of `page`, checks that both name the same
 // fields in the same order and returns the details.
@@ -101,7 +88,7 @@ TEST(PageDetails, RealPage)
 {
     if (!std::filesystem::exists(RealPagePath()))
         GTEST_SKIP() << "no real adapter page at " << RealPagePath();
-    const auto details = Details(ReadBytes(RealPagePath()));
+    const auto details = Details(ReadWholeFile(RealPagePath()));
     ASSERT_EQ(details.Fields.size(), 627u);
     const auto captions = Captions(details);
     const std::map<std::string, std::string> known = {
