@@ -20,14 +20,18 @@ std::optional<TCredentials> TAdapterLogin::Answer(const TCredentialRequest& requ
             return known.Credentials;
     }
 
-    if (Tries >= MaxTries)
+    if (Tries >= MaxTries) {
+        GivenUp = true;
         return std::nullopt;
+    }
     ++Tries;
     const bool canRemember = Keyring.Usable();
     const auto typed = LoginBox(TLoginRequest{request.Address, request.Realm, known.User, request.Refused,
                                               canRemember, canRemember ? std::string() : Keyring.WhyNot()});
-    if (!typed)
+    if (!typed) {
+        GivenUp = true;
         return std::nullopt;
+    }
 
     known.User = typed->User;
     known.Credentials = TCredentials{typed->User, typed->Password};
@@ -41,6 +45,7 @@ std::optional<TCredentials> TAdapterLogin::Answer(const TCredentialRequest& requ
 void TAdapterLogin::StartCommand()
 {
     Tries = 0;
+    GivenUp = false;
     ToRemember.reset();
 }
 

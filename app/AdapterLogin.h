@@ -25,6 +25,9 @@ public:
 
     // An entry command starts: the user may be asked three times again.
     void StartCommand();
+    // No login could be given in this command: the user closed the login
+    // box, or the tries are used up.
+    bool GaveUp() const { return GivenUp; }
     // The exchange went through: a password to remember is kept now.
     void ExchangeSucceeded();
     // Forgets the login of the address, in memory and in the keyring.
@@ -41,5 +44,6 @@ private:
 
     std::map<std::string, TKnown> Known;  // by device address
     int Tries = 0;
+    bool GivenUp = false;
     std::optional<std::string> ToRemember;  // the address whose login waits to be kept
 };

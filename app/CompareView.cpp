@@ -129,3 +129,14 @@ TCompareDialog::TCompareDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
     resize(720, 480);
 }
+
+void ShowComparison(QWidget* parent, const std::string& title, const std::string& leftTitle,
+                    const std::string& rightTitle, const TFieldComparison& comparison, bool onlyDifferences)
+{
+    TCompareDialog dialog(parent);
+    dialog.setWindowTitle(ShownText(title));
+    dialog.View->SetSideTitles(ShownText(leftTitle), ShownText(rightTitle));
+    dialog.View->SetComparison(comparison);
+    dialog.View->OnlyDifferences->setChecked(onlyDifferences);
+    dialog.exec();
+}

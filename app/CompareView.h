@@ -48,6 +48,12 @@ public:
     TCompareView* View;
 };
 
+// Shows `comparison` in a modal compare dialog titled `title`, its value
+// columns titled `leftTitle` and `rightTitle`; with `onlyDifferences`, only
+// the rows that differ at first.
+void ShowComparison(QWidget* parent, const std::string& title, const std::string& leftTitle,
+                    const std::string& rightTitle, const TFieldComparison& comparison, bool onlyDifferences = false);
+
 // Device and entry bytes as shown on screen: as text in the local 8-bit
 // encoding where that gives the same bytes back, otherwise one character
 // per byte (Latin-1), so no byte is ever lost or merged with another.

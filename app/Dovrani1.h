@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPoint>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,9 @@ public:
     std::unique_ptr<TSipura> DeviceConfig;
     std::unique_ptr<QSettings> IniFile;
     std::string DeviceAddress;
+    // How long the adapter is given to show its configuration again after a
+    // write, when it is read back to check the write.
+    std::chrono::milliseconds SendCheckLimit{60000};
 
     // Start-up and shut-down.
     void FormCreate();

@@ -12,6 +12,7 @@
 #include "ExchangeRunner.h"
 #include "FileReplace.h"
 #include "Platform.h"
+#include "SendCheck.h"
 #include "SendPreview.h"
 
 #include <sys/stat.h>
@@ -134,6 +135,7 @@ void TForm1::SendEntry(int index)
         return;
     }
     SetStatusText(name + " copied to Sipura");
+    CheckAfterSend(*this, name, DeviceConfig->Values, SendCheckLimit);
 }
 
 void TForm1::DeleteEntry(int index)

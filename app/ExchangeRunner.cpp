@@ -1,5 +1,6 @@
 #include "ExchangeRunner.h"
 
+#include "DeviceError.h"
 #include "DeviceHttp.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QStatusBar>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -68,33 +70,39 @@ TExchangeRunner::TExchangeRunner(QMainWindow* window, QStatusBar* statusBar, TDe
     };
 }
 
+// Set for an exchange or a wait, and undone on every way out.
+class TExchangeRunner::TRunning {
+public:
+    explicit TRunning(TExchangeRunner& runner) : Runner(runner)
+    {
+        Runner.Running = true;
+        qApp->installEventFilter(&Runner);
+        Runner.ShowProgress();
+        Runner.ProgressLabel->show();
+        Runner.CancelButton->show();
+        Runner.Ticker.start();
+    }
+    ~TRunning()
+    {
+        Runner.Ticker.stop();
+        Runner.CancelButton->hide();
+        Runner.ProgressLabel->hide();
+        qApp->removeEventFilter(&Runner);
+        Runner.Running = false;
+    }
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+private:
+    TExchangeRunner& Runner;
+};
+
 void TExchangeRunner::Run(const std::function<void()>& exchange)
 {
     Http.Resume();
     Sent = 0;
     Received = 0;
-    ProgressLabel->clear();
-
-    // Set for the run, and undone on every way out.
-    struct TRunning {
-        TExchangeRunner& Runner;
-        explicit TRunning(TExchangeRunner& runner) : Runner(runner)
-        {
-            Runner.Running = true;
-            qApp->installEventFilter(&Runner);
-            Runner.ProgressLabel->show();
-            Runner.CancelButton->show();
-            Runner.Ticker.start();
-        }
-        ~TRunning()
-        {
-            Runner.Ticker.stop();
-            Runner.CancelButton->hide();
-            Runner.ProgressLabel->hide();
-            qApp->removeEventFilter(&Runner);
-            Runner.Running = false;
-        }
-    } running(*this);
+    TRunning running(*this);
 
     QEventLoop loop;
     std::exception_ptr error;
@@ -112,10 +120,42 @@ void TExchangeRunner::Run(const std::function<void()>& exchange)
         std::rethrow_exception(error);
 }
 
+void TExchangeRunner::Wait(std::chrono::milliseconds span)
+{
+    Sent = 0;
+    Received = 0;
+    TRunning running(*this);
+
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    WaitCancelled = false;
+    Waiting = &loop;
+    loop.exec();
+    Waiting = nullptr;
+    if (WaitCancelled)
+        throw DeviceCancelled("The wait was cancelled");
+}
+
 void TExchangeRunner::Cancel()
 {
-    if (Running)
-        Http.Cancel();
+    if (!Running)
+        return;
+    Http.Cancel();
+    if (Waiting) {
+        WaitCancelled = true;
+        Waiting->quit();
+    }
+}
+
+void TExchangeRunner::SetCountdown(const QString& text, std::chrono::steady_clock::time_point deadline)
+{
+    CountdownText = text;
+    CountdownEnd = deadline;
+}
+
+void TExchangeRunner::ClearCountdown()
+{
+    CountdownText.clear();
 }
 
 TCredentialsProvider TExchangeRunner::OnOwnThread(TCredentialsProvider provider)
@@ -146,8 +186,13 @@ void TExchangeRunner::ShowProgress()
     const QLocale locale;
     const std::uint64_t sent = Sent, received = Received;
     QString text;
+    if (!CountdownText.isEmpty()) {
+        // Whole seconds, rounded up: the last second shows as 1 s.
+        const auto left = std::chrono::ceil<std::chrono::seconds>(CountdownEnd - std::chrono::steady_clock::now());
+        text = CountdownText + ": " + locale.toString(qlonglong(std::max<long long>(left.count(), 0))) + " s";
+    }
     if (sent > 0)
-        text = locale.toString(qulonglong(sent)) + " bytes sent";
+        text += (text.isEmpty() ? "" : ", ") + locale.toString(qulonglong(sent)) + " bytes sent";
     if (received > 0)
         text += (text.isEmpty() ? "" : ", ") + locale.toString(qulonglong(received)) + " bytes received";
     ProgressLabel->setText(text);

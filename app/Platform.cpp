@@ -65,8 +65,8 @@ TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text,
     // Entry and file names are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQt(text));
-    if (kind == TMsgKind::Error) {
-        box.setIcon(QMessageBox::Critical);
+    if (kind == TMsgKind::Error || kind == TMsgKind::Notice) {
+        box.setIcon(kind == TMsgKind::Error ? QMessageBox::Critical : QMessageBox::Warning);
         QPushButton* ok = box.addButton(QMessageBox::Ok);
         ok->setText("OK");
         box.setDefaultButton(ok);
@@ -79,12 +79,12 @@ TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text,
         no->setText("&No");
         box.setDefaultButton(extras.Default == TAnswer::No ? no : yes);
         box.setEscapeButton(no);
-        if (extras.ShowDetails) {
-            // A button of the box closes it; this one only opens the details.
-            QPushButton* details = box.addButton("Show details", QMessageBox::ActionRole);
-            details->disconnect();
-            QObject::connect(details, &QPushButton::clicked, &box, [&extras] { RunHandler(extras.ShowDetails); });
-        }
+    }
+    if (extras.ShowDetails) {
+        // A button of the box closes it; this one only opens the details.
+        QPushButton* details = box.addButton("Show details", QMessageBox::ActionRole);
+        details->disconnect();
+        QObject::connect(details, &QPushButton::clicked, &box, [&extras] { RunHandler(extras.ShowDetails); });
     }
     if (!extras.Informative.empty()) {
         box.setInformativeText(ToQt(extras.Informative));
@@ -120,7 +120,8 @@ const char* KindTitle(TMsgKind kind)
 {
     switch (kind) {
     case TMsgKind::Confirmation: return "Confirm";
-    case TMsgKind::Warning: return "Warning";
+    case TMsgKind::Warning:
+    case TMsgKind::Notice: return "Warning";
     case TMsgKind::Error: break;
     }
     return "Error";

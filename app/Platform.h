@@ -16,7 +16,8 @@
 //   Confirmation: "Confirm", question mark, "&Yes" (Enter) and "&No" (Escape)
 //   Warning:      "Warning", exclamation mark, the same buttons
 //   Error:        "Error", stop sign, one "OK" (Enter and Escape)
-enum class TMsgKind { Confirmation, Warning, Error };
+//   Notice:       "Warning", exclamation mark, one "OK" (Enter and Escape)
+enum class TMsgKind { Confirmation, Warning, Error, Notice };
 
 // The button that ended a box; None when the box was closed by its window's
 // close button, which counts as neither Yes nor OK.
@@ -25,9 +26,9 @@ enum class TAnswer { None, Ok, Yes, No };
 // Shows a modal message box centred on the screen and returns the answer.
 TAnswer ShowMessageBox(const std::string& text, TMsgKind kind);
 
-// What a question may show besides its text: lines beneath it, its default
-// answer (Yes or No), and a "Show details" button that runs ShowDetails
-// while the box stays open.
+// What a box may show besides its text: lines beneath it, a question's
+// default answer (Yes or No), and a "Show details" button that runs
+// ShowDetails while the box stays open.
 struct TBoxExtras {
     std::string Informative;
     TAnswer Default = TAnswer::Yes;

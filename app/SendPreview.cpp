@@ -4,8 +4,6 @@
 #include "Dovrani1.h"
 #include "ExchangeRunner.h"
 
-#include <QCheckBox>
-
 #include <exception>
 #include <optional>
 
@@ -69,17 +67,12 @@ private:
     std::string Text;
 };
 
-void ShowDetails(TForm1& form, const std::string& name, const TSendPreview& preview)
-{
-    TCompareDialog dialog(&form);
-    dialog.setWindowTitle(ShownText(name) + " and the adapter");
-    dialog.View->SetSideTitles("Adapter now", "Entry");
-    dialog.View->SetComparison(preview.Comparison);
-    dialog.View->OnlyDifferences->setChecked(true);
-    dialog.exec();
-}
-
 }  // namespace
+
+void ShowAdapterAndEntry(TForm1& form, const std::string& name, const TFieldComparison& comparison)
+{
+    ShowComparison(&form, name + " and the adapter", "Adapter now", "Entry", comparison, true);
+}
 
 TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& file)
 {
@@ -122,6 +115,6 @@ TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& fi
     TBoxExtras extras;
     extras.Informative = PreviewText(*preview);
     extras.Default = preview->OtherModel ? TAnswer::No : TAnswer::Yes;
-    extras.ShowDetails = [&form, &name, &preview] { ShowDetails(form, name, *preview); };
+    extras.ShowDetails = [&form, &name, &preview] { ShowAdapterAndEntry(form, name, preview->Comparison); };
     return ShowMessageBox(question, preview->OtherModel ? TMsgKind::Warning : TMsgKind::Confirmation, extras);
 }

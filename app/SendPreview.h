@@ -33,6 +33,10 @@ TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry);
 // The lines shown beneath the question.
 std::string PreviewText(const TSendPreview& preview);
 
+// Shows the adapter (left) and the entry `name` (right) side by side, only
+// the differences at first.
+void ShowAdapterAndEntry(TForm1& form, const std::string& name, const TFieldComparison& comparison);
+
 // Fetches the adapter's page and asks whether the entry `name` (its file
 // `file`) is to be written. When the page can't be had, the plain question
 // is asked; a fetch the user cancelled ends with TAnswer::None unasked.

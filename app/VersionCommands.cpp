@@ -7,6 +7,7 @@
 #include "Choosers.h"
 #include "CompareView.h"
 #include "EntryVersions.h"
+#include "ExchangeRunner.h"
 #include "FieldComparison.h"
 #include "FileReplace.h"
 #include "PageDetails.h"
@@ -48,16 +49,6 @@ TSipuraValues FieldsOf(const std::string& text)
     return std::move(sipura.Values);
 }
 
-void ShowComparison(QWidget* parent, const std::string& title, const std::string& leftTitle,
-                    const std::string& rightTitle, const TFieldComparison& comparison)
-{
-    TCompareDialog dialog(parent);
-    dialog.setWindowTitle(ShownText(title));
-    dialog.View->SetSideTitles(ShownText(leftTitle), ShownText(rightTitle));
-    dialog.View->SetComparison(comparison);
-    dialog.exec();
-}
-
 std::string VersionTitle(const std::string& name, const TEntryVersion& version)
 {
     return name + ", version of " + LocalTime(version.Time);
@@ -74,8 +65,10 @@ void TForm1::CompareWithAdapter(int index)
         TBusyCursor busy;
         try {
             Login.StartCommand();
-            adapter.Data = HTTP.Fetch(DeviceAddress);
+            Exchanges->Run([&] { adapter.Data = HTTP.Fetch(DeviceAddress); });
             Login.ExchangeSucceeded();
+        } catch (const DeviceCancelled&) {
+            return;
         } catch (const DeviceError&) {
             ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
             return;

@@ -24,7 +24,7 @@ public:
     {
         SetBoxAnswerer([this](const TBoxRequest& box) {
             Boxes.push_back(box);
-            if (box.Kind == TMsgKind::Error)
+            if (box.Kind == TMsgKind::Error || box.Kind == TMsgKind::Notice)
                 return TAnswer::Ok;
             if (Answers.empty()) {
                 ADD_FAILURE() << "unexpected question: " << box.Text;

@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -222,8 +223,10 @@ TEST_F(EntryCommands, SendAsksAndPostsTheEntryToTheDevice)
 {
     WriteFile(WorkDir / "Home.SIPURA", PageEntry);
     Start();
-    // The adapter's page first, for the preview, then the write.
-    TScriptedPeer device({{{PageAnswer()}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}}});
+    // The adapter's page first, for the preview, then the write, then the
+    // page again to check the write.
+    TScriptedPeer device(
+        {{{PageAnswer()}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}}, {{PageAnswer()}}});
     Form->DeviceAddress = device.Address();
     TBoxScript script;
     script.Answers = {TAnswer::Yes};
@@ -233,13 +236,14 @@ TEST_F(EntryCommands, SendAsksAndPostsTheEntryToTheDevice)
     EXPECT_EQ(Shown(script), std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your current "
                                                       "Sipura configuration with the Home configuration"});
     EXPECT_EQ(script.Boxes[0].Extras.Informative, "The adapter already has this configuration");
-    ASSERT_EQ(device.Received().size(), 2u);
+    ASSERT_EQ(device.Received().size(), 3u);
     EXPECT_TRUE(StartsWith(device.Received()[0], "GET /admin/advanced HTTP/1.1\r\n"));
     const std::string request = device.Received()[1];
     EXPECT_TRUE(StartsWith(request, "POST /admin/asipura.spa HTTP/1.0\r\n")) << request;
     EXPECT_NE(request.find("\r\nContent-Length: " + std::to_string(PageBody.size()) + "\r\n"), std::string::npos);
     EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), PageBody);
-    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
+    EXPECT_TRUE(StartsWith(device.Received()[2], "GET /admin/advanced HTTP/1.1\r\n"));
+    EXPECT_EQ(Form->StatusText(), "All 2 settings took");
     EXPECT_EQ(ReadFile(WorkDir / "Home.SIPURA"), PageEntry);
     ExpectCursorRestored();
 }
@@ -317,7 +321,8 @@ TEST_F(EntryCommands, RoundTripThroughTheSimulator)
 
     script.Answers = {TAnswer::Yes};
     Run([&] { Form->SendEntry(0); });
-    EXPECT_EQ(Form->StatusText(), "Before copied to Sipura");
+    // Every setting but the masked passwords is checked after the write.
+    EXPECT_TRUE(std::regex_match(Form->StatusText(), std::regex("All [0-9]+ settings took"))) << Form->StatusText();
 
     script.Names = {"After"};
     Run([&] { Form->CreateEntry(); });
@@ -782,7 +787,7 @@ TEST_F(EntryCommands, ALockedAdapterIsAnsweredWithTheLoginTyped)
 
         script.Answers = {TAnswer::Yes};
         Run([&] { Form->SendEntry(0); });
-        EXPECT_EQ(Form->StatusText(), "Locked copied to Sipura");
+        EXPECT_TRUE(StartsWith(Form->StatusText(), "All ")) << Form->StatusText();
         EXPECT_EQ(script.LoginRequests.size(), 2u) << "the login is kept for the run";
         EXPECT_TRUE(script.Reports().empty());
         Stop();

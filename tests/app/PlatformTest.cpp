@@ -154,6 +154,8 @@ TEST(MessageBox, KindsAndAnswers)
         {TMsgKind::Error, "Error", QMessageBox::Critical, {"OK"}, TClose::Enter, TAnswer::Ok},
         {TMsgKind::Error, "Error", QMessageBox::Critical, {"OK"}, TClose::Escape, TAnswer::Ok},
         {TMsgKind::Error, "Error", QMessageBox::Critical, {"OK"}, TClose::CloseButton, TAnswer::None},
+        {TMsgKind::Notice, "Warning", QMessageBox::Warning, {"OK"}, TClose::Enter, TAnswer::Ok},
+        {TMsgKind::Notice, "Warning", QMessageBox::Warning, {"OK"}, TClose::Escape, TAnswer::Ok},
     };
     for (const auto& c : cases) {
         OnNextModal([&](QWidget* window) {

@@ -97,11 +97,16 @@ protected:
 };
 
 // Runs `action` on the modal window that is about to open, from inside its
-// event loop. The action must close the window.
-inline void OnNextModal(std::function<void(QWidget*)> action)
+// event loop. The action must close the window. Where an exchange with the
+// adapter comes first, the window is waited for (up to 10 s).
+inline void OnNextModal(std::function<void(QWidget*)> action, int triesLeft = 1000)
 {
-    QTimer::singleShot(0, [action] {
+    QTimer::singleShot(triesLeft == 1000 ? 0 : 10, [action, triesLeft] {
         QWidget* window = QApplication::activeModalWidget();
+        if (window == nullptr && triesLeft > 0) {
+            OnNextModal(action, triesLeft - 1);
+            return;
+        }
         if (window == nullptr) {
             ADD_FAILURE() << "no modal window is open";
             return;

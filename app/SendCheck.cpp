@@ -1,0 +1,153 @@
+#include "SendCheck.h"
+
+#include "CompareView.h"
+#include "Dovrani1.h"
+#include "ExchangeRunner.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// How long to wait before reading again when the adapter gave no page.
+constexpr std::chrono::milliseconds RetryPause{1000};
+
+// Keeps the exchange's time limit at most `limit` while it lives.
+class TShorterTimeout {
+public:
+    TShorterTimeout(TDeviceHttp& http, std::chrono::milliseconds limit) : Http(http), Saved(http.ExchangeTimeout)
+    {
+        Http.ExchangeTimeout = std::min(Saved, limit);
+    }
+    ~TShorterTimeout() { Http.ExchangeTimeout = Saved; }
+    TShorterTimeout(const TShorterTimeout&) = delete;
+    TShorterTimeout& operator=(const TShorterTimeout&) = delete;
+
+private:
+    TDeviceHttp& Http;
+    std::chrono::milliseconds Saved;
+};
+
+// Shows the countdown beside the status text while it lives.
+class TCountdown {
+public:
+    TCountdown(TExchangeRunner& runner, const std::string& text, std::chrono::steady_clock::time_point end)
+        : Runner(runner)
+    {
+        Runner.SetCountdown(ShownText(text), end);
+    }
+    ~TCountdown() { Runner.ClearCountdown(); }
+    TCountdown(const TCountdown&) = delete;
+    TCountdown& operator=(const TCountdown&) = delete;
+
+private:
+    TExchangeRunner& Runner;
+};
+
+std::string Quoted(const std::string& value)
+{
+    return "\"" + value + "\"";
+}
+
+// The adapter's page once it gives one with settings; none when the user
+// cancelled, the login was given up or the time ran out.
+std::optional<TSendPreview> ReadBack(TForm1& form, const TSipuraValues& entry,
+                                     std::chrono::steady_clock::time_point deadline)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= milliseconds::zero())
+            return std::nullopt;
+        std::string page;
+        try {
+            TShorterTimeout timeout(form.HTTP, left);
+            form.Exchanges->Run([&] { page = form.HTTP.Fetch(form.DeviceAddress); });
+            form.Login.ExchangeSucceeded();
+        } catch (const DeviceCancelled&) {
+            throw;
+        } catch (const DeviceError&) {
+            if (form.Login.GaveUp())
+                return std::nullopt;
+        }
+        if (!page.empty()) {
+            TSendPreview readBack = PreviewSend(page, entry);
+            // A page without settings is no configuration yet: a restarting
+            // adapter may show one.
+            if (readBack.AdapterFields > 0)
+                return readBack;
+        }
+        const auto pause =
+            std::min(RetryPause, duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()));
+        if (pause > milliseconds::zero())
+            form.Exchanges->Wait(pause);
+    }
+}
+
+}  // namespace
+
+TSendCheck CheckSend(const TSendPreview& readBack)
+{
+    TSendCheck check;
+    for (const TCompareRow& row : readBack.Comparison.Rows) {
+        if (row.Masked || row.LeftIndex == TCompareRow::NoIndex || row.RightIndex == TCompareRow::NoIndex)
+            continue;
+        ++check.Checked;
+        if (row.State == TCompareState::Changed)
+            check.DidNotTake.push_back(row);
+    }
+    return check;
+}
+
+std::string DidNotTakeText(const TSendCheck& check, std::size_t shown)
+{
+    std::string text;
+    const std::size_t listed = std::min(shown, check.DidNotTake.size());
+    for (std::size_t i = 0; i < listed; ++i) {
+        const TCompareRow& row = check.DidNotTake[i];
+        if (!text.empty())
+            text += "\n";
+        text += row.Caption.empty() || row.Caption == row.Name ? row.Name : row.Caption + " (" + row.Name + ")";
+        text += ": the adapter has " + Quoted(row.Left) + ", the entry " + Quoted(row.Right);
+    }
+    if (check.DidNotTake.size() > listed)
+        text += "\nand " + std::to_string(check.DidNotTake.size() - listed) + " more";
+    return text;
+}
+
+void CheckAfterSend(TForm1& form, const std::string& name, const TSipuraValues& entry,
+                    std::chrono::milliseconds limit)
+{
+    // An empty entry sets nothing that could be checked.
+    if (entry.Count() == 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<TSendPreview> readBack;
+    try {
+        TCountdown countdown(*form.Exchanges, "Checking " + name + " on Sipura", deadline);
+        readBack = ReadBack(form, entry, deadline);
+    } catch (const DeviceCancelled&) {
+        return;
+    }
+
+    if (!readBack) {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(limit).count();
+        ShowMessageBox("Could not check " + name + " on Sipura: the adapter's configuration could not be read within "
+                           + std::to_string(seconds) + " s",
+                       TMsgKind::Notice);
+        return;
+    }
+    const TSendCheck check = CheckSend(*readBack);
+    if (check.DidNotTake.empty()) {
+        if (check.Checked > 0)
+            form.SetStatusText("All " + std::to_string(check.Checked) + " settings took");
+        return;
+    }
+    TBoxExtras extras;
+    extras.Informative = DidNotTakeText(check);
+    extras.ShowDetails = [&form, &name, &readBack] { ShowAdapterAndEntry(form, name, readBack->Comparison); };
+    ShowMessageBox(std::to_string(check.DidNotTake.size()) + " of the " + std::to_string(check.Checked)
+                       + " settings of " + name + " did not take on Sipura: the adapter refused or ignores them",
+                   TMsgKind::Notice, extras);
+}

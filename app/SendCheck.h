@@ -1,0 +1,33 @@
+// After an entry has been written, the adapter's page is read back and
+// compared with the entry, so that a setting the adapter refused or ignores
+// does not go unnoticed. The adapter may restart after a write: the read is
+// tried again until it succeeds or the time allowed has passed, with a
+// countdown beside the status text.
+#pragma once
+
+#include "SendPreview.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class TForm1;
+
+struct TSendCheck {
+    std::size_t Checked = 0;               // settings on both sides whose values could be compared
+    std::vector<TCompareRow> DidNotTake;  // the adapter's value (left) is not the entry's (right)
+};
+
+// What a read-back page says of the entry just written.
+TSendCheck CheckSend(const TSendPreview& readBack);
+
+// The lines listing the settings that did not take, at most `shown` of them.
+std::string DidNotTakeText(const TSendCheck& check, std::size_t shown = 10);
+
+// Reads the adapter's page after the entry `name` (its settings `entry`)
+// has been written, for at most `limit`, and tells the user how the write
+// went: "All N settings took" in the status line, or a warning box.
+// Cancelling ends the check without a word.
+void CheckAfterSend(TForm1& form, const std::string& name, const TSipuraValues& entry,
+                    std::chrono::milliseconds limit);

@@ -1,0 +1,201 @@
+// After a write the adapter's page is read back: once the adapter answers
+// again (it may restart), the status line says every setting took, or a
+// warning lists the settings the adapter refused or ignores. The check shows
+// a countdown, has a time limit and ends on Escape.
+#include "BoxScript.h"
+#include "SimulatorProcess.h"
+#include "WindowFixture.h"
+
+#include "CompareView.h"
+#include "ExchangeRunner.h"
+#include "SendCheck.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+// A plain text setting of the simulator's page.
+const std::string Plain = "29064";
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class SendCheck : public WindowFixture {
+protected:
+    // Makes the entry "Home" from the adapter, then changes the value of the
+    // setting `name` in it to `value`.
+    void FetchHomeAndChange(const std::string& name, const std::string& value)
+    {
+        TBoxScript script;
+        script.Names = {"Home"};
+        RunHandler([&] { Form->CreateEntry(); });
+        TSipura entry;
+        entry.LoadFromFile("Home.Sipura");
+        bool found = false;
+        for (auto& field : entry.Values)
+            if (field.Name == name) {
+                field.Value = value;
+                found = true;
+            }
+        ASSERT_TRUE(found) << name;
+        entry.SaveToFile("Home.Sipura");
+    }
+
+    // The progress texts seen while the command ran, sampled by a timer,
+    // with the status text each time the check's countdown was up.
+    struct TSeen {
+        std::set<std::string> Countdowns;
+        std::set<std::string> Statuses;
+    };
+
+    TSeen SendWatchingTheCheck(const std::function<void(const std::string& progress)>& onTick = {})
+    {
+        TSeen seen;
+        QTimer ticker;
+        ticker.setInterval(50);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const std::string progress = Form->Exchanges->ProgressLabel->text().toStdString();
+            if (Form->Exchanges->IsRunning() && Contains(progress, "Checking Home on Sipura")) {
+                seen.Countdowns.insert(progress);
+                seen.Statuses.insert(Form->StatusText());
+            }
+            if (onTick)
+                onTick(progress);
+        });
+        ticker.start();
+        RunHandler([&] { Form->SendEntry(0); });
+        return seen;
+    }
+};
+
+bool EverySettingTook(const std::string& status)
+{
+    return std::regex_match(status, std::regex("All [0-9]+ settings took"));
+}
+
+TEST_F(SendCheck, AnAdapterThatRestartsIsWaitedForWithACountdown)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--restart", "2500"});
+    Start();
+    Form->DeviceAddress = simulator.Address();
+    FetchHomeAndChange(Plain, "checked value");
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    const TSeen seen = SendWatchingTheCheck();
+
+    EXPECT_EQ(script.Boxes.size(), 1u);  // the question only
+    EXPECT_TRUE(EverySettingTook(Form->StatusText())) << Form->StatusText();
+    // The write's own status text stays while the check counts down.
+    EXPECT_EQ(seen.Statuses, std::set<std::string>{"Home copied to Sipura"});
+    EXPECT_TRUE(seen.Countdowns.count("Checking Home on Sipura: 60 s")) << testing::PrintToString(seen.Countdowns);
+    EXPECT_TRUE(seen.Countdowns.count("Checking Home on Sipura: 59 s")) << testing::PrintToString(seen.Countdowns);
+    EXPECT_FALSE(Form->Exchanges->IsRunning());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SendCheck, ASettingTheAdapterIgnoresIsListedInAWarning)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--ignore", Plain});
+    Start();
+    Form->DeviceAddress = simulator.Address();
+    TSipura fetched;
+    FetchHomeAndChange(Plain, "ignored value");
+    fetched.LoadFromFile("Home.Sipura");
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+    int detailRows = -1;
+    SetBoxAnswerer([&](const TBoxRequest& request) {
+        script.Boxes.push_back(request);
+        if (request.Kind != TMsgKind::Notice)
+            return TAnswer::Yes;
+        OnNextModal([&](QWidget* window) {
+            if (auto* dialog = qobject_cast<TCompareDialog*>(window))
+                detailRows = dialog->View->ShownRows();
+            static_cast<QDialog*>(window)->reject();
+        });
+        request.Extras.ShowDetails();
+        return TAnswer::Ok;
+    });
+
+    RunHandler([&] { Form->SendEntry(0); });
+
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    const TBoxRequest& box = script.Boxes[1];
+    EXPECT_EQ(box.Kind, TMsgKind::Notice);
+    EXPECT_TRUE(std::regex_match(box.Text, std::regex("1 of the [0-9]+ settings of Home did not take on Sipura: "
+                                                      "the adapter refused or ignores them")))
+        << box.Text;
+    EXPECT_TRUE(std::regex_match(box.Extras.Informative,
+                                 std::regex(".*\\(29064\\): the adapter has \"[^\"]*\", the entry \"ignored value\"")))
+        << box.Extras.Informative;
+    EXPECT_EQ(detailRows, 1);
+    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
+}
+
+TEST_F(SendCheck, AnAdapterSilentPastTheLimitIsSaidAndEscapeEndsTheCheckQuietly)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "limit");
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--restart", "60000"});
+        Start();
+        Form->DeviceAddress = simulator.Address();
+        Form->SendCheckLimit = std::chrono::milliseconds(escape ? 60000 : 1500);
+        FetchHomeAndChange(Plain, "unchecked value");
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes};
+
+        const TSeen seen = SendWatchingTheCheck([&](const std::string& progress) {
+            if (escape && Form->Exchanges->IsRunning() && Contains(progress, "Checking")) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(Form->ListBox1, &key);
+            }
+        });
+
+        EXPECT_FALSE(seen.Countdowns.empty());
+        if (escape) {
+            EXPECT_EQ(script.Boxes.size(), 1u);
+        } else {
+            ASSERT_EQ(script.Boxes.size(), 2u);
+            EXPECT_EQ(script.Boxes[1].Kind, TMsgKind::Notice);
+            EXPECT_EQ(script.Boxes[1].Text, "Could not check Home on Sipura: the adapter's configuration could not "
+                                            "be read within 2 s");
+        }
+        EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
+        EXPECT_FALSE(Form->Exchanges->IsRunning());
+        Stop();
+        std::filesystem::remove(WorkDir / "Home.Sipura");
+        std::filesystem::remove_all(WorkDir / "Versions");
+    }
+}
+
+TEST(SendCheckText, ListsTenSettingsAndCountsTheRest)
+{
+    TSendCheck check;
+    for (int i = 0; i < 12; ++i) {
+        TCompareRow row;
+        row.Name = std::to_string(i);
+        row.Caption = i == 0 ? "Line 1 Proxy" : "";
+        row.Left = "old";
+        row.Right = "new";
+        check.DidNotTake.push_back(row);
+    }
+    const std::string text = DidNotTakeText(check);
+    EXPECT_TRUE(text.rfind("Line 1 Proxy (0): the adapter has \"old\", the entry \"new\"\n"
+                           "1: the adapter has \"old\", the entry \"new\"\n", 0) == 0)
+        << text;
+    EXPECT_TRUE(Contains(text, "\n9: the adapter has"));
+    EXPECT_FALSE(Contains(text, "\n10: "));
+    EXPECT_TRUE(text.size() > 11 && text.substr(text.size() - 11) == "\nand 2 more") << text;
+}
+
+}  // namespace
