@@ -82,7 +82,7 @@ TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text,
     }
     if (extras.ShowDetails) {
         // A button of the box closes it; this one only opens the details.
-        QPushButton* details = box.addButton("Show details", QMessageBox::ActionRole);
+        QPushButton* details = box.addButton("Show &details", QMessageBox::ActionRole);  // Alt+D
         details->disconnect();
         QObject::connect(details, &QPushButton::clicked, &box, [&extras] { RunHandler(extras.ShowDetails); });
     }

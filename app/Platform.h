@@ -28,7 +28,7 @@ TAnswer ShowMessageBox(const std::string& text, TMsgKind kind);
 
 // What a box may show besides its text: lines beneath it, a question's
 // default answer (Yes or No), and a "Show details" button that runs
-// ShowDetails while the box stays open.
+// ShowDetails while the box stays open (Alt+D from the keyboard).
 struct TBoxExtras {
     std::string Informative;
     TAnswer Default = TAnswer::Yes;

@@ -2,7 +2,8 @@
 # Dovrani driven as a user drives it: the real program in a real window on a
 # virtual X display, against the device simulator, with real mouse input.
 # Every command is started by a drag (a version is restored from the entry's
-# context menu) and every question answered from the keyboard; the results
+# context menu) and every question answered from the keyboard, the details
+# of the preview before a write included; the results
 # are read from the entry files, their versions and the simulator.
 #
 #   xvfb-run -a -s "-screen 0 1024x768x24" tests/e2e/drag_e2e.sh \
@@ -165,10 +166,23 @@ answer "Enter the name for this configuration" Office
 until_true 15 entry_holds Office first || fail "Office.Sipura was not written from the device"
 [ "$(wc -l <"$work/Office.Sipura")" -gt 100 ] || fail "Office.Sipura does not hold the device's fields"
 
-step "write the entry back: \"Office\" onto the device picture"
+step "write the entry back: \"Office\" onto the device picture, its preview read from the keyboard"
 device_upload "29064=changed" || fail "the simulator refused an upload"
 device_shows changed || fail "the simulator did not take the change"
 drag "$row_x" "$(row_y 1)" "$device_x" "$device_y"
+# The question comes with the preview: Alt+D shows the details, Escape
+# closes them, and Return answers Yes.
+box=$(window_named Confirm) || true
+[ -n "$box" ] || fail "no \"Confirm\" box"
+timeout 10 xdotool windowfocus --sync "$box" || fail "the \"Confirm\" box does not take the keyboard"
+sleep 0.2
+xdotool key alt+d
+details=$(window_named "Office and the adapter") || true
+[ -n "$details" ] || fail "the question has no details of what the write would change"
+timeout 10 xdotool windowfocus --sync "$details" || fail "the details do not take the keyboard"
+sleep 0.2
+xdotool key Escape
+until_true 10 no_window_named "Office and the adapter" || fail "the details stay open"
 answer Confirm
 until_true 15 device_shows first || fail "the device did not get Office back"
 
