@@ -132,9 +132,11 @@ void CheckAfterSend(TForm1& form, const std::string& name, const TSipuraValues& 
     }
 
     if (!readBack) {
-        const auto seconds = std::chrono::ceil<std::chrono::seconds>(limit).count();
-        ShowMessageBox("Could not check " + name + " on Sipura: the adapter's configuration could not be read within "
-                           + std::to_string(seconds) + " s",
+        // Without a login there is no time to speak of.
+        const std::string within = form.Login.GaveUp()
+            ? ""
+            : " within " + std::to_string(std::chrono::ceil<std::chrono::seconds>(limit).count()) + " s";
+        ShowMessageBox("Could not check " + name + " on Sipura: the adapter's configuration could not be read" + within,
                        TMsgKind::Notice);
         return;
     }

@@ -3,6 +3,7 @@
 // warning lists the settings the adapter refused or ignores. The check shows
 // a countdown, has a time limit and ends on Escape.
 #include "BoxScript.h"
+#include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 
@@ -176,6 +177,35 @@ TEST_F(SendCheck, AnAdapterSilentPastTheLimitIsSaidAndEscapeEndsTheCheckQuietly)
         std::filesystem::remove(WorkDir / "Home.Sipura");
         std::filesystem::remove_all(WorkDir / "Versions");
     }
+}
+
+// The adapter asks for a login only when read back, and the login box is
+// closed: the check ends at once, saying so.
+TEST_F(SendCheck, ALoginBoxClosedDuringTheCheckEndsItAtOnce)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");  // no keyring here
+    const std::string page = "<html><body><form><input type=\"text\" name=\"46\" value=\"a\"></form></body></html>";
+    const std::string pageAnswer =
+        "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
+    WriteFile(WorkDir / "Home.Sipura", "46=b\r\n");
+    Start();
+    TScriptedPeer device({{{pageAnswer}},
+                          {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}},
+                          {{"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"spa\"\r\n"
+                            "Content-Length: 0\r\n\r\n"}}});
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+    script.Logins = {std::nullopt};
+
+    RunHandler([&] { Form->SendEntry(0); });
+
+    EXPECT_EQ(script.LoginRequests.size(), 1u);
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(script.Boxes[1].Kind, TMsgKind::Notice);
+    EXPECT_EQ(script.Boxes[1].Text, "Could not check Home on Sipura: the adapter's configuration could not be read");
+    EXPECT_EQ(device.Received().size(), 3u);
+    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
 }
 
 TEST(SendCheckText, ListsTenSettingsAndCountsTheRest)
