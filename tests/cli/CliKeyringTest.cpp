@@ -1,6 +1,7 @@
 // dovrani-cli and the logins the window keeps in the desktop keyring: run in
 // a D-Bus session of its own with a real Secret Service (keyring_session.sh).
 #include "CliProcess.h"
+#include "FileReplace.h"
 #include "Keyring.h"
 #include "SimulatorProcess.h"
 
@@ -9,20 +10,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 TEST(CliKeyring, LockedAdapterTakesTheLoginTheWindowKept)
 {
@@ -41,7 +32,7 @@ TEST(CliKeyring, LockedAdapterTakesTheLoginTheWindowKept)
     EXPECT_EQ(kept.Status, 0) << kept.Err;
     EXPECT_EQ(kept.Out.find("Sekrit"), std::string::npos);
     EXPECT_EQ(kept.Err.find("Sekrit"), std::string::npos);
-    EXPECT_EQ(ReadBytes(folder / "Home.Sipura").find("Sekrit"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(folder / "Home.Sipura").find("Sekrit"), std::string::npos);
 
     keyring.Store(simulator.Address(), {"admin", "Wrong-7"});
     TCliResult refused = fetch(noPassword);

@@ -3,9 +3,10 @@
 // files it leaves.
 #include "CliProcess.h"
 #include "DeviceHttp.h"
+#include "FileReplace.h"
 #include "PageDetails.h"
-#include "Sipura.h"
 #include "SimulatorProcess.h"
+#include "Sipura.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -19,14 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write)
 {
@@ -106,7 +99,7 @@ TEST_F(Cli, FetchSavesTheAdaptersConfigurationAsAnEntry)
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, "Copying Sipura configuration to Home\nSipura configuration copied to Home\n");
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(ReadBytes(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
+    EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
     EXPECT_EQ(fs::status(Folder / "Home.Sipura").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -118,7 +111,7 @@ TEST_F(Cli, FetchFromAnUnreachableAdapterKeepsTheEntryAsItWas)
     TCliResult result = Run({"fetch", closed.Address(), "Home"});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err.rfind("dovrani-cli: Unable to get configuration from Sipura: ", 0), 0u) << result.Err;
-    EXPECT_EQ(ReadBytes(Folder / "Home.Sipura"), "1=old\r\n");
+    EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), "1=old\r\n");
 
     result = Run({"fetch", closed.Address(), "New"});
     EXPECT_EQ(result.Status, 1);
@@ -278,9 +271,9 @@ TEST_F(Cli, BackupSavesEveryAdapterAndCountsTheOneThatFailed)
     TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved", "--jobs", "2"});
     EXPECT_EQ(result.Status, 1) << result.Err;
     const std::string entry = AdapterEntry(first.Address());
-    EXPECT_EQ(ReadBytes(Folder / "saved" / "front.Sipura"), entry);
-    EXPECT_EQ(ReadBytes(Folder / "saved" / "back.Sipura"), entry);
-    EXPECT_EQ(ReadBytes(Folder / "saved" / "front2.Sipura"), entry);
+    EXPECT_EQ(ReadWholeFile(Folder / "saved" / "front.Sipura"), entry);
+    EXPECT_EQ(ReadWholeFile(Folder / "saved" / "back.Sipura"), entry);
+    EXPECT_EQ(ReadWholeFile(Folder / "saved" / "front2.Sipura"), entry);
     EXPECT_FALSE(fs::exists(Folder / "saved" / "dead.Sipura"));
 
     // One line per adapter, then the count.
@@ -351,7 +344,7 @@ void ExpectNoSecret(const fs::path& folder, const std::string& secret, const TCl
     EXPECT_EQ(result.Err.find(secret), std::string::npos) << result.Err;
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
         if (item.is_regular_file() && item.path().filename() != except) {
-            EXPECT_EQ(ReadBytes(item.path()).find(secret), std::string::npos) << item.path();
+            EXPECT_EQ(ReadWholeFile(item.path()).find(secret), std::string::npos) << item.path();
         }
     }
 }
@@ -418,8 +411,8 @@ TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
     for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Home.Sipura"))
         versions.push_back(item.path());
     ASSERT_EQ(versions.size(), 1u);
-    EXPECT_EQ(ReadBytes(versions[0]), "1=old\r\n");
-    EXPECT_EQ(ReadBytes(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
+    EXPECT_EQ(ReadWholeFile(versions[0]), "1=old\r\n");
+    EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
 
     // The version by its name, as diff takes it.
     TCliResult diff = Run({"diff", "Home", "Home@" + versions[0].stem().string()});
@@ -432,7 +425,7 @@ TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
     WriteBytes(Folder / "saved" / "Home.Sipura", "2=older\r\n");
     EXPECT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
     ASSERT_TRUE(fs::exists(Folder / "saved" / "Versions" / "Home.Sipura"));
-    EXPECT_EQ(ReadBytes(fs::directory_iterator(Folder / "saved" / "Versions" / "Home.Sipura")->path()), "2=older\r\n");
+    EXPECT_EQ(ReadWholeFile(fs::directory_iterator(Folder / "saved" / "Versions" / "Home.Sipura")->path()), "2=older\r\n");
 }
 
 TEST_F(Cli, DiffShowsTheSettingsThatDiffer)

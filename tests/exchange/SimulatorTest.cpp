@@ -1,30 +1,21 @@
 // Round trips against the device simulator run as a process of its own:
 // fetch -> field list -> entry file, and entry file -> upload -> fetch.
 #include "DeviceHttp.h"
-#include "Sipura.h"
+#include "FileReplace.h"
 #include "SimulatorProcess.h"
+#include "Sipura.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class Simulator : public testing::Test {
 protected:
@@ -74,12 +65,12 @@ TEST_F(Simulator, UploadedEntryComesBackUnchanged)
     }
     changed.SaveToFile((Folder / "wanted.Sipura").string());
     http.Send(simulator.Address(), changed.BuildPostData());
-    EXPECT_EQ(ReadBytes(FetchEntry(http, simulator.Address(), "changed")), ReadBytes(Folder / "wanted.Sipura"));
+    EXPECT_EQ(ReadWholeFile(FetchEntry(http, simulator.Address(), "changed")), ReadWholeFile(Folder / "wanted.Sipura"));
 
     TSipura entry;
     entry.LoadFromFile(saved.string());
     http.Send(simulator.Address(), entry.BuildPostData());
-    EXPECT_EQ(ReadBytes(FetchEntry(http, simulator.Address(), "again")), ReadBytes(saved));
+    EXPECT_EQ(ReadWholeFile(FetchEntry(http, simulator.Address(), "again")), ReadWholeFile(saved));
 }
 
 TEST_F(Simulator, ServesTheFieldsOfAGivenPage)
@@ -88,13 +79,13 @@ TEST_F(Simulator, ServesTheFieldsOfAGivenPage)
     if (!fs::exists(page))
         GTEST_SKIP() << page << " is not at hand";
     TSipura direct;
-    direct.Data = ReadBytes(page);
+    direct.Data = ReadWholeFile(page);
     direct.ParsePage();
     direct.SaveToFile((Folder / "direct.Sipura").string());
 
     TSimulatorProcess simulator(DOVRANI_SIMULATOR, {page});
     TDeviceHttp http;
-    EXPECT_EQ(ReadBytes(FetchEntry(http, simulator.Address(), "served")), ReadBytes(Folder / "direct.Sipura"));
+    EXPECT_EQ(ReadWholeFile(FetchEntry(http, simulator.Address(), "served")), ReadWholeFile(Folder / "direct.Sipura"));
 }
 
 TEST_F(Simulator, MisbehavingSimulatorMakesTheExchangesFail)
@@ -131,7 +122,7 @@ TEST_F(Simulator, LoginWithEachScheme)
         entry.LoadFromFile(saved.string());
         for (int round = 0; round < 3; ++round) {
             http.Send(simulator.Address(), entry.BuildPostData());
-            EXPECT_EQ(ReadBytes(FetchEntry(http, simulator.Address(), "again")), ReadBytes(saved)) << arguments[0];
+            EXPECT_EQ(ReadWholeFile(FetchEntry(http, simulator.Address(), "again")), ReadWholeFile(saved)) << arguments[0];
         }
         ASSERT_EQ(asked.size(), 2u) << arguments[0];
         EXPECT_EQ(asked[0].Realm, "spa admin");
