@@ -78,6 +78,10 @@ public:
     void FetchEntry(int index, bool isNew);
     void SendEntry(int index);
     void DeleteEntry(int index);
+    // The adapter's page, read off the window's thread (DeviceError when it
+    // can't be had, DeviceCancelled when the user ends the read); a login
+    // typed for it is kept once the read went through.
+    std::string FetchAdapterPage();
 
     // The context menu of an entry and what it offers (EntryMenu.cpp,
     // VersionCommands.cpp).

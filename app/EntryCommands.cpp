@@ -94,8 +94,7 @@ void TForm1::FetchEntry(int index, bool isNew)
         std::string page;
         try {
             Login.StartCommand();
-            Exchanges->Run([&] { page = HTTP.Fetch(DeviceAddress); });
-            Login.ExchangeSucceeded();
+            page = FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             failed = true;
         } catch (const DeviceError&) {
@@ -111,6 +110,14 @@ void TForm1::FetchEntry(int index, bool isNew)
     }
     if (!failed)
         SetStatusText("Sipura configuration copied to " + name);
+}
+
+std::string TForm1::FetchAdapterPage()
+{
+    std::string page;
+    Exchanges->Run([&] { page = HTTP.Fetch(DeviceAddress); });
+    Login.ExchangeSucceeded();
+    return page;
 }
 
 void TForm1::SendEntry(int index)

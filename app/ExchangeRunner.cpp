@@ -75,6 +75,8 @@ class TExchangeRunner::TRunning {
 public:
     explicit TRunning(TExchangeRunner& runner) : Runner(runner)
     {
+        Runner.Sent = 0;
+        Runner.Received = 0;
         Runner.Running = true;
         qApp->installEventFilter(&Runner);
         Runner.ShowProgress();
@@ -100,8 +102,6 @@ private:
 void TExchangeRunner::Run(const std::function<void()>& exchange)
 {
     Http.Resume();
-    Sent = 0;
-    Received = 0;
     TRunning running(*this);
 
     QEventLoop loop;
@@ -122,17 +122,15 @@ void TExchangeRunner::Run(const std::function<void()>& exchange)
 
 void TExchangeRunner::Wait(std::chrono::milliseconds span)
 {
-    Sent = 0;
-    Received = 0;
     TRunning running(*this);
 
+    // The loop ends with 0 when the time is up, 1 when cancelled.
     QEventLoop loop;
     QTimer::singleShot(span, &loop, &QEventLoop::quit);
-    WaitCancelled = false;
     Waiting = &loop;
-    loop.exec();
+    const int cancelled = loop.exec();
     Waiting = nullptr;
-    if (WaitCancelled)
+    if (cancelled)
         throw DeviceCancelled("The wait was cancelled");
 }
 
@@ -141,10 +139,8 @@ void TExchangeRunner::Cancel()
     if (!Running)
         return;
     Http.Cancel();
-    if (Waiting) {
-        WaitCancelled = true;
-        Waiting->quit();
-    }
+    if (Waiting)
+        Waiting->exit(1);
 }
 
 void TExchangeRunner::SetCountdown(const QString& text, std::chrono::steady_clock::time_point deadline)

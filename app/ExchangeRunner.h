@@ -71,7 +71,6 @@ private:
     TDeviceHttp& Http;
     bool Running = false;
     QEventLoop* Waiting = nullptr;  // the loop of the wait under way
-    bool WaitCancelled = false;
     QString CountdownText;
     std::chrono::steady_clock::time_point CountdownEnd;
     std::atomic<std::uint64_t> Sent{0}, Received{0};

@@ -63,8 +63,7 @@ std::optional<TSendPreview> ReadBack(TForm1& form, const TSipuraValues& entry,
         std::string page;
         try {
             TShorterTimeout timeout(form.HTTP, left);
-            form.Exchanges->Run([&] { page = form.HTTP.Fetch(form.DeviceAddress); });
-            form.Login.ExchangeSucceeded();
+            page = form.FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             throw;
         } catch (const DeviceError&) {

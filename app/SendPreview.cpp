@@ -2,7 +2,6 @@
 
 #include "CompareView.h"
 #include "Dovrani1.h"
-#include "ExchangeRunner.h"
 
 #include <exception>
 #include <optional>
@@ -95,8 +94,7 @@ TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& fi
         std::string page;
         try {
             form.Login.StartCommand();
-            form.Exchanges->Run([&] { page = form.HTTP.Fetch(form.DeviceAddress); });
-            form.Login.ExchangeSucceeded();
+            page = form.FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             return TAnswer::None;
         } catch (const DeviceError&) {

@@ -7,7 +7,6 @@
 #include "Choosers.h"
 #include "CompareView.h"
 #include "EntryVersions.h"
-#include "ExchangeRunner.h"
 #include "FieldComparison.h"
 #include "FileReplace.h"
 #include "PageDetails.h"
@@ -65,8 +64,7 @@ void TForm1::CompareWithAdapter(int index)
         TBusyCursor busy;
         try {
             Login.StartCommand();
-            Exchanges->Run([&] { adapter.Data = HTTP.Fetch(DeviceAddress); });
-            Login.ExchangeSucceeded();
+            adapter.Data = FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             return;
         } catch (const DeviceError&) {
