@@ -2,11 +2,11 @@
 // dialog and the help dialog, in that order; the event loop; and after it the
 // windows are destroyed, the main window's destroy handler writing the
 // settings. Errors in any handler reach the standard error report.
-#include "Dovrani1.h"
-#include "Dovrani2.h"
-#include "Dovrani3.h"
-#include "Pictures.h"
-#include "Platform.h"
+#include "window/MainWindow.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/HelpDialog.h"
+#include "platform/Pictures.h"
+#include "platform/Platform.h"
 
 #include <QIcon>
 
@@ -20,13 +20,13 @@ int main(int argc, char* argv[])
     TApplication::setDesktopFileName("invalid.dovrani.Dovrani");
     TApplication::setWindowIcon(QIcon::fromTheme("invalid.dovrani.Dovrani", QIcon(DevicePicture())));
 
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TConfig> config;
-    std::unique_ptr<TSipuraHelp> help;
+    std::unique_ptr<TMainWindow> form1;
+    std::unique_ptr<TSettingsDialog> config;
+    std::unique_ptr<THelpDialog> help;
     RunHandler([&] {
-        form1 = std::make_unique<TForm1>();
-        config = std::make_unique<TConfig>();
-        help = std::make_unique<TSipuraHelp>();
+        form1 = std::make_unique<TMainWindow>();
+        config = std::make_unique<TSettingsDialog>();
+        help = std::make_unique<THelpDialog>();
     });
     if (!form1)
         return 1;

@@ -3,10 +3,10 @@
 // hundred times larger; the real page too where it is at hand. Then the
 // comparison of two configurations and reading a page's captions.
 #include "AdapterPage.h"
-#include "FieldComparison.h"
-#include "PageDetails.h"
-#include "CookieJar.h"
-#include "Sipura.h"
+#include "compare/FieldComparison.h"
+#include "compare/PageDetails.h"
+#include "device/CookieJar.h"
+#include "config/Sipura.h"
 
 #include <benchmark/benchmark.h>
 

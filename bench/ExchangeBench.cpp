@@ -1,6 +1,6 @@
 // Fetching the adapter-shaped page from the device simulator over loopback,
 // beside a bare Beast GET of the same URL: the floor the fetch is held to.
-#include "DeviceHttp.h"
+#include "device/DeviceHttp.h"
 #include "SimulatorProcess.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // files: from making the windows (the main window reads the settings and
 // lists the entries) to the main window shown and painted, on Qt's offscreen
 // platform unless another is chosen.
-#include "Dovrani1.h"
-#include "Dovrani2.h"
-#include "Dovrani3.h"
-#include "Platform.h"
+#include "window/MainWindow.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/HelpDialog.h"
+#include "platform/Platform.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,9 +37,9 @@ void StartUp(benchmark::State& state)
     fs::current_path(work);
 
     for (auto _ : state) {
-        auto form = std::make_unique<TForm1>();
-        auto config = std::make_unique<TConfig>();
-        auto help = std::make_unique<TSipuraHelp>();
+        auto form = std::make_unique<TMainWindow>();
+        auto config = std::make_unique<TSettingsDialog>();
+        auto help = std::make_unique<THelpDialog>();
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()) || form->EntryCount() != entries)
             state.SkipWithError("the window did not come up with every entry");

@@ -3,8 +3,8 @@
 // list (what a dialog that counts changed settings does at least); and
 // keeping one more version (the cost a refresh adds, synced to disk).
 #include "AdapterPage.h"
-#include "EntryVersions.h"
-#include "Sipura.h"
+#include "store/EntryVersions.h"
+#include "config/Sipura.h"
 
 #include <benchmark/benchmark.h>
 

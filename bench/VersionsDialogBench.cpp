@@ -5,12 +5,12 @@
 // alone on texts in memory: on the entry text, and by reading both into
 // field lists and comparing them.
 #include "AdapterPage.h"
-#include "ChangedSettings.h"
-#include "Dovrani1.h"
-#include "EntryVersions.h"
-#include "FieldComparison.h"
-#include "Platform.h"
-#include "Sipura.h"
+#include "compare/ChangedSettings.h"
+#include "window/MainWindow.h"
+#include "store/EntryVersions.h"
+#include "compare/FieldComparison.h"
+#include "platform/Platform.h"
+#include "config/Sipura.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -81,7 +81,7 @@ private:
 void BM_OpenVersionsDialog(benchmark::State& state)
 {
     TWorkDir work(static_cast<int>(state.range(0)));
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<TMainWindow>();
     if (form->EntryCount() != 1) {
         state.SkipWithError("the entry is not listed");
         return;

@@ -5,7 +5,7 @@
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
-#include "DeviceHttp.h"
+#include "device/DeviceHttp.h"
 #include "DeviceList.h"
 #include "Entries.h"
 #include "Terminal.h"

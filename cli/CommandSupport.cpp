@@ -1,8 +1,8 @@
 #include "Commands.h"
 
 #include "Arguments.h"
-#include "DeviceError.h"
-#include "DeviceHttp.h"
+#include "device/DeviceError.h"
+#include "device/DeviceHttp.h"
 #include "Terminal.h"
 
 #ifdef DOVRANI_KEYRING

@@ -2,10 +2,10 @@
 
 #include "CliError.h"
 #include "Commands.h"
-#include "DeviceHttp.h"
+#include "device/DeviceHttp.h"
 #include "Entries.h"
-#include "EntryVersions.h"
-#include "FileReplace.h"
+#include "store/EntryVersions.h"
+#include "files/FileReplace.h"
 #include "JsonText.h"
 #include "Terminal.h"
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Credentials.h"
-#include "FieldComparison.h"
-#include "PageDetails.h"
-#include "Sipura.h"
+#include "compare/FieldComparison.h"
+#include "compare/PageDetails.h"
+#include "config/Sipura.h"
 
 #include <optional>
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "Credentials.h"
 
 #include "CliError.h"
-#include "FileDescriptor.h"
+#include "files/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // desktop keyring. Passwords stay in memory; nothing here prints them.
 #pragma once
 
-#include "DeviceCredentials.h"
+#include "device/DeviceCredentials.h"
 
 #include <functional>
 #include <optional>

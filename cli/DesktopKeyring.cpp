@@ -1,6 +1,6 @@
 #include "DesktopKeyring.h"
 
-#include "Keyring.h"
+#include "platform/Keyring.h"
 
 #include <QCoreApplication>
 

@@ -4,7 +4,7 @@
 // that never meets a locked adapter never touches the keyring.
 #pragma once
 
-#include "DeviceCredentials.h"
+#include "device/DeviceCredentials.h"
 
 #include <condition_variable>
 #include <deque>

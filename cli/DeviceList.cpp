@@ -1,8 +1,8 @@
 #include "DeviceList.h"
 
 #include "CliError.h"
-#include "DeviceAddress.h"
-#include "DeviceError.h"
+#include "device/DeviceAddress.h"
+#include "device/DeviceError.h"
 #include "Terminal.h"
 
 #include <vector>

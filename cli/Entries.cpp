@@ -1,8 +1,8 @@
 #include "Entries.h"
 
 #include "CliError.h"
-#include "DeviceHttp.h"
-#include "EntryVersions.h"
+#include "device/DeviceHttp.h"
+#include "store/EntryVersions.h"
 
 void CheckEntryName(const std::string& name)
 {

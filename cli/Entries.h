@@ -3,7 +3,7 @@
 // as in the window.
 #pragma once
 
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <cstddef>
 #include <string>

@@ -4,7 +4,7 @@
 #include "CliError.h"
 #include "Commands.h"
 #include "Compare.h"
-#include "DeviceHttp.h"
+#include "device/DeviceHttp.h"
 #include "Entries.h"
 #include "Terminal.h"
 

@@ -6,7 +6,7 @@
 // drawn afresh at that size (not scaled from a bitmap) and centred on a
 // transparent square. Painting on an image needs no display and, with no
 // text drawn, no application object.
-#include "Pictures.h"
+#include "platform/Pictures.h"
 
 #include <QDir>
 #include <QImage>

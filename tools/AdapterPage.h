@@ -6,7 +6,7 @@
 // end.
 #pragma once
 
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <string>
 

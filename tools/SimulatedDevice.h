@@ -3,8 +3,8 @@
 // to use from several connections at once.
 #pragma once
 
-#include "FieldComparison.h"
-#include "Sipura.h"
+#include "compare/FieldComparison.h"
+#include "config/Sipura.h"
 
 #include <memory>
 #include <mutex>

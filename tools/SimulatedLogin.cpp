@@ -1,5 +1,5 @@
 #include "SimulatedLogin.h"
-#include "HttpAuth.h"
+#include "device/HttpAuth.h"
 
 #include <cstdlib>
 

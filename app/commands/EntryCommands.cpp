@@ -1,19 +1,14 @@
-// The four entry commands of the main window: create an entry from the
-// device, refresh an entry from the device, write an entry to the device and
-// delete an entry. Each keeps the entry list, the entry files, the status
-// line and the cursor in step.
-//
 // Only a failed exchange with the device is caught here, and shown in its own
 // error box; every other error ends the command (the busy cursor is restored
 // on the way out) and reaches the standard error report.
-#include "Dovrani1.h"
+#include "commands/EntryCommands.h"
 
-#include "EntryVersions.h"
-#include "ExchangeRunner.h"
-#include "FileReplace.h"
-#include "Platform.h"
-#include "SendCheck.h"
-#include "SendPreview.h"
+#include "commands/CommandHost.h"
+#include "store/EntryVersions.h"
+#include "files/FileReplace.h"
+#include "platform/Platform.h"
+#include "commands/SendCheck.h"
+#include "commands/SendPreview.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,14 +23,14 @@ namespace {
 // The row that already stands for the entry `name`: the row whose file is
 // the one the name gives, else the first row showing that name; -1 when
 // there is none.
-int ListedEntry(const TForm1& form, const std::string& name)
+int ListedEntry(const TCommandHost& host, const std::string& name)
 {
     const std::string file = name + std::string(EntryExtension);
-    for (int i = 0; i < form.EntryCount(); ++i)
-        if (form.EntryFile(i) == file)
+    for (int i = 0; i < host.EntryCount(); ++i)
+        if (host.EntryFile(i) == file)
             return i;
-    for (int i = 0; i < form.EntryCount(); ++i)
-        if (form.EntryName(i) == name)
+    for (int i = 0; i < host.EntryCount(); ++i)
+        if (host.EntryName(i) == name)
             return i;
     return -1;
 }
@@ -60,7 +55,7 @@ void CreateEmptyFile(const std::string& name)
 
 }  // namespace
 
-void TForm1::CreateEntry()
+void CreateEntry(TCommandHost& host)
 {
     const auto entered = InputBox("Enter the name for this configuration", "Name", "");
     if (!entered)
@@ -69,32 +64,32 @@ void TForm1::CreateEntry()
 
     // A name already listed is that entry: it is refreshed, after the usual
     // confirmation, and its file is replaced only by a successful fetch.
-    const int listed = ListedEntry(*this, name);
+    const int listed = ListedEntry(host, name);
     if (listed >= 0) {
-        FetchEntry(listed, false);
+        FetchEntry(host, listed, false);
         return;
     }
 
     CreateEmptyFile(name);
-    FetchEntry(AddEntry(name), true);
+    FetchEntry(host, host.AddEntry(name), true);
 }
 
-void TForm1::FetchEntry(int index, bool isNew)
+void FetchEntry(TCommandHost& host, int index, bool isNew)
 {
-    const std::string name = EntryName(index);
-    const std::string file = EntryFile(index);
+    const std::string name = host.EntryName(index);
+    const std::string file = host.EntryFile(index);
     if (!isNew && ShowMessageBox("Are you sure you want to overwrite your " + name + " configuration",
                                  TMsgKind::Confirmation) != TAnswer::Yes)
         return;
 
-    SetStatusText("Copying Sipura configuration to " + name);
+    host.SetStatusText("Copying Sipura configuration to " + name);
     bool failed = false;
     {
         TBusyCursor busy;
         std::string page;
         try {
-            Login.StartCommand();
-            page = FetchAdapterPage();
+            host.StartAdapterCommand();
+            page = host.FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             failed = true;
         } catch (const DeviceError&) {
@@ -103,53 +98,45 @@ void TForm1::FetchEntry(int index, bool isNew)
         }
         // An empty page (or none) leaves the entry file as it was.
         if (!page.empty()) {
-            DeviceConfig->Data = std::move(page);
-            DeviceConfig->ParsePage();
-            TEntryVersions().Replace(file, DeviceConfig->SaveToText());
+            TSipura& config = host.WorkingConfig();
+            config.Data = std::move(page);
+            config.ParsePage();
+            TEntryVersions().Replace(file, config.SaveToText());
         }
     }
     if (!failed)
-        SetStatusText("Sipura configuration copied to " + name);
+        host.SetStatusText("Sipura configuration copied to " + name);
 }
 
-std::string TForm1::FetchAdapterPage()
+void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLimit)
 {
-    std::string page;
-    Exchanges->Run([&] { page = HTTP.Fetch(DeviceAddress); });
-    Login.ExchangeSucceeded();
-    return page;
-}
-
-void TForm1::SendEntry(int index)
-{
-    const std::string name = EntryName(index);
-    const std::string file = EntryFile(index);
-    if (ConfirmSend(*this, name, file) != TAnswer::Yes)
+    const std::string name = host.EntryName(index);
+    const std::string file = host.EntryFile(index);
+    if (ConfirmSend(host, name, file) != TAnswer::Yes)
         return;
 
     TBusyCursor busy;
-    SetStatusText("Copying " + name + " to Sipura");
-    DeviceConfig->LoadFromFile(file);
+    host.SetStatusText("Copying " + name + " to Sipura");
+    TSipura& config = host.WorkingConfig();
+    config.LoadFromFile(file);
     try {
-        Login.StartCommand();
-        const std::string body = DeviceConfig->BuildPostData();
-        Exchanges->Run([&] { HTTP.Send(DeviceAddress, body); });
-        Login.ExchangeSucceeded();
+        host.StartAdapterCommand();
+        host.SendToAdapter(config.BuildPostData());
     } catch (const DeviceCancelled&) {
         return;
     } catch (const DeviceError&) {
         ShowMessageBox("Unable to save configuration to Sipura", TMsgKind::Error);
         return;
     }
-    SetStatusText(name + " copied to Sipura");
-    CheckAfterSend(*this, name, DeviceConfig->Values, SendCheckLimit);
+    host.SetStatusText(name + " copied to Sipura");
+    CheckAfterSend(host, name, config.Values, checkLimit);
 }
 
-void TForm1::DeleteEntry(int index)
+void DeleteEntry(TCommandHost& host, int index)
 {
     if (index < 0)
         return;
-    const std::string name = EntryName(index);
+    const std::string name = host.EntryName(index);
     if (ShowMessageBox("Are you sure you want to delete your " + name + " configuration", TMsgKind::Warning)
         != TAnswer::Yes)
         return;
@@ -157,6 +144,6 @@ void TForm1::DeleteEntry(int index)
     // The row goes only with its file, so the list shows what the next start
     // will find. The file's content is kept as the entry's last version, and
     // an entry file already gone counts as deleted.
-    TEntryVersions().Delete(EntryFile(index));
-    RemoveEntry(index);
+    TEntryVersions().Delete(host.EntryFile(index));
+    host.RemoveEntry(index);
 }

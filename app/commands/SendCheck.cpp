@@ -1,8 +1,6 @@
-#include "SendCheck.h"
+#include "commands/SendCheck.h"
 
-#include "CompareView.h"
-#include "Dovrani1.h"
-#include "ExchangeRunner.h"
+#include "commands/CommandHost.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,36 +10,19 @@ namespace {
 // How long to wait before reading again when the adapter gave no page.
 constexpr std::chrono::milliseconds RetryPause{1000};
 
-// Keeps the exchange's time limit at most `limit` while it lives.
-class TShorterTimeout {
-public:
-    TShorterTimeout(TDeviceHttp& http, std::chrono::milliseconds limit) : Http(http), Saved(http.ExchangeTimeout)
-    {
-        Http.ExchangeTimeout = std::min(Saved, limit);
-    }
-    ~TShorterTimeout() { Http.ExchangeTimeout = Saved; }
-    TShorterTimeout(const TShorterTimeout&) = delete;
-    TShorterTimeout& operator=(const TShorterTimeout&) = delete;
-
-private:
-    TDeviceHttp& Http;
-    std::chrono::milliseconds Saved;
-};
-
 // Shows the countdown beside the status text while it lives.
 class TCountdown {
 public:
-    TCountdown(TExchangeRunner& runner, const std::string& text, std::chrono::steady_clock::time_point end)
-        : Runner(runner)
+    TCountdown(TCommandHost& host, const std::string& text, std::chrono::steady_clock::time_point end) : Host(host)
     {
-        Runner.SetCountdown(ShownText(text), end);
+        Host.SetCountdown(text, end);
     }
-    ~TCountdown() { Runner.ClearCountdown(); }
+    ~TCountdown() { Host.ClearCountdown(); }
     TCountdown(const TCountdown&) = delete;
     TCountdown& operator=(const TCountdown&) = delete;
 
 private:
-    TExchangeRunner& Runner;
+    TCommandHost& Host;
 };
 
 std::string Quoted(const std::string& value)
@@ -51,7 +32,7 @@ std::string Quoted(const std::string& value)
 
 // The adapter's page once it gives one with settings; none when the user
 // cancelled, the login was given up or the time ran out.
-std::optional<TSendPreview> ReadBack(TForm1& form, const TSipuraValues& entry,
+std::optional<TSendPreview> ReadBack(TCommandHost& host, const TSipuraValues& entry,
                                      std::chrono::steady_clock::time_point deadline)
 {
     using std::chrono::duration_cast;
@@ -62,12 +43,11 @@ std::optional<TSendPreview> ReadBack(TForm1& form, const TSipuraValues& entry,
             return std::nullopt;
         std::string page;
         try {
-            TShorterTimeout timeout(form.HTTP, left);
-            page = form.FetchAdapterPage();
+            page = host.FetchAdapterPage(left);
         } catch (const DeviceCancelled&) {
             throw;
         } catch (const DeviceError&) {
-            if (form.Login.GaveUp())
+            if (host.LoginGaveUp())
                 return std::nullopt;
         }
         if (!page.empty()) {
@@ -80,7 +60,7 @@ std::optional<TSendPreview> ReadBack(TForm1& form, const TSipuraValues& entry,
         const auto pause =
             std::min(RetryPause, duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()));
         if (pause > milliseconds::zero())
-            form.Exchanges->Wait(pause);
+            host.WaitForAdapter(pause);
     }
 }
 
@@ -115,7 +95,7 @@ std::string DidNotTakeText(const TSendCheck& check, std::size_t shown)
     return text;
 }
 
-void CheckAfterSend(TForm1& form, const std::string& name, const TSipuraValues& entry,
+void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraValues& entry,
                     std::chrono::milliseconds limit)
 {
     // An empty entry sets nothing that could be checked.
@@ -124,15 +104,15 @@ void CheckAfterSend(TForm1& form, const std::string& name, const TSipuraValues& 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::optional<TSendPreview> readBack;
     try {
-        TCountdown countdown(*form.Exchanges, "Checking " + name + " on Sipura", deadline);
-        readBack = ReadBack(form, entry, deadline);
+        TCountdown countdown(host, "Checking " + name + " on Sipura", deadline);
+        readBack = ReadBack(host, entry, deadline);
     } catch (const DeviceCancelled&) {
         return;
     }
 
     if (!readBack) {
         // Without a login there is no time to speak of.
-        const std::string within = form.Login.GaveUp()
+        const std::string within = host.LoginGaveUp()
             ? ""
             : " within " + std::to_string(std::chrono::ceil<std::chrono::seconds>(limit).count()) + " s";
         ShowMessageBox("Could not check " + name + " on Sipura: the adapter's configuration could not be read" + within,
@@ -142,12 +122,12 @@ void CheckAfterSend(TForm1& form, const std::string& name, const TSipuraValues& 
     const TSendCheck check = CheckSend(*readBack);
     if (check.DidNotTake.empty()) {
         if (check.Checked > 0)
-            form.SetStatusText("All " + std::to_string(check.Checked) + " settings took");
+            host.SetStatusText("All " + std::to_string(check.Checked) + " settings took");
         return;
     }
     TBoxExtras extras;
     extras.Informative = DidNotTakeText(check);
-    extras.ShowDetails = [&form, &name, &readBack] { ShowAdapterAndEntry(form, name, readBack->Comparison); };
+    extras.ShowDetails = [&host, &name, &readBack] { ShowAdapterAndEntry(host, name, readBack->Comparison); };
     ShowMessageBox(std::to_string(check.DidNotTake.size()) + " of the " + std::to_string(check.Checked)
                        + " settings of " + name + " did not take on Sipura: the adapter refused or ignores them",
                    TMsgKind::Notice, extras);

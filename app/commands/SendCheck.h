@@ -5,14 +5,14 @@
 // countdown beside the status text.
 #pragma once
 
-#include "SendPreview.h"
+#include "commands/SendPreview.h"
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-class TForm1;
+class TCommandHost;
 
 struct TSendCheck {
     std::size_t Checked = 0;               // settings on both sides whose values could be compared
@@ -29,5 +29,5 @@ std::string DidNotTakeText(const TSendCheck& check, std::size_t shown = 10);
 // has been written, for at most `limit`, and tells the user how the write
 // went: "All N settings took" in the status line, or a warning box.
 // Cancelling ends the check without a word.
-void CheckAfterSend(TForm1& form, const std::string& name, const TSipuraValues& entry,
+void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraValues& entry,
                     std::chrono::milliseconds limit);

@@ -1,7 +1,6 @@
-#include "SendPreview.h"
+#include "commands/SendPreview.h"
 
-#include "CompareView.h"
-#include "Dovrani1.h"
+#include "commands/CommandHost.h"
 
 #include <exception>
 #include <optional>
@@ -56,24 +55,24 @@ namespace {
 // The status text in force is shown again when the preview is over.
 class TStatusKept {
 public:
-    explicit TStatusKept(TForm1& form) : Form(form), Text(form.StatusText()) {}
-    ~TStatusKept() { Form.SetStatusText(Text); }
+    explicit TStatusKept(TCommandHost& host) : Host(host), Text(host.StatusText()) {}
+    ~TStatusKept() { Host.SetStatusText(Text); }
     TStatusKept(const TStatusKept&) = delete;
     TStatusKept& operator=(const TStatusKept&) = delete;
 
 private:
-    TForm1& Form;
+    TCommandHost& Host;
     std::string Text;
 };
 
 }  // namespace
 
-void ShowAdapterAndEntry(TForm1& form, const std::string& name, const TFieldComparison& comparison)
+void ShowAdapterAndEntry(TCommandHost& host, const std::string& name, const TFieldComparison& comparison)
 {
-    ShowComparison(&form, name + " and the adapter", "Adapter now", "Entry", comparison, true);
+    host.ShowComparison(name + " and the adapter", "Adapter now", "Entry", comparison, true);
 }
 
-TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& file)
+TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::string& file)
 {
     const std::string question =
         "Are you sure you want to overwrite your current Sipura configuration with the " + name + " configuration";
@@ -88,13 +87,13 @@ TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& fi
         entryRead = false;
     }
     if (entryRead) {
-        TStatusKept status(form);
-        form.SetStatusText("Comparing " + name + " with Sipura");
+        TStatusKept status(host);
+        host.SetStatusText("Comparing " + name + " with Sipura");
         TBusyCursor busy;
         std::string page;
         try {
-            form.Login.StartCommand();
-            page = form.FetchAdapterPage();
+            host.StartAdapterCommand();
+            page = host.FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             return TAnswer::None;
         } catch (const DeviceError&) {
@@ -113,6 +112,6 @@ TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& fi
     TBoxExtras extras;
     extras.Informative = PreviewText(*preview);
     extras.Default = preview->OtherModel ? TAnswer::No : TAnswer::Yes;
-    extras.ShowDetails = [&form, &name, &preview] { ShowAdapterAndEntry(form, name, preview->Comparison); };
+    extras.ShowDetails = [&host, &name, &preview] { ShowAdapterAndEntry(host, name, preview->Comparison); };
     return ShowMessageBox(question, preview->OtherModel ? TMsgKind::Warning : TMsgKind::Confirmation, extras);
 }

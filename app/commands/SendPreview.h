@@ -5,14 +5,14 @@
 // whose default answer is No.
 #pragma once
 
-#include "FieldComparison.h"
-#include "PageDetails.h"
-#include "Platform.h"
+#include "compare/FieldComparison.h"
+#include "compare/PageDetails.h"
+#include "platform/Platform.h"
 
 #include <cstddef>
 #include <string>
 
-class TForm1;
+class TCommandHost;
 
 struct TSendPreview {
     TFieldComparison Comparison;  // the adapter now (left) and the entry (right), with the page's captions
@@ -35,9 +35,9 @@ std::string PreviewText(const TSendPreview& preview);
 
 // Shows the adapter (left) and the entry `name` (right) side by side, only
 // the differences at first.
-void ShowAdapterAndEntry(TForm1& form, const std::string& name, const TFieldComparison& comparison);
+void ShowAdapterAndEntry(TCommandHost& host, const std::string& name, const TFieldComparison& comparison);
 
 // Fetches the adapter's page and asks whether the entry `name` (its file
 // `file`) is to be written. When the page can't be had, the plain question
 // is asked; a fetch the user cancelled ends with TAnswer::None unasked.
-TAnswer ConfirmSend(TForm1& form, const std::string& name, const std::string& file);
+TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::string& file);

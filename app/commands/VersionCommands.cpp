@@ -1,16 +1,13 @@
-// What the entry menu and the Options menu offer on versions: comparing an
-// entry with the adapter, with another entry or with one of its versions;
-// the versions dialog with restore; bringing back a deleted entry.
-#include "Dovrani1.h"
+#include "commands/VersionCommands.h"
 
-#include "ChangedSettings.h"
-#include "Choosers.h"
-#include "CompareView.h"
-#include "EntryVersions.h"
-#include "FieldComparison.h"
-#include "FileReplace.h"
-#include "PageDetails.h"
-#include "Platform.h"
+#include "commands/CommandHost.h"
+#include "compare/ChangedSettings.h"
+#include "dialogs/Choosers.h"
+#include "store/EntryVersions.h"
+#include "compare/FieldComparison.h"
+#include "files/FileReplace.h"
+#include "compare/PageDetails.h"
+#include "platform/Platform.h"
 
 #include <QDateTime>
 
@@ -55,16 +52,16 @@ std::string VersionTitle(const std::string& name, const TEntryVersion& version)
 
 }  // namespace
 
-void TForm1::CompareWithAdapter(int index)
+void CompareWithAdapter(TCommandHost& host, int index)
 {
-    const std::string name = EntryName(index);
-    const std::string file = EntryFile(index);
+    const std::string name = host.EntryName(index);
+    const std::string file = host.EntryFile(index);
     TSipura adapter;
     {
         TBusyCursor busy;
         try {
-            Login.StartCommand();
-            adapter.Data = FetchAdapterPage();
+            host.StartAdapterCommand();
+            adapter.Data = host.FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             return;
         } catch (const DeviceError&) {
@@ -76,14 +73,14 @@ void TForm1::CompareWithAdapter(int index)
     const TPageDetails details = ReadPageDetails(adapter.Data);
     TFieldComparison comparison = CompareFields(adapter.Values, FieldsOf(EntryText(file)), details.MaskedNames());
     AddCaptions(comparison, details);
-    ShowComparison(this, "Compare " + name + " with the adapter", "Adapter now", name, comparison);
+    host.ShowComparison("Compare " + name + " with the adapter", "Adapter now", name, comparison, false);
 }
 
 // Another entry or one of this entry's versions, chosen from a list.
-void TForm1::CompareWithOther(int index)
+void CompareWithOther(TCommandHost& host, int index)
 {
-    const std::string name = EntryName(index);
-    const std::string file = EntryFile(index);
+    const std::string name = host.EntryName(index);
+    const std::string file = host.EntryFile(index);
     const auto versions = TEntryVersions().List(file);
 
     TListRequest request;
@@ -91,10 +88,10 @@ void TForm1::CompareWithOther(int index)
     request.Columns = {"Entry", "Version of"};
     request.Actions = {"&Compare"};
     std::vector<int> others;
-    for (int i = 0; i < EntryCount(); ++i)
+    for (int i = 0; i < host.EntryCount(); ++i)
         if (i != index) {
             others.push_back(i);
-            request.Rows.push_back({EntryName(i), ""});
+            request.Rows.push_back({host.EntryName(i), ""});
         }
     for (const auto& version : versions)
         request.Rows.push_back({name, LocalTime(version.Time)});
@@ -105,13 +102,13 @@ void TForm1::CompareWithOther(int index)
     const auto mine = FieldsOf(EntryText(file));
     if (answer.Row < static_cast<int>(others.size())) {
         const int other = others[answer.Row];
-        ShowComparison(this, "Compare " + name + " with " + EntryName(other), name, EntryName(other),
-                       CompareFields(mine, FieldsOf(EntryText(EntryFile(other)))));
+        host.ShowComparison("Compare " + name + " with " + host.EntryName(other), name, host.EntryName(other),
+                       CompareFields(mine, FieldsOf(EntryText(host.EntryFile(other)))), false);
     } else {
         const auto& version = versions[answer.Row - others.size()];
-        ShowComparison(this, "Compare " + name + " with its version of " + LocalTime(version.Time), name,
+        host.ShowComparison("Compare " + name + " with its version of " + LocalTime(version.Time), name,
                        VersionTitle(name, version),
-                       CompareFields(mine, FieldsOf(TEntryVersions().Read(file, version.Name))));
+                       CompareFields(mine, FieldsOf(TEntryVersions().Read(file, version.Name))), false);
     }
 }
 
@@ -119,10 +116,10 @@ void TForm1::CompareWithOther(int index)
 // that differ from the entry now. Compare comes back to the list; Restore,
 // once confirmed, makes the version the entry (what the entry held is kept
 // as a version first) and ends the dialog.
-void TForm1::ShowVersions(int index)
+void ShowVersions(TCommandHost& host, int index)
 {
-    const std::string name = EntryName(index);
-    const std::string file = EntryFile(index);
+    const std::string name = host.EntryName(index);
+    const std::string file = host.EntryFile(index);
     TEntryVersions store;
     int selected = 0;
     for (;;) {
@@ -161,9 +158,9 @@ void TForm1::ShowVersions(int index)
         selected = answer.Row;
         const std::string when = LocalTime(version.Time);
         if (answer.Action == 1) {
-            ShowComparison(this, "Compare " + name + " with its version of " + when, name,
+            host.ShowComparison("Compare " + name + " with its version of " + when, name,
                            VersionTitle(name, version),
-                           CompareFields(FieldsOf(current), FieldsOf(store.Read(file, version.Name))));
+                           CompareFields(FieldsOf(current), FieldsOf(store.Read(file, version.Name))), false);
             continue;
         }
         if (ShowMessageBox("Are you sure you want to replace your " + name + " configuration with its version of "
@@ -172,14 +169,14 @@ void TForm1::ShowVersions(int index)
             != TAnswer::Yes)
             continue;
         store.Restore(file, version.Name);
-        SetStatusText(name + " restored from its version of " + when);
+        host.SetStatusText(name + " restored from its version of " + when);
         return;
     }
 }
 
 // The entries that have versions but no file; the one chosen gets its file
 // back with the content it had when deleted, and its row.
-void TForm1::DeletedEntries1Click()
+void BringBackDeletedEntry(TCommandHost& host)
 {
     TEntryVersions store;
     const auto deleted = store.ListDeleted();
@@ -197,8 +194,24 @@ void TForm1::DeletedEntries1Click()
 
     const std::string& file = deleted[answer.Row].File;
     store.BringBack(file);
-    for (int i = 0; i < EntryCount(); ++i)
-        if (EntryFile(i) == file)
+    for (int i = 0; i < host.EntryCount(); ++i)
+        if (host.EntryFile(i) == file)
             return;  // a row left without its file has it back
-    AddEntryFile(file);
+    host.AddEntryFile(file);
+}
+
+// Renames the entry's file and its versions together; every row of that
+// file shows the new name. The file keeps the extension it was listed with.
+void RenameEntry(TCommandHost& host, int index)
+{
+    const std::string name = host.EntryName(index);
+    const std::string file = host.EntryFile(index);
+    const auto entered = InputBox("Enter the new name for this configuration", "Name", name);
+    if (!entered || *entered == name)
+        return;
+    const std::string newFile = *entered + file.substr(name.size());
+    TEntryVersions().Rename(file, newFile);
+    for (int i = 0; i < host.EntryCount(); ++i)
+        if (host.EntryFile(i) == file)
+            host.SetEntry(i, *entered, newFile);
 }

@@ -1,6 +1,6 @@
-#include "Choosers.h"
+#include "dialogs/Choosers.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

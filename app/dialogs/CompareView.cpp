@@ -1,4 +1,6 @@
-#include "CompareView.h"
+#include "dialogs/CompareView.h"
+
+#include "platform/Platform.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -8,15 +10,6 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-QString ShownText(const std::string& bytes)
-{
-    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QString text = QString::fromLocal8Bit(raw);
-    if (text.toLocal8Bit() == raw)
-        return text;
-    return QString::fromLatin1(raw);
-}
 
 namespace {
 

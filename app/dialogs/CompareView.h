@@ -4,7 +4,7 @@
 // two entries, or an entry and one of its versions.
 #pragma once
 
-#include "FieldComparison.h"
+#include "compare/FieldComparison.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -54,7 +54,3 @@ public:
 void ShowComparison(QWidget* parent, const std::string& title, const std::string& leftTitle,
                     const std::string& rightTitle, const TFieldComparison& comparison, bool onlyDifferences = false);
 
-// Device and entry bytes as shown on screen: as text in the local 8-bit
-// encoding where that gives the same bytes back, otherwise one character
-// per byte (Latin-1), so no byte is ever lost or merged with another.
-QString ShownText(const std::string& bytes);

@@ -1,7 +1,7 @@
-#include "Dovrani3.h"
+#include "dialogs/HelpDialog.h"
 
-#include "Platform.h"
-#include "XiControls.h"
+#include "platform/Platform.h"
+#include "platform/GradientControls.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <memory>
 
-TSipuraHelp* SipuraHelp = nullptr;
+THelpDialog* HelpDialog = nullptr;
 
 namespace {
 
@@ -42,73 +42,73 @@ const char* const HelpLines[] = {
 
 }  // namespace
 
-TSipuraHelp::TSipuraHelp(QWidget* parent) : QDialog(parent)
+THelpDialog::THelpDialog(QWidget* parent) : QDialog(parent)
 {
-    SipuraHelp = this;
+    HelpDialog = this;
     setWindowTitle("Help");
     setFont(FormFont(11));
     resize(338, 350);  // 346 by 377 outside
 
-    RichEdit1 = new QTextEdit(this);
-    RichEdit1->setReadOnly(true);
-    QPalette colours = RichEdit1->palette();
+    HelpText = new QTextEdit(this);
+    HelpText->setReadOnly(true);
+    QPalette colours = HelpText->palette();
     colours.setColor(QPalette::Base, QColor(0xFF, 0xE1, 0xA4));
-    RichEdit1->setPalette(colours);
+    HelpText->setPalette(colours);
     QStringList lines;
     for (const char* line : HelpLines)
         lines << QString::fromLatin1(line);
-    RichEdit1->setPlainText(lines.join('\n'));
+    HelpText->setPlainText(lines.join('\n'));
 
-    XiPanel1 = new TXiPanel(csDesert, this);
-    XiPanel1->setFixedHeight(53);
-    XiButton1 = new TXiButton("&Ok", csNeoDesert, XiPanel1);
-    XiButton1->setFixedSize(75, 25);
-    XiButton1->setDefault(true);
-    connect(XiButton1, &QPushButton::clicked, this, &QDialog::accept);
+    Banner = new TGradientPanel(csDesert, this);
+    Banner->setFixedHeight(53);
+    OkButton = new TGradientButton("&Ok", csNeoDesert, Banner);
+    OkButton->setFixedSize(75, 25);
+    OkButton->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 
     // The button keeps its place 16 below the panel's top, 15 from its right.
-    auto* buttonRow = new QHBoxLayout(XiPanel1);
+    auto* buttonRow = new QHBoxLayout(Banner);
     buttonRow->setContentsMargins(0, 16, 15, 0);
     buttonRow->addStretch();
-    buttonRow->addWidget(XiButton1, 0, Qt::AlignTop);
+    buttonRow->addWidget(OkButton, 0, Qt::AlignTop);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(RichEdit1, 1);
-    layout->addWidget(XiPanel1);
+    layout->addWidget(HelpText, 1);
+    layout->addWidget(Banner);
     FitToText();
 }
 
 // The dialog is made as large as its text needs, so that every line shows
 // whole, without wrapping or scrolling, in whatever font stands in for the
 // form font; it never gets smaller than laid out.
-void TSipuraHelp::FitToText()
+void THelpDialog::FitToText()
 {
-    RichEdit1->ensurePolished();
-    std::unique_ptr<QTextDocument> unwrapped(RichEdit1->document()->clone());
-    unwrapped->setDefaultFont(RichEdit1->font());
+    HelpText->ensurePolished();
+    std::unique_ptr<QTextDocument> unwrapped(HelpText->document()->clone());
+    unwrapped->setDefaultFont(HelpText->font());
     unwrapped->setTextWidth(-1);
     const QSize text = unwrapped->size().toSize() + QSize(2, 2);  // rounding and the cursor
-    const int frame = 2 * RichEdit1->frameWidth();
-    resize(std::max(width(), text.width() + frame), std::max(height(), text.height() + frame + XiPanel1->height()));
+    const int frame = 2 * HelpText->frameWidth();
+    resize(std::max(width(), text.width() + frame), std::max(height(), text.height() + frame + Banner->height()));
 }
 
-TSipuraHelp::~TSipuraHelp()
+THelpDialog::~THelpDialog()
 {
-    if (SipuraHelp == this)
-        SipuraHelp = nullptr;
+    if (HelpDialog == this)
+        HelpDialog = nullptr;
 }
 
 // "&Ok" has the focus each time the dialog opens.
-void TSipuraHelp::showEvent(QShowEvent* event)
+void THelpDialog::showEvent(QShowEvent* event)
 {
-    XiButton1->setFocus();
+    OkButton->setFocus();
     QDialog::showEvent(event);
 }
 
 // Enter presses "&Ok" and the close button closes; Escape does nothing.
-void TSipuraHelp::keyPressEvent(QKeyEvent* event)
+void THelpDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();

@@ -4,18 +4,18 @@
 #include <QDialog>
 
 class QTextEdit;
-class TXiButton;
-class TXiPanel;
+class TGradientButton;
+class TGradientPanel;
 
-class TSipuraHelp : public QDialog {
+class THelpDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TSipuraHelp(QWidget* parent = nullptr);
-    ~TSipuraHelp() override;
+    explicit THelpDialog(QWidget* parent = nullptr);
+    ~THelpDialog() override;
 
-    QTextEdit* RichEdit1;
-    TXiPanel* XiPanel1;
-    TXiButton* XiButton1;  // "&Ok"
+    QTextEdit* HelpText;
+    TGradientPanel* Banner;
+    TGradientButton* OkButton;  // "&Ok"
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -25,4 +25,4 @@ private:
     void FitToText();
 };
 
-extern TSipuraHelp* SipuraHelp;
+extern THelpDialog* HelpDialog;

@@ -1,4 +1,4 @@
-#include "LoginDialog.h"
+#include "dialogs/LoginDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -7,6 +7,31 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+TLoginAnswerer LoginAnswerer;
+
+}  // namespace
+
+std::optional<TLoginAnswer> LoginBox(const TLoginRequest& request)
+{
+    TArrowCursor arrow;
+    if (LoginAnswerer)
+        return LoginAnswerer(request);
+
+    TLoginDialog dialog(request);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Answer();
+}
+
+void SetLoginAnswerer(TLoginAnswerer answerer)
+{
+    LoginAnswerer = std::move(answerer);
+}
 
 namespace {
 

@@ -2,9 +2,41 @@
 // name and password.
 #pragma once
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// What the login box shows: which adapter asks, the user name to start with,
+// whether the adapter refused the last try, and whether the password can be
+// remembered in the keyring (with the reason when it can't).
+struct TLoginRequest {
+    std::string Address;
+    std::string Realm;
+    std::string User;
+    bool Refused = false;
+    bool CanRemember = false;
+    std::string WhyNotRemember;
+};
+
+// What the user gave: the password only ever lives in memory here.
+struct TLoginAnswer {
+    std::string User;
+    std::string Password;
+    bool Remember = false;
+};
+
+// Shows the modal login box; OK returns what was typed, Cancel, Escape or
+// closing the box return nothing.
+std::optional<TLoginAnswer> LoginBox(const TLoginRequest& request);
+
+// Test hook, as SetBoxAnswerer: while set, the login box is not shown and
+// the answerer's answer is the user's.
+using TLoginAnswerer = std::function<std::optional<TLoginAnswer>(const TLoginRequest&)>;
+void SetLoginAnswerer(TLoginAnswerer answerer);
 
 class QCheckBox;
 class QDialogButtonBox;

@@ -1,58 +1,58 @@
-#include "Dovrani2.h"
+#include "dialogs/SettingsDialog.h"
 
-#include "Platform.h"
-#include "XiControls.h"
+#include "platform/Platform.h"
+#include "platform/GradientControls.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
-TConfig* Config = nullptr;
+TSettingsDialog* SettingsDialog = nullptr;
 
-TConfig::TConfig(QWidget* parent) : QDialog(parent)
+TSettingsDialog::TSettingsDialog(QWidget* parent) : QDialog(parent)
 {
-    Config = this;
+    SettingsDialog = this;
     setWindowTitle("Configuration");
     setFont(FormFont(11));
     setFixedSize(372, 149);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
-    XiPanel1 = new TXiPanel(csSky, this);
-    XiPanel1->setGeometry(rect());
+    Banner = new TGradientPanel(csSky, this);
+    Banner->setGeometry(rect());
 
     // Made in tab order: the edit box first.
-    Edit1 = new QLineEdit(XiPanel1);
-    Edit1->setGeometry(168, 40, 161, 21);
-    Label1 = new QLabel("IP address of your Sipura", XiPanel1);
-    Label1->adjustSize();
-    Label1->setBuddy(Edit1);
+    AddressEdit = new QLineEdit(Banner);
+    AddressEdit->setGeometry(168, 40, 161, 21);
+    AddressLabel = new QLabel("IP address of your Sipura", Banner);
+    AddressLabel->adjustSize();
+    AddressLabel->setBuddy(AddressEdit);
     // At (34, 44), unless a wide font would run the text into the edit box.
-    Label1->move(qMin(34, Edit1->x() - 4 - Label1->width()), 44);
+    AddressLabel->move(qMin(34, AddressEdit->x() - 4 - AddressLabel->width()), 44);
 
-    XiButton1 = new TXiButton("&Ok", csNeoSky, XiPanel1);
-    XiButton1->setGeometry(160, 96, 75, 25);
-    XiButton1->setDefault(true);
-    connect(XiButton1, &QPushButton::clicked, this, &QDialog::accept);
+    OkButton = new TGradientButton("&Ok", csNeoSky, Banner);
+    OkButton->setGeometry(160, 96, 75, 25);
+    OkButton->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    XiButton2 = new TXiButton("&Cancel", csNeoSky, XiPanel1);
-    XiButton2->setGeometry(256, 96, 75, 25);
-    XiButton2->setAutoDefault(false);
-    connect(XiButton2, &QPushButton::clicked, this, &QDialog::reject);
+    CancelButton = new TGradientButton("&Cancel", csNeoSky, Banner);
+    CancelButton->setGeometry(256, 96, 75, 25);
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     // Under the address it belongs to; what it does is the main window's.
-    XiButton3 = new TXiButton("Forget the saved password", csNeoSky, XiPanel1);
-    XiButton3->setGeometry(168, 66, 161, 23);
-    XiButton3->setAutoDefault(false);
+    ForgetButton = new TGradientButton("Forget the saved password", csNeoSky, Banner);
+    ForgetButton->setGeometry(168, 66, 161, 23);
+    ForgetButton->setAutoDefault(false);
 }
 
 // The edit box has the focus each time the dialog opens.
-void TConfig::showEvent(QShowEvent* event)
+void TSettingsDialog::showEvent(QShowEvent* event)
 {
-    Edit1->setFocus();
+    AddressEdit->setFocus();
     QDialog::showEvent(event);
 }
 
-TConfig::~TConfig()
+TSettingsDialog::~TSettingsDialog()
 {
-    if (Config == this)
-        Config = nullptr;
+    if (SettingsDialog == this)
+        SettingsDialog = nullptr;
 }

@@ -5,24 +5,24 @@
 
 class QLabel;
 class QLineEdit;
-class TXiButton;
-class TXiPanel;
+class TGradientButton;
+class TGradientPanel;
 
-class TConfig : public QDialog {
+class TSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TConfig(QWidget* parent = nullptr);
-    ~TConfig() override;
+    explicit TSettingsDialog(QWidget* parent = nullptr);
+    ~TSettingsDialog() override;
 
-    TXiPanel* XiPanel1;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    TXiButton* XiButton1;  // "&Ok": Enter, closes with the OK result
-    TXiButton* XiButton2;  // "&Cancel": Escape, closes with the Cancel result
-    TXiButton* XiButton3;  // "Forget the saved password" of the configured address
+    TGradientPanel* Banner;
+    QLabel* AddressLabel;
+    QLineEdit* AddressEdit;
+    TGradientButton* OkButton;  // "&Ok": Enter, closes with the OK result
+    TGradientButton* CancelButton;  // "&Cancel": Escape, closes with the Cancel result
+    TGradientButton* ForgetButton;  // "Forget the saved password" of the configured address
 
 protected:
     void showEvent(QShowEvent* event) override;
 };
 
-extern TConfig* Config;
+extern TSettingsDialog* SettingsDialog;

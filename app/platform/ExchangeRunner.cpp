@@ -1,7 +1,7 @@
-#include "ExchangeRunner.h"
+#include "platform/ExchangeRunner.h"
 
-#include "DeviceError.h"
-#include "DeviceHttp.h"
+#include "device/DeviceError.h"
+#include "device/DeviceHttp.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -9,7 +9,7 @@
 // shown after the status text, after a countdown where one is set.
 #pragma once
 
-#include "DeviceCredentials.h"
+#include "device/DeviceCredentials.h"
 
 #include <QObject>
 #include <QString>

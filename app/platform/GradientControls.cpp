@@ -1,31 +1,31 @@
-#include "XiControls.h"
+#include "platform/GradientControls.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 
-const TXiPanelScheme csSky{QColor(0xFF, 0xFF, 0xFF), QColor(0xC1, 0xE0, 0xFF),
+const TPanelScheme csSky{QColor(0xFF, 0xFF, 0xFF), QColor(0xC1, 0xE0, 0xFF),
                            QColor(0x4D, 0x96, 0xF0), QColor(0x00, 0x59, 0xB3)};
-const TXiPanelScheme csDesert{QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xE1, 0xA4),
+const TPanelScheme csDesert{QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xE1, 0xA4),
                               QColor(0xF0, 0xB0, 0x4D), QColor(0xB3, 0x6B, 0x00)};
-const TXiButtonScheme csNeoSky{QColor(0xDD, 0xEE, 0xFF), QColor(0x6C, 0xB6, 0xFF),
+const TButtonScheme csNeoSky{QColor(0xDD, 0xEE, 0xFF), QColor(0x6C, 0xB6, 0xFF),
                                QColor(0xFF, 0xFF, 0xFF), QColor(0x9C, 0xCE, 0xFF),
                                QColor(0x00, 0x59, 0xB3)};
-const TXiButtonScheme csNeoDesert{QColor(0xFF, 0xF1, 0xD6), QColor(0xFF, 0xB5, 0x4C),
+const TButtonScheme csNeoDesert{QColor(0xFF, 0xF1, 0xD6), QColor(0xFF, 0xB5, 0x4C),
                                   QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xCE, 0x85),
                                   QColor(0xB3, 0x6B, 0x00)};
 
-TXiPanel::TXiPanel(const TXiPanelScheme& scheme, QWidget* parent)
+TGradientPanel::TGradientPanel(const TPanelScheme& scheme, QWidget* parent)
     : QWidget(parent), Scheme(scheme)
 {
 }
 
-void TXiPanel::SetCaption(const QString& caption)
+void TGradientPanel::SetCaption(const QString& caption)
 {
     FCaption = caption;
     update();
 }
 
-void TXiPanel::paintEvent(QPaintEvent*)
+void TGradientPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect area = rect();
@@ -48,13 +48,13 @@ void TXiPanel::paintEvent(QPaintEvent*)
     }
 }
 
-TXiButton::TXiButton(const QString& text, const TXiButtonScheme& scheme, QWidget* parent)
+TGradientButton::TGradientButton(const QString& text, const TButtonScheme& scheme, QWidget* parent)
     : QPushButton(text, parent), Scheme(scheme)
 {
     setAttribute(Qt::WA_Hover);  // repaint when the pointer comes and goes
 }
 
-void TXiButton::paintEvent(QPaintEvent*)
+void TGradientButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -7,7 +7,7 @@
 // nothing is ever written anywhere else in its place.
 #pragma once
 
-#include "DeviceCredentials.h"
+#include "device/DeviceCredentials.h"
 
 #include <chrono>
 #include <optional>

@@ -1,6 +1,4 @@
-#include "Platform.h"
-
-#include "LoginDialog.h"
+#include "platform/Platform.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -25,7 +23,6 @@ TBoxAnswerer BoxAnswerer;
 // window buttons, with their spacing.
 constexpr int TitleBarRoom = 160;
 TInputAnswerer InputAnswerer;
-TLoginAnswerer LoginAnswerer;
 
 QString ToQt(const std::string& text)
 {
@@ -178,16 +175,13 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
     return FromQt(edit->text());
 }
 
-std::optional<TLoginAnswer> LoginBox(const TLoginRequest& request)
+QString ShownText(const std::string& bytes)
 {
-    TArrowCursor arrow;
-    if (LoginAnswerer)
-        return LoginAnswerer(request);
-
-    TLoginDialog dialog(request);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.Answer();
+    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text = QString::fromLocal8Bit(raw);
+    if (text.toLocal8Bit() == raw)
+        return text;
+    return QString::fromLatin1(raw);
 }
 
 QFont FormFont(int pixelSize)
@@ -278,7 +272,3 @@ void SetInputAnswerer(TInputAnswerer answerer)
     InputAnswerer = std::move(answerer);
 }
 
-void SetLoginAnswerer(TLoginAnswerer answerer)
-{
-    LoginAnswerer = std::move(answerer);
-}

@@ -43,28 +43,10 @@ TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras&
 std::optional<std::string> InputBox(const std::string& title, const std::string& label,
                                     const std::string& value);
 
-// What the login box shows: which adapter asks, the user name to start with,
-// whether the adapter refused the last try, and whether the password can be
-// remembered in the keyring (with the reason when it can't).
-struct TLoginRequest {
-    std::string Address;
-    std::string Realm;
-    std::string User;
-    bool Refused = false;
-    bool CanRemember = false;
-    std::string WhyNotRemember;
-};
-
-// What the user gave: the password only ever lives in memory here.
-struct TLoginAnswer {
-    std::string User;
-    std::string Password;
-    bool Remember = false;
-};
-
-// Shows the modal login box; OK returns what was typed, Cancel, Escape or
-// closing the box return nothing.
-std::optional<TLoginAnswer> LoginBox(const TLoginRequest& request);
+// Device and entry bytes as shown on screen: as text in the local 8-bit
+// encoding where that gives the same bytes back, otherwise one character
+// per byte (Latin-1), so no byte is ever lost or merged with another.
+QString ShownText(const std::string& bytes);
 
 // The form font: "MS Sans Serif" at the given pixel height, or the
 // platform's sans font where that face is missing.
@@ -123,7 +105,7 @@ private:
     bool Active;
 };
 
-// Test hooks. While an answerer is set, a box, input box or login box is not shown: the
+// Test hooks. While an answerer is set, a box or input box is not shown: the
 // answerer is called with what the box would show and its answer is returned
 // as the user's. The standard error report arrives as a box of kind Error
 // titled with the application's title (its answer is not used). Setting an
@@ -143,8 +125,6 @@ struct TInputRequest {
 
 using TBoxAnswerer = std::function<TAnswer(const TBoxRequest&)>;
 using TInputAnswerer = std::function<std::optional<std::string>(const TInputRequest&)>;
-using TLoginAnswerer = std::function<std::optional<TLoginAnswer>(const TLoginRequest&)>;
 
 void SetBoxAnswerer(TBoxAnswerer answerer);
 void SetInputAnswerer(TInputAnswerer answerer);
-void SetLoginAnswerer(TLoginAnswerer answerer);

@@ -1,6 +1,7 @@
-#include "AdapterLogin.h"
+#include "window/AdapterLogin.h"
 
-#include "Platform.h"
+#include "dialogs/LoginDialog.h"
+#include "platform/Platform.h"
 
 std::optional<TCredentials> TAdapterLogin::Answer(const TCredentialRequest& request)
 {

@@ -9,8 +9,8 @@
 // be used, it lives in memory for the rest of the run.
 #pragma once
 
-#include "DeviceCredentials.h"
-#include "Keyring.h"
+#include "device/DeviceCredentials.h"
+#include "platform/Keyring.h"
 
 #include <map>
 #include <optional>

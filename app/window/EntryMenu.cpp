@@ -1,11 +1,10 @@
 // The context menu of an entry (right click on it, or the Menu key on the
 // highlighted row) and renaming an entry (also F2). The drag gestures stay
 // as they are: a right click starts no drag and the menu changes no rule.
-#include "Dovrani1.h"
+#include "window/MainWindow.h"
 
-#include "Choosers.h"
-#include "EntryVersions.h"
-#include "Platform.h"
+#include "dialogs/Choosers.h"
+#include "platform/Platform.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -13,18 +12,18 @@
 #include <QListWidget>
 #include <QMenu>
 
-void TForm1::SetUpEntryMenu()
+void TMainWindow::SetUpEntryMenu()
 {
-    ListBox1->installEventFilter(this);  // the Menu key and F2 arrive at the list itself
-    DeletedEntries1 = new QAction("Deleted entries…", this);
-    Options1->insertAction(N1, DeletedEntries1);
-    connect(DeletedEntries1, &QAction::triggered, this, [this] { RunHandler([this] { DeletedEntries1Click(); }); });
+    EntryList->installEventFilter(this);  // the Menu key and F2 arrive at the list itself
+    DeletedEntriesAction = new QAction("Deleted entries…", this);
+    OptionsMenu->insertAction(ExitSeparator, DeletedEntriesAction);
+    connect(DeletedEntriesAction, &QAction::triggered, this, [this] { RunHandler([this] { DeletedEntriesClick(); }); });
 }
 
 // Returns true for the events taken here.
-bool TForm1::EntryMenuEvent(QObject* watched, QEvent* event)
+bool TMainWindow::EntryMenuEvent(QObject* watched, QEvent* event)
 {
-    if (watched != ListArea && watched != ListBox1)
+    if (watched != ListArea && watched != EntryList)
         return false;
 
     if (event->type() == QEvent::ContextMenu) {
@@ -35,9 +34,9 @@ bool TForm1::EntryMenuEvent(QObject* watched, QEvent* event)
         QPoint at;
         if (request->reason() == QContextMenuEvent::Keyboard) {
             // The highlighted row, the menu at its middle.
-            row = ListBox1->currentRow();
+            row = EntryList->currentRow();
             if (row >= 0)
-                at = ListArea->mapToGlobal(ListBox1->visualItemRect(ListBox1->item(row)).center());
+                at = ListArea->mapToGlobal(EntryList->visualItemRect(EntryList->item(row)).center());
         } else {
             row = EntryAt(ListArea->mapFrom(static_cast<QWidget*>(watched), request->pos()));
             at = request->globalPos();
@@ -47,10 +46,10 @@ bool TForm1::EntryMenuEvent(QObject* watched, QEvent* event)
         return true;
     }
 
-    if (watched == ListBox1 && event->type() == QEvent::KeyPress
+    if (watched == EntryList && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2
         && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        const int row = ListBox1->currentRow();
+        const int row = EntryList->currentRow();
         if (row >= 0 && !Dragging)
             RunHandler([&] { RenameEntry(row); });
         return true;
@@ -58,7 +57,7 @@ bool TForm1::EntryMenuEvent(QObject* watched, QEvent* event)
     return false;
 }
 
-void TForm1::EntryMenu(int index, const QPoint& globalPos)
+void TMainWindow::EntryMenu(int index, const QPoint& globalPos)
 {
     switch (ShowPopupMenu({"Compare with adapter", "Compare with…", "Versions…", "Rename…"}, globalPos)) {
     case 0: CompareWithAdapter(index); break;
@@ -67,20 +66,4 @@ void TForm1::EntryMenu(int index, const QPoint& globalPos)
     case 3: RenameEntry(index); break;
     default: break;
     }
-}
-
-// Renames the entry's file and its versions together; every row of that
-// file shows the new name. The file keeps the extension it was listed with.
-void TForm1::RenameEntry(int index)
-{
-    const std::string name = EntryName(index);
-    const std::string file = EntryFile(index);
-    const auto entered = InputBox("Enter the new name for this configuration", "Name", name);
-    if (!entered || *entered == name)
-        return;
-    const std::string newFile = *entered + file.substr(name.size());
-    TEntryVersions().Rename(file, newFile);
-    for (int i = 0; i < EntryCount(); ++i)
-        if (EntryFile(i) == file)
-            SetEntry(i, *entered, newFile);
 }

@@ -10,10 +10,10 @@
 // this program only: a drag carries nothing but an empty value of a private
 // format, and a target takes a drag only when it has that format and comes
 // from one of our own widgets, so nothing from another program is accepted.
-#include "Dovrani1.h"
+#include "window/MainWindow.h"
 
-#include "Platform.h"
-#include "XiControls.h"
+#include "platform/Platform.h"
+#include "platform/GradientControls.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -37,17 +37,17 @@ constexpr int DragThreshold = 5;
 // The list starts as a drag source; hover selection switches that from then
 // on. Mouse moves over the list are ours alone, so the view never starts a
 // drag of its own; presses and releases still reach it and select as clicks.
-void TForm1::SetUpGestures()
+void TMainWindow::SetUpGestures()
 {
-    ListArea = ListBox1->viewport();
+    ListArea = EntryList->viewport();
     ListArea->setMouseTracking(true);
     ListArea->setAcceptDrops(true);
     ListArea->installEventFilter(this);
-    ListBox1->setDragEnabled(true);
+    EntryList->setDragEnabled(true);
 
-    Image1->installEventFilter(this);
-    for (QWidget* target : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Image2),
-                            static_cast<QWidget*>(XiPanel2)}) {
+    AdapterPicture->installEventFilter(this);
+    for (QWidget* target : {static_cast<QWidget*>(AdapterPicture), static_cast<QWidget*>(WasteBin),
+                            static_cast<QWidget*>(NewFileBox)}) {
         target->setAcceptDrops(true);
         target->installEventFilter(this);
     }
@@ -55,95 +55,95 @@ void TForm1::SetUpGestures()
 
 // The row under a point of the list (viewport coordinates); -1 where there
 // is none.
-int TForm1::EntryAt(const QPoint& pos) const
+int TMainWindow::EntryAt(const QPoint& pos) const
 {
-    const QModelIndex index = ListBox1->indexAt(pos);
+    const QModelIndex index = EntryList->indexAt(pos);
     return index.isValid() ? index.row() : -1;
 }
 
 // Hover selection: while no entry is dragged, the row under the pointer is
 // selected, and the list is a drag source only over a row.
-void TForm1::ListBox1MouseMove(const QPoint& pos)
+void TMainWindow::EntryListMouseMove(const QPoint& pos)
 {
     if (Dragging)
         return;
     const int row = EntryAt(pos);
     if (row >= 0) {
-        ListBox1->setCurrentRow(row);
-        ListBox1->setDragEnabled(true);
+        EntryList->setCurrentRow(row);
+        EntryList->setDragEnabled(true);
     } else {
-        ListBox1->setDragEnabled(false);
+        EntryList->setDragEnabled(false);
     }
 }
 
 // The button went down on the list while it is a drag source: the entry
 // under the pointer is the one the drag will act on, wherever it ends.
-void TForm1::ListBox1StartDrag(const QPoint& pos)
+void TMainWindow::EntryListStartDrag(const QPoint& pos)
 {
     DragIndex = EntryAt(pos);
     Dragging = true;
 }
 
 // An entry drag ended: dropped, refused or cancelled.
-void TForm1::ListBox1EndDrag()
+void TMainWindow::EntryListEndDrag()
 {
     Dragging = false;
 }
 
-void TForm1::ListBox1DragOver(QObject* source, const QPoint& pos, bool& accept)
+void TMainWindow::EntryListDragOver(QObject* source, const QPoint& pos, bool& accept)
 {
-    if (source == ListBox1) {
+    if (source == EntryList) {
         accept = false;
         return;
     }
     const int row = EntryAt(pos);
     if (row >= 0)
-        ListBox1->setCurrentRow(row);
+        EntryList->setCurrentRow(row);
     accept = row >= 0;
 }
 
-void TForm1::ListBox1DragDrop(QObject*, const QPoint& pos)
+void TMainWindow::EntryListDragDrop(QObject*, const QPoint& pos)
 {
     const int row = EntryAt(pos);
     if (row >= 0)
         FetchEntry(row, false);
 }
 
-void TForm1::Image1DragOver(QObject* source, const QPoint&, bool& accept)
+void TMainWindow::AdapterDragOver(QObject* source, const QPoint&, bool& accept)
 {
-    accept = source == ListBox1;
+    accept = source == EntryList;
 }
 
-void TForm1::Image1DragDrop(QObject*, const QPoint&)
+void TMainWindow::AdapterDragDrop(QObject*, const QPoint&)
 {
     if (DragIndex >= 0)
         SendEntry(DragIndex);
 }
 
-void TForm1::Image2DragOver(QObject* source, const QPoint&, bool& accept)
+void TMainWindow::WasteBinDragOver(QObject* source, const QPoint&, bool& accept)
 {
-    accept = source == ListBox1;
+    accept = source == EntryList;
 }
 
-void TForm1::Image2DragDrop(QObject*, const QPoint&)
+void TMainWindow::WasteBinDragDrop(QObject*, const QPoint&)
 {
     if (DragIndex >= 0)
         DeleteEntry(DragIndex);
 }
 
-void TForm1::XiPanel2DragOver(QObject* source, const QPoint&, bool& accept)
+void TMainWindow::NewFileDragOver(QObject* source, const QPoint&, bool& accept)
 {
-    accept = source == Image1;
+    accept = source == AdapterPicture;
 }
 
-void TForm1::XiPanel2DragDrop(QObject* source, const QPoint&)
+void TMainWindow::NewFileDragDrop(QObject* source, const QPoint&)
 {
-    if (source == Image1)
+    if (source == AdapterPicture)
         CreateEntry();
 }
 
 // Runs a drag from one of our widgets until it is dropped or cancelled.
-void TForm1::RunDrag(QObject* source)
+void TMainWindow::RunDrag(QObject* source)
 {
     auto* data = new QMimeData;
     data->setData(GestureFormat, QByteArray());
@@ -154,30 +154,30 @@ void TForm1::RunDrag(QObject* source)
 
 // Mouse events of the list's viewport. Returns true for the events the list
 // must not see.
-bool TForm1::ListMouseEvent(QMouseEvent* event)
+bool TMainWindow::ListMouseEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (event->button() == Qt::LeftButton && ListBox1->dragEnabled() && !Dragging) {
+        if (event->button() == Qt::LeftButton && EntryList->dragEnabled() && !Dragging) {
             PressPoint = pos;
-            RunHandler([&] { ListBox1StartDrag(pos); });
+            RunHandler([&] { EntryListStartDrag(pos); });
         }
         return false;
     case QEvent::MouseMove:
         if (!Dragging) {
-            RunHandler([&] { ListBox1MouseMove(pos); });
+            RunHandler([&] { EntryListMouseMove(pos); });
         } else if ((event->buttons() & Qt::LeftButton)
                    && (std::abs(pos.x() - PressPoint.x()) >= DragThreshold
                        || std::abs(pos.y() - PressPoint.y()) >= DragThreshold)) {
-            RunDrag(ListBox1);
-            RunHandler([this] { ListBox1EndDrag(); });
+            RunDrag(EntryList);
+            RunHandler([this] { EntryListEndDrag(); });
         }
         return true;
     case QEvent::MouseButtonRelease:
         // Released before the drag became active: a cancelled drag.
         if (event->button() == Qt::LeftButton && Dragging)
-            RunHandler([this] { ListBox1EndDrag(); });
+            RunHandler([this] { EntryListEndDrag(); });
         return false;
     default:
         return false;
@@ -186,24 +186,24 @@ bool TForm1::ListMouseEvent(QMouseEvent* event)
 
 // Drag events of the drop targets: each asks its drag-over handler, and a
 // drop counts only where the last answer was yes.
-bool TForm1::DropEvent(QObject* watched, QEvent* event)
+bool TMainWindow::DropEvent(QObject* watched, QEvent* event)
 {
-    using TOver = void (TForm1::*)(QObject*, const QPoint&, bool&);
-    using TDrop = void (TForm1::*)(QObject*, const QPoint&);
+    using TOver = void (TMainWindow::*)(QObject*, const QPoint&, bool&);
+    using TDrop = void (TMainWindow::*)(QObject*, const QPoint&);
     TOver over = nullptr;
     TDrop drop = nullptr;
     if (watched == ListArea) {
-        over = &TForm1::ListBox1DragOver;
-        drop = &TForm1::ListBox1DragDrop;
-    } else if (watched == Image1) {
-        over = &TForm1::Image1DragOver;
-        drop = &TForm1::Image1DragDrop;
-    } else if (watched == Image2) {
-        over = &TForm1::Image2DragOver;
-        drop = &TForm1::Image2DragDrop;
-    } else if (watched == XiPanel2) {
-        over = &TForm1::XiPanel2DragOver;
-        drop = &TForm1::XiPanel2DragDrop;
+        over = &TMainWindow::EntryListDragOver;
+        drop = &TMainWindow::EntryListDragDrop;
+    } else if (watched == AdapterPicture) {
+        over = &TMainWindow::AdapterDragOver;
+        drop = &TMainWindow::AdapterDragDrop;
+    } else if (watched == WasteBin) {
+        over = &TMainWindow::WasteBinDragOver;
+        drop = &TMainWindow::WasteBinDragDrop;
+    } else if (watched == NewFileBox) {
+        over = &TMainWindow::NewFileDragOver;
+        drop = &TMainWindow::NewFileDragDrop;
     } else {
         return false;
     }
@@ -252,15 +252,15 @@ bool TForm1::DropEvent(QObject* watched, QEvent* event)
 
 // The widget a drag comes from when it is one of our own gestures; null for
 // anything else, a drag from another program included.
-QObject* TForm1::GestureSource(const QDropEvent* event) const
+QObject* TMainWindow::GestureSource(const QDropEvent* event) const
 {
     QObject* source = event->source();
     if (!event->mimeData() || !event->mimeData()->hasFormat(GestureFormat))
         return nullptr;
-    return source == ListBox1 || source == Image1 ? source : nullptr;
+    return source == EntryList || source == AdapterPicture ? source : nullptr;
 }
 
-bool TForm1::GestureEvent(QObject* watched, QEvent* event)
+bool TMainWindow::GestureEvent(QObject* watched, QEvent* event)
 {
     if (watched == ListArea) {
         switch (event->type()) {
@@ -273,9 +273,9 @@ bool TForm1::GestureEvent(QObject* watched, QEvent* event)
         }
     }
     // The device picture's drag is active at once.
-    if (watched == Image1 && event->type() == QEvent::MouseButtonPress
+    if (watched == AdapterPicture && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        RunDrag(Image1);
+        RunDrag(AdapterPicture);
         return true;
     }
     return DropEvent(watched, event);

@@ -1,11 +1,11 @@
-#include "Dovrani1.h"
+#include "window/MainWindow.h"
 
-#include "Dovrani2.h"
-#include "Dovrani3.h"
-#include "ExchangeRunner.h"
-#include "Pictures.h"
-#include "Platform.h"
-#include "XiControls.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/HelpDialog.h"
+#include "platform/ExchangeRunner.h"
+#include "platform/Pictures.h"
+#include "platform/Platform.h"
+#include "platform/GradientControls.h"
 
 #include <QAction>
 #include <QEvent>
@@ -26,7 +26,7 @@
 #include <stdexcept>
 #include <system_error>
 
-TForm1* Form1 = nullptr;
+TMainWindow* MainWindow = nullptr;
 
 namespace {
 
@@ -120,34 +120,34 @@ std::string AddressFromSetting(const QVariant& value)
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
 {
-    Form1 = this;
+    MainWindow = this;
     CreateControls();
     RunHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1()
+TMainWindow::~TMainWindow()
 {
     RunHandler([this] { FormDestroy(); });
-    if (Form1 == this)
-        Form1 = nullptr;
+    if (MainWindow == this)
+        MainWindow = nullptr;
 }
 
-void TForm1::CreateControls()
+void TMainWindow::CreateControls()
 {
     setWindowTitle("Dovrani");
     setFont(FormFont(11));
     setBackgroundRole(QPalette::Button);
 
-    Options1 = menuBar()->addMenu("Options");
-    Configuration1 = Options1->addAction("Configuration");
-    Help1 = Options1->addAction("Help");
-    N1 = Options1->addSeparator();
-    Exit1 = Options1->addAction("E&xit");
-    connect(Configuration1, &QAction::triggered, this, [this] { RunHandler([this] { Configuration1Click(); }); });
-    connect(Help1, &QAction::triggered, this, [this] { RunHandler([this] { Help1Click(); }); });
-    connect(Exit1, &QAction::triggered, this, [this] { RunHandler([this] { Exit1Click(); }); });
+    OptionsMenu = menuBar()->addMenu("Options");
+    ConfigurationAction = OptionsMenu->addAction("Configuration");
+    HelpAction = OptionsMenu->addAction("Help");
+    ExitSeparator = OptionsMenu->addSeparator();
+    ExitAction = OptionsMenu->addAction("E&xit");
+    connect(ConfigurationAction, &QAction::triggered, this, [this] { RunHandler([this] { ConfigurationClick(); }); });
+    connect(HelpAction, &QAction::triggered, this, [this] { RunHandler([this] { HelpClick(); }); });
+    connect(ExitAction, &QAction::triggered, this, [this] { RunHandler([this] { ExitClick(); }); });
 
     auto* client = new QWidget(this);
     client->setAutoFillBackground(true);
@@ -155,29 +155,29 @@ void TForm1::CreateControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ListBox1 = new QListWidget(client);
-    ListBox1->setFont(FormFont(13));
-    QPalette listColours = ListBox1->palette();
+    EntryList = new QListWidget(client);
+    EntryList->setFont(FormFont(13));
+    QPalette listColours = EntryList->palette();
     listColours.setColor(QPalette::Base, QColor(0xC1, 0xE0, 0xFF));
-    ListBox1->setPalette(listColours);
-    ListBox1->setItemDelegate(new TRowDelegate(ListBox1));
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setSortingEnabled(false);
-    layout->addWidget(ListBox1, 1);
+    EntryList->setPalette(listColours);
+    EntryList->setItemDelegate(new TRowDelegate(EntryList));
+    EntryList->setUniformItemSizes(true);
+    EntryList->setSortingEnabled(false);
+    layout->addWidget(EntryList, 1);
 
-    MainPanel = new TXiPanel(csSky, client);
+    MainPanel = new TGradientPanel(csSky, client);
     MainPanel->setFixedWidth(PanelWidth);
     MainPanel->installEventFilter(this);
     layout->addWidget(MainPanel);
 
-    Image2 = new QLabel(MainPanel);
-    Image2->setPixmap(WasteBinPicture());
-    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1 = new QLabel(MainPanel);
-    Image1->setPixmap(DevicePicture());
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    XiPanel2 = new TXiPanel(csSky, MainPanel);
-    XiPanel2->SetCaption("New File");
+    WasteBin = new QLabel(MainPanel);
+    WasteBin->setPixmap(WasteBinPicture());
+    WasteBin->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    AdapterPicture = new QLabel(MainPanel);
+    AdapterPicture->setPixmap(DevicePicture());
+    AdapterPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    NewFileBox = new TGradientPanel(csSky, MainPanel);
+    NewFileBox->SetCaption("New File");
     setCentralWidget(client);
 
     StatusBar = new QStatusBar(this);
@@ -200,16 +200,16 @@ void TForm1::CreateControls()
 // Lays out the pictures and the "New File" box on the main panel: the waste
 // bin keeps its place below the top-right corner, the device and "New File"
 // keep theirs above the bottom-right corner.
-void TForm1::PlaceMainPanel()
+void TMainWindow::PlaceMainPanel()
 {
     const int right = MainPanel->width() - PanelWidth;
     const int bottom = MainPanel->height() - PanelHeight;
-    Image2->setGeometry(48 + right, 32, 37, 41);
-    Image1->setGeometry(35 + right, 229 + bottom, 65, 41);
-    XiPanel2->setGeometry(35 + right, 285 + bottom, 65, 33);
+    WasteBin->setGeometry(48 + right, 32, 37, 41);
+    AdapterPicture->setGeometry(35 + right, 229 + bottom, 65, 41);
+    NewFileBox->setGeometry(35 + right, 285 + bottom, 65, 33);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MainPanel && event->type() == QEvent::Resize)
         PlaceMainPanel();
@@ -218,7 +218,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::FormCreate()
+void TMainWindow::FormCreate()
 {
     HTTP.Credentials = Exchanges->OnOwnThread(
         [this](const TCredentialRequest& request) { return Login.Answer(request); });
@@ -228,12 +228,12 @@ void TForm1::FormCreate()
     ScanEntries();
 }
 
-QString TForm1::SettingsFileName()
+QString TMainWindow::SettingsFileName()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Dovrani.ini";
 }
 
-void TForm1::ReadSettings()
+void TMainWindow::ReadSettings()
 {
     DeviceAddress = AddressFromSetting(IniFile->value("Device/BaseURL", QString()));
 }
@@ -242,7 +242,7 @@ void TForm1::ReadSettings()
 // ".Sipura" in any letter case, hidden files and directories included, in the
 // order the directory gives them. The entry's name is what comes before the
 // first ".SIPURA" in the upper-cased name.
-void TForm1::ScanEntries()
+void TMainWindow::ScanEntries()
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -256,7 +256,7 @@ void TForm1::ScanEntries()
     }
 }
 
-void TForm1::FormDestroy()
+void TMainWindow::FormDestroy()
 {
     if (IniFile)
         WriteSettings();
@@ -264,7 +264,7 @@ void TForm1::FormDestroy()
     DeviceConfig.reset();
 }
 
-void TForm1::WriteSettings()
+void TMainWindow::WriteSettings()
 {
     IniFile->setValue("Device/BaseURL", AddressSetting(DeviceAddress));
     IniFile->sync();
@@ -272,100 +272,95 @@ void TForm1::WriteSettings()
         throw std::runtime_error("Unable to write to " + ToBytes(QFile::encodeName(IniFile->fileName())));
 }
 
-void TForm1::Configuration1Click()
+void TMainWindow::ConfigurationClick()
 {
     const QString shown = QString::fromLocal8Bit(FromBytes(DeviceAddress));
-    Config->Edit1->setText(shown);
-    Config->XiButton3->setEnabled(true);
-    const auto forget = connect(Config->XiButton3, &QPushButton::clicked, this,
+    SettingsDialog->AddressEdit->setText(shown);
+    SettingsDialog->ForgetButton->setEnabled(true);
+    const auto forget = connect(SettingsDialog->ForgetButton, &QPushButton::clicked, this,
                                 [this] { RunHandler([this] { ForgetPasswordClick(); }); });
     const auto disconnectForget = qScopeGuard([forget] { disconnect(forget); });
-    if (Config->exec() != QDialog::Accepted)
+    if (SettingsDialog->exec() != QDialog::Accepted)
         return;
     // Text that still reads as it was shown keeps the address's own bytes,
     // even those the display could not show.
-    const QString typed = Config->Edit1->text();
+    const QString typed = SettingsDialog->AddressEdit->text();
     if (typed != shown)
         DeviceAddress = ToBytes(typed.toLocal8Bit());
 }
 
 // Forgets the login of the configured address, in the keyring and in memory.
-void TForm1::ForgetPasswordClick()
+void TMainWindow::ForgetPasswordClick()
 {
     Login.Forget(DeviceAddress);
     HTTP.ForgetCredentials();
-    Config->XiButton3->setEnabled(false);
+    SettingsDialog->ForgetButton->setEnabled(false);
 }
 
-void TForm1::Help1Click()
+void TMainWindow::HelpClick()
 {
-    SipuraHelp->exec();
+    HelpDialog->exec();
 }
 
-void TForm1::Exit1Click()
+void TMainWindow::ExitClick()
 {
     close();
 }
 
-int TForm1::EntryCount() const
+int TMainWindow::EntryCount() const
 {
-    return ListBox1->count();
+    return EntryList->count();
 }
 
-std::string TForm1::EntryName(int index) const
+std::string TMainWindow::EntryName(int index) const
 {
-    return ToBytes(ListBox1->item(index)->data(EntryNameRole).toByteArray());
+    return ToBytes(EntryList->item(index)->data(EntryNameRole).toByteArray());
 }
 
-std::string TForm1::EntryFile(int index) const
+std::string TMainWindow::EntryFile(int index) const
 {
-    return ToBytes(ListBox1->item(index)->data(EntryFileRole).toByteArray());
+    return ToBytes(EntryList->item(index)->data(EntryFileRole).toByteArray());
 }
 
-int TForm1::AddEntry(const std::string& name)
+int TMainWindow::AddEntry(const std::string& name)
 {
     return AddEntryRow(name, name + std::string(EntryExtension));
 }
 
-int TForm1::AddEntryFile(const std::string& file)
+int TMainWindow::AddEntryFile(const std::string& file)
 {
     return AddEntryRow(EntryNameOf(file), file);
 }
 
-std::string TForm1::EntryNameOf(const std::string& file)
+void TMainWindow::SetEntry(int index, const std::string& name, const std::string& file)
 {
-    return file.substr(0, UpperAscii(file).find(UpperAscii(EntryExtension)));
-}
-
-void TForm1::SetEntry(int index, const std::string& name, const std::string& file)
-{
-    QListWidgetItem* item = ListBox1->item(index);
+    QListWidgetItem* item = EntryList->item(index);
     item->setText(QFile::decodeName(FromBytes(name)));
     item->setData(EntryNameRole, FromBytes(name));
     item->setData(EntryFileRole, FromBytes(file));
 }
 
-void TForm1::RemoveEntry(int index)
+void TMainWindow::RemoveEntry(int index)
 {
-    delete ListBox1->takeItem(index);
+    delete EntryList->takeItem(index);
 }
 
-int TForm1::AddEntryRow(const std::string& name, const std::string& file)
+int TMainWindow::AddEntryRow(const std::string& name, const std::string& file)
 {
     auto* item = new QListWidgetItem(QFile::decodeName(FromBytes(name)));
     item->setData(EntryNameRole, FromBytes(name));
     item->setData(EntryFileRole, FromBytes(file));
-    ListBox1->addItem(item);
-    return ListBox1->count() - 1;
+    EntryList->addItem(item);
+    return EntryList->count() - 1;
 }
 
-void TForm1::SetStatusText(const std::string& text)
+void TMainWindow::SetStatusText(const std::string& text)
 {
     StatusBytes = text;
     static_cast<TStatusLabel*>(StatusLabel)->SetFullText(QString::fromLocal8Bit(FromBytes(text)));
 }
 
-std::string TForm1::StatusText() const
+std::string TMainWindow::StatusText() const
 {
     return StatusBytes;
 }

@@ -3,9 +3,10 @@
 // and its settings file.
 #pragma once
 
-#include "AdapterLogin.h"
-#include "DeviceHttp.h"
-#include "Sipura.h"
+#include "commands/CommandHost.h"
+#include "config/Sipura.h"
+#include "device/DeviceHttp.h"
+#include "window/AdapterLogin.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -24,28 +25,28 @@ class QMouseEvent;
 class QSettings;
 class QStatusBar;
 class TExchangeRunner;
-class TXiPanel;
+class TGradientPanel;
 
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow, public TCommandHost {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit TMainWindow(QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // Controls.
-    QListWidget* ListBox1;
-    TXiPanel* MainPanel;
-    QLabel* Image2;      // waste bin
-    QLabel* Image1;      // the device
-    TXiPanel* XiPanel2;  // "New File"
+    QListWidget* EntryList;
+    TGradientPanel* MainPanel;
+    QLabel* WasteBin;      // waste bin
+    QLabel* AdapterPicture;      // the device
+    TGradientPanel* NewFileBox;  // "New File"
     QStatusBar* StatusBar;
     QLabel* StatusLabel;  // the status line's text
-    QMenu* Options1;
-    QAction* Configuration1;
-    QAction* Help1;
-    QAction* DeletedEntries1;  // "Deleted entries…"
-    QAction* N1;
-    QAction* Exit1;
+    QMenu* OptionsMenu;
+    QAction* ConfigurationAction;
+    QAction* HelpAction;
+    QAction* DeletedEntriesAction;  // "Deleted entries…"
+    QAction* ExitSeparator;
+    QAction* ExitAction;
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
     TAdapterLogin Login;  // answers HTTP's logins: remembered, or asked of the user
     TExchangeRunner* Exchanges;  // runs HTTP's exchanges while the window stays alive
@@ -67,24 +68,19 @@ public:
     void WriteSettings();
 
     // Options menu.
-    void Configuration1Click();
-    void Help1Click();
-    void Exit1Click();
-    void DeletedEntries1Click();
+    void ConfigurationClick();
+    void HelpClick();
+    void ExitClick();
+    void DeletedEntriesClick();
     void ForgetPasswordClick();  // the configuration dialog's "Forget the saved password"
 
-    // Entry commands.
+    // Entry commands, run on this window (commands/).
     void CreateEntry();
     void FetchEntry(int index, bool isNew);
     void SendEntry(int index);
     void DeleteEntry(int index);
-    // The adapter's page, read off the window's thread (DeviceError when it
-    // can't be had, DeviceCancelled when the user ends the read); a login
-    // typed for it is kept once the read went through.
-    std::string FetchAdapterPage();
 
-    // The context menu of an entry and what it offers (EntryMenu.cpp,
-    // VersionCommands.cpp).
+    // The context menu of an entry (EntryMenu.cpp) and what it offers.
     void EntryMenu(int index, const QPoint& globalPos);
     void CompareWithAdapter(int index);
     void CompareWithOther(int index);
@@ -93,37 +89,41 @@ public:
 
     // Drag and drop. Points are in the coordinates of the control the
     // handler is named after (for the list, its rows' area); `source` is the
-    // control the drag came from (ListBox1 or Image1); a drag-over handler
+    // control the drag came from (EntryList or AdapterPicture); a drag-over handler
     // answers in `accept`.
-    void ListBox1MouseMove(const QPoint& pos);
-    void ListBox1StartDrag(const QPoint& pos);
-    void ListBox1EndDrag();
-    void ListBox1DragOver(QObject* source, const QPoint& pos, bool& accept);
-    void ListBox1DragDrop(QObject* source, const QPoint& pos);
-    void Image1DragOver(QObject* source, const QPoint& pos, bool& accept);
-    void Image1DragDrop(QObject* source, const QPoint& pos);
-    void Image2DragOver(QObject* source, const QPoint& pos, bool& accept);
-    void Image2DragDrop(QObject* source, const QPoint& pos);
-    void XiPanel2DragOver(QObject* source, const QPoint& pos, bool& accept);
-    void XiPanel2DragDrop(QObject* source, const QPoint& pos);
+    void EntryListMouseMove(const QPoint& pos);
+    void EntryListStartDrag(const QPoint& pos);
+    void EntryListEndDrag();
+    void EntryListDragOver(QObject* source, const QPoint& pos, bool& accept);
+    void EntryListDragDrop(QObject* source, const QPoint& pos);
+    void AdapterDragOver(QObject* source, const QPoint& pos, bool& accept);
+    void AdapterDragDrop(QObject* source, const QPoint& pos);
+    void WasteBinDragOver(QObject* source, const QPoint& pos, bool& accept);
+    void WasteBinDragDrop(QObject* source, const QPoint& pos);
+    void NewFileDragOver(QObject* source, const QPoint& pos, bool& accept);
+    void NewFileDragDrop(QObject* source, const QPoint& pos);
 
-    // The entry list. Each row keeps the bytes of the entry's name and of its
-    // file: for a listed file, the file name exactly as the directory gave
-    // it; for a row added here, name + ".Sipura".
-    int EntryCount() const;
-    std::string EntryName(int index) const;
-    std::string EntryFile(int index) const;
-    int AddEntry(const std::string& name);  // returns the new row's index
-    int AddEntryFile(const std::string& file);  // a row for a file, named as at start
-    void SetEntry(int index, const std::string& name, const std::string& file);
-    // The entry name a file is listed under: what comes before the first
-    // ".SIPURA" in the upper-cased name (the whole name where there is none).
-    static std::string EntryNameOf(const std::string& file);
-    void RemoveEntry(int index);
-
-    // The status line's one text.
-    void SetStatusText(const std::string& text);
-    std::string StatusText() const;
+    // What the commands see of this window (commands/CommandHost.h).
+    int EntryCount() const override;
+    std::string EntryName(int index) const override;
+    std::string EntryFile(int index) const override;
+    int AddEntry(const std::string& name) override;
+    int AddEntryFile(const std::string& file) override;
+    void SetEntry(int index, const std::string& name, const std::string& file) override;
+    void RemoveEntry(int index) override;
+    TSipura& WorkingConfig() override { return *DeviceConfig; }
+    void SetStatusText(const std::string& text) override;
+    std::string StatusText() const override;
+    void StartAdapterCommand() override;
+    using TCommandHost::FetchAdapterPage;
+    std::string FetchAdapterPage(std::chrono::milliseconds within) override;
+    void SendToAdapter(const std::string& body) override;
+    bool LoginGaveUp() const override;
+    void WaitForAdapter(std::chrono::milliseconds span) override;
+    void SetCountdown(const std::string& text, std::chrono::steady_clock::time_point deadline) override;
+    void ClearCountdown() override;
+    void ShowComparison(const std::string& title, const std::string& leftTitle, const std::string& rightTitle,
+                        const TFieldComparison& comparison, bool onlyDifferences) override;
 
     // Where the settings file lives: "Dovrani.ini" in the user's
     // configuration directory.
@@ -156,4 +156,4 @@ private:
     std::string StatusBytes;  // the status text as set, shown decoded
 };
 
-extern TForm1* Form1;
+extern TMainWindow* MainWindow;

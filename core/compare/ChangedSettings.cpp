@@ -1,6 +1,6 @@
-#include "ChangedSettings.h"
+#include "compare/ChangedSettings.h"
 
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "FieldComparison.h"
+#include "compare/FieldComparison.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -8,7 +8,7 @@
 // page shows masked) is never compared and its values are never carried.
 #pragma once
 
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 // The page walk follows ParsePage's: the same body search, the same fields
 // in the same order, the tags inside a select skipped. On top of that it
 // keeps the visible text of table cells.
-#include "PageDetails.h"
+#include "compare/PageDetails.h"
 
 #include <array>
 #include <optional>

@@ -4,8 +4,8 @@
 // fetched page only; entry files never hold any of it.
 #pragma once
 
-#include "FieldComparison.h"
-#include "Sipura.h"
+#include "compare/FieldComparison.h"
+#include "config/Sipura.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The field list and its lookups.
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 char UpperAscii(char c)
 {

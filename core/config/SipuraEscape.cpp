@@ -1,5 +1,5 @@
 // Value escaping shared by entry files and the upload body.
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <array>
 

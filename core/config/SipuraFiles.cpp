@@ -1,8 +1,8 @@
 // Entry files: one line per field, "name=value" with "|label=value" for each
 // option of a choice field, every piece escaped, each line ending in CR LF.
-#include "Sipura.h"
+#include "config/Sipura.h"
 
-#include "FileReplace.h"
+#include "files/FileReplace.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The upload body: "name=value" pairs joined by "&", a choice field sending
 // the option value of its selected label.
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 std::string TSipura::BuildPostData() const
 {

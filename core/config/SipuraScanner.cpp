@@ -1,7 +1,7 @@
 // The scanner for the adapter's advanced administration page: a small,
 // forgiving tag reader that knows tags, double-quoted attribute values and
 // the text of an option, nothing more. It never reads outside Data.
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "CookieJar.h"
-#include "Sipura.h"
+#include "device/CookieJar.h"
+#include "config/Sipura.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "DeviceAddress.h"
-#include "DeviceError.h"
+#include "device/DeviceAddress.h"
+#include "device/DeviceError.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
-#include "DeviceHttp.h"
-#include "DeviceAddress.h"
-#include "DeviceLink.h"
-#include "Sipura.h"
+#include "device/DeviceHttp.h"
+#include "device/DeviceAddress.h"
+#include "device/DeviceLink.h"
+#include "config/Sipura.h"
 
 #include <optional>
 

@@ -3,10 +3,10 @@
 // submission. Both are blocking calls on the calling thread.
 #pragma once
 
-#include "CookieJar.h"
-#include "DeviceCredentials.h"
-#include "DeviceError.h"
-#include "DeviceLogin.h"
+#include "device/CookieJar.h"
+#include "device/DeviceCredentials.h"
+#include "device/DeviceError.h"
+#include "device/DeviceLogin.h"
 
 #include <chrono>
 #include <cstdint>

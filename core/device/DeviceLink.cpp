@@ -1,6 +1,6 @@
-#include "DeviceLink.h"
-#include "DeviceError.h"
-#include "Sipura.h"
+#include "device/DeviceLink.h"
+#include "device/DeviceError.h"
+#include "config/Sipura.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>

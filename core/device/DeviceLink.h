@@ -3,7 +3,7 @@
 // can carry a time limit; to the caller they are plain blocking calls.
 #pragma once
 
-#include "DeviceAddress.h"
+#include "device/DeviceAddress.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>

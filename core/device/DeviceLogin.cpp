@@ -1,5 +1,5 @@
-#include "DeviceLogin.h"
-#include "Sipura.h"
+#include "device/DeviceLogin.h"
+#include "config/Sipura.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // refused request is answered.
 #pragma once
 
-#include "DeviceAddress.h"
-#include "DeviceCredentials.h"
-#include "HttpAuth.h"
+#include "device/DeviceAddress.h"
+#include "device/DeviceCredentials.h"
+#include "device/HttpAuth.h"
 
 #include <cstdint>
 #include <optional>

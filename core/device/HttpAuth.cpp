@@ -1,6 +1,6 @@
-#include "HttpAuth.h"
-#include "DeviceError.h"
-#include "Sipura.h"
+#include "device/HttpAuth.h"
+#include "device/DeviceError.h"
+#include "config/Sipura.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

@@ -3,7 +3,7 @@
 // Digest schemes.
 #pragma once
 
-#include "DeviceCredentials.h"
+#include "device/DeviceCredentials.h"
 
 #include <cstdint>
 #include <optional>

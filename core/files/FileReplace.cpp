@@ -1,7 +1,7 @@
 // Whole-file reads and the atomic, durable replace of a file's content.
-#include "FileReplace.h"
+#include "files/FileReplace.h"
 
-#include "FileDescriptor.h"
+#include "files/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
 // The versions store: one folder of versions per entry file under the
 // versions folder, each version written once under a name that is never
 // taken twice, and made durable before anything relies on it.
-#include "EntryVersions.h"
+#include "store/EntryVersions.h"
 
-#include "FileDescriptor.h"
-#include "FileReplace.h"
-#include "Sipura.h"
+#include "files/FileDescriptor.h"
+#include "files/FileReplace.h"
+#include "config/Sipura.h"
 
 #include <dirent.h>
 #include <fcntl.h>

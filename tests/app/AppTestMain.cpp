@@ -1,6 +1,6 @@
 // Window tests: the application object lives for the whole run, as in the
 // program. Listing the tests needs no windows, so no application is made then.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // user while it lives, and records what each of them showed.
 #pragma once
 
-#include "Platform.h"
+#include "dialogs/LoginDialog.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and records what each of them showed.
 #pragma once
 
-#include "Choosers.h"
+#include "dialogs/Choosers.h"
 
 #include <gtest/gtest.h>
 

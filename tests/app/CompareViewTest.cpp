@@ -1,6 +1,6 @@
 // The comparison view as the user sees it: the rows, masked values, the
 // filter box and "Only differences".
-#include "CompareView.h"
+#include "dialogs/CompareView.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The configuration and help dialogs as the user sees them.
 #include "WindowFixture.h"
-#include "XiControls.h"
+#include "platform/GradientControls.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -19,20 +19,20 @@ using Dialogs = WindowFixture;
 TEST_F(Dialogs, ConfigurationDialogLayout)
 {
     Start();
-    EXPECT_EQ(Config->windowTitle(), "Configuration");
-    EXPECT_EQ(Config->size(), QSize(372, 149));
-    EXPECT_EQ(Config->minimumSize(), Config->maximumSize());
-    EXPECT_EQ(Config->Label1->text(), "IP address of your Sipura");
-    EXPECT_EQ(Config->Label1->y(), 44);
-    EXPECT_LE(Config->Label1->x(), 34);
-    EXPECT_LT(Config->Label1->geometry().right(), Config->Edit1->x());
-    EXPECT_EQ(Config->Edit1->geometry().topLeft(), QPoint(168, 40));
-    EXPECT_EQ(Config->Edit1->width(), 161);
-    EXPECT_EQ(Config->XiButton1->text(), "&Ok");
-    EXPECT_EQ(Config->XiButton1->geometry(), QRect(160, 96, 75, 25));
-    EXPECT_TRUE(Config->XiButton1->isDefault());
-    EXPECT_EQ(Config->XiButton2->text(), "&Cancel");
-    EXPECT_EQ(Config->XiButton2->geometry(), QRect(256, 96, 75, 25));
+    EXPECT_EQ(SettingsDialog->windowTitle(), "Configuration");
+    EXPECT_EQ(SettingsDialog->size(), QSize(372, 149));
+    EXPECT_EQ(SettingsDialog->minimumSize(), SettingsDialog->maximumSize());
+    EXPECT_EQ(SettingsDialog->AddressLabel->text(), "IP address of your Sipura");
+    EXPECT_EQ(SettingsDialog->AddressLabel->y(), 44);
+    EXPECT_LE(SettingsDialog->AddressLabel->x(), 34);
+    EXPECT_LT(SettingsDialog->AddressLabel->geometry().right(), SettingsDialog->AddressEdit->x());
+    EXPECT_EQ(SettingsDialog->AddressEdit->geometry().topLeft(), QPoint(168, 40));
+    EXPECT_EQ(SettingsDialog->AddressEdit->width(), 161);
+    EXPECT_EQ(SettingsDialog->OkButton->text(), "&Ok");
+    EXPECT_EQ(SettingsDialog->OkButton->geometry(), QRect(160, 96, 75, 25));
+    EXPECT_TRUE(SettingsDialog->OkButton->isDefault());
+    EXPECT_EQ(SettingsDialog->CancelButton->text(), "&Cancel");
+    EXPECT_EQ(SettingsDialog->CancelButton->geometry(), QRect(256, 96, 75, 25));
 }
 
 TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
@@ -60,29 +60,29 @@ TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
         "reset your Sipura, then load a configuration, you will need to go into ",
         "your web browser and re-enter your passwords.",
     };
-    EXPECT_EQ(SipuraHelp->windowTitle(), "Help");
-    EXPECT_EQ(SipuraHelp->RichEdit1->toPlainText(), lines.join('\n'));
-    EXPECT_TRUE(SipuraHelp->RichEdit1->isReadOnly());
-    EXPECT_EQ(SipuraHelp->XiButton1->text(), "&Ok");
+    EXPECT_EQ(HelpDialog->windowTitle(), "Help");
+    EXPECT_EQ(HelpDialog->HelpText->toPlainText(), lines.join('\n'));
+    EXPECT_TRUE(HelpDialog->HelpText->isReadOnly());
+    EXPECT_EQ(HelpDialog->OkButton->text(), "&Ok");
 
     const std::function<void(QWidget*)> closers[] = {
-        [](QWidget*) { QTest::keyClick(SipuraHelp->XiButton1, Qt::Key_Return); },
-        [](QWidget*) { SipuraHelp->XiButton1->click(); },
+        [](QWidget*) { QTest::keyClick(HelpDialog->OkButton, Qt::Key_Return); },
+        [](QWidget*) { HelpDialog->OkButton->click(); },
         [](QWidget* dialog) { dialog->close(); },
     };
     for (const auto& closer : closers) {
         bool escapeKeptItOpen = false;
         OnNextModal([&](QWidget* dialog) {
-            EXPECT_EQ(dialog, SipuraHelp);
-            EXPECT_EQ(SipuraHelp->focusWidget(), SipuraHelp->XiButton1);
-            QTest::keyClick(SipuraHelp->XiButton1, Qt::Key_Escape);
-            QTest::keyClick(SipuraHelp->RichEdit1, Qt::Key_Escape);
+            EXPECT_EQ(dialog, HelpDialog);
+            EXPECT_EQ(HelpDialog->focusWidget(), HelpDialog->OkButton);
+            QTest::keyClick(HelpDialog->OkButton, Qt::Key_Escape);
+            QTest::keyClick(HelpDialog->HelpText, Qt::Key_Escape);
             escapeKeptItOpen = dialog->isVisible();
             closer(dialog);
         });
-        Form->Help1->trigger();
+        Form->HelpAction->trigger();
         EXPECT_TRUE(escapeKeptItOpen);
-        EXPECT_FALSE(SipuraHelp->isVisible());
+        EXPECT_FALSE(HelpDialog->isVisible());
     }
 }
 
@@ -91,11 +91,11 @@ TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
 TEST_F(Dialogs, HelpShowsEveryLineWithoutScrolling)
 {
     Start();
-    SipuraHelp->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(SipuraHelp));
-    QTextEdit* text = SipuraHelp->RichEdit1;
-    EXPECT_GE(SipuraHelp->width(), 338);
-    EXPECT_GE(SipuraHelp->height(), 350);
+    HelpDialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(HelpDialog));
+    QTextEdit* text = HelpDialog->HelpText;
+    EXPECT_GE(HelpDialog->width(), 338);
+    EXPECT_GE(HelpDialog->height(), 350);
     EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
     const int visibleBottom = text->viewport()->height();
@@ -106,7 +106,7 @@ TEST_F(Dialogs, HelpShowsEveryLineWithoutScrolling)
         EXPECT_LE(text->document()->documentLayout()->blockBoundingRect(block).bottom(), visibleBottom);
     }
     EXPECT_EQ(blocks, 20);
-    SipuraHelp->hide();
+    HelpDialog->hide();
 }
 
 }  // namespace

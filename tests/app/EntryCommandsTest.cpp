@@ -339,18 +339,18 @@ TEST_F(EntryCommands, CancelOrAnythingButYesChangesNothing)
 {
     const struct {
         const char* What;
-        std::function<void(TForm1&)> Command;
+        std::function<void(TMainWindow&)> Command;
         std::deque<std::optional<std::string>> Names;  // answers to the name prompt
         std::deque<TAnswer> Answers;                    // answers to the questions
     } cases[] = {
-        {"cancelled name prompt", [](TForm1& f) { f.CreateEntry(); }, {std::nullopt}, {}},
-        {"No to refresh", [](TForm1& f) { f.FetchEntry(0, false); }, {}, {TAnswer::No}},
-        {"closed refresh box", [](TForm1& f) { f.FetchEntry(0, false); }, {}, {TAnswer::None}},
-        {"No to send", [](TForm1& f) { f.SendEntry(0); }, {}, {TAnswer::No}},
-        {"closed send box", [](TForm1& f) { f.SendEntry(0); }, {}, {TAnswer::None}},
-        {"No to delete", [](TForm1& f) { f.DeleteEntry(0); }, {}, {TAnswer::No}},
-        {"closed delete box", [](TForm1& f) { f.DeleteEntry(0); }, {}, {TAnswer::None}},
-        {"No to refreshing a listed name", [](TForm1& f) { f.CreateEntry(); }, {"Home"}, {TAnswer::No}},
+        {"cancelled name prompt", [](TMainWindow& f) { f.CreateEntry(); }, {std::nullopt}, {}},
+        {"No to refresh", [](TMainWindow& f) { f.FetchEntry(0, false); }, {}, {TAnswer::No}},
+        {"closed refresh box", [](TMainWindow& f) { f.FetchEntry(0, false); }, {}, {TAnswer::None}},
+        {"No to send", [](TMainWindow& f) { f.SendEntry(0); }, {}, {TAnswer::No}},
+        {"closed send box", [](TMainWindow& f) { f.SendEntry(0); }, {}, {TAnswer::None}},
+        {"No to delete", [](TMainWindow& f) { f.DeleteEntry(0); }, {}, {TAnswer::No}},
+        {"closed delete box", [](TMainWindow& f) { f.DeleteEntry(0); }, {}, {TAnswer::None}},
+        {"No to refreshing a listed name", [](TMainWindow& f) { f.CreateEntry(); }, {"Home"}, {TAnswer::No}},
     };
     WriteFile(WorkDir / "Home.Sipura", PageEntry);
     Start();

@@ -13,7 +13,7 @@
 // the window from a timer inside the drag's own event loop.
 #include "BoxScript.h"
 #include "WindowFixture.h"
-#include "XiControls.h"
+#include "platform/GradientControls.h"
 
 #include <QDrag>
 #include <QLabel>
@@ -47,13 +47,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
 
-    QWidget* Rows() const { return Form->ListBox1->viewport(); }
+    QWidget* Rows() const { return Form->EntryList->viewport(); }
 
     // The middle of a row, and a point of the list below the last row, in
     // the coordinates of the rows' area.
     QPoint RowPoint(int row) const
     {
-        return Form->ListBox1->visualItemRect(Form->ListBox1->item(row)).center();
+        return Form->EntryList->visualItemRect(Form->EntryList->item(row)).center();
     }
     QPoint BelowRows() const { return RowPoint(2) + QPoint(0, 40); }
 
@@ -130,36 +130,36 @@ TEST_F(GestureRules, EachSourceOntoEachTarget)
         SCOPED_TRACE(testing::Message() << "source " << int(c.Source) << " target " << int(c.Target));
         Script.Boxes.clear();
         Script.Inputs.clear();
-        Form->ListBox1->setCurrentRow(0);
+        Form->EntryList->setCurrentRow(0);
 
-        QObject* source = Form->Image1;
+        QObject* source = Form->AdapterPicture;
         if (c.Source == TSource::Entry) {
-            source = Form->ListBox1;
-            Form->ListBox1StartDrag(RowPoint(1));
+            source = Form->EntryList;
+            Form->EntryListStartDrag(RowPoint(1));
             ASSERT_EQ(Form->DragIndex, 1);
         }
         const QPoint point = c.Target == TTarget::ListRow     ? RowPoint(2)
                            : c.Target == TTarget::ListEmpty ? BelowRows()
                                                             : QPoint(5, 5);
-        void (TForm1::*over)(QObject*, const QPoint&, bool&) = nullptr;
-        void (TForm1::*drop)(QObject*, const QPoint&) = nullptr;
+        void (TMainWindow::*over)(QObject*, const QPoint&, bool&) = nullptr;
+        void (TMainWindow::*drop)(QObject*, const QPoint&) = nullptr;
         switch (c.Target) {
         case TTarget::ListRow:
         case TTarget::ListEmpty:
-            over = &TForm1::ListBox1DragOver;
-            drop = &TForm1::ListBox1DragDrop;
+            over = &TMainWindow::EntryListDragOver;
+            drop = &TMainWindow::EntryListDragDrop;
             break;
         case TTarget::Device:
-            over = &TForm1::Image1DragOver;
-            drop = &TForm1::Image1DragDrop;
+            over = &TMainWindow::AdapterDragOver;
+            drop = &TMainWindow::AdapterDragDrop;
             break;
         case TTarget::WasteBin:
-            over = &TForm1::Image2DragOver;
-            drop = &TForm1::Image2DragDrop;
+            over = &TMainWindow::WasteBinDragOver;
+            drop = &TMainWindow::WasteBinDragDrop;
             break;
         case TTarget::NewFile:
-            over = &TForm1::XiPanel2DragOver;
-            drop = &TForm1::XiPanel2DragDrop;
+            over = &TMainWindow::NewFileDragOver;
+            drop = &TMainWindow::NewFileDragDrop;
             break;
         }
 
@@ -174,13 +174,13 @@ TEST_F(GestureRules, EachSourceOntoEachTarget)
             Script.Answers.clear();
             Script.Names.clear();
         }
-        Form->ListBox1EndDrag();
+        Form->EntryListEndDrag();
         EXPECT_FALSE(Form->Dragging);
 
         // The device picture over an entry highlights it; nothing else moves
         // the highlight.
         const int highlighted = c.Source == TSource::Device && c.Target == TTarget::ListRow ? 2 : 0;
-        EXPECT_EQ(Form->ListBox1->currentRow(), highlighted);
+        EXPECT_EQ(Form->EntryList->currentRow(), highlighted);
         EXPECT_EQ(Form->EntryCount(), 3);
     }
 }
@@ -188,16 +188,16 @@ TEST_F(GestureRules, EachSourceOntoEachTarget)
 TEST_F(GestureRules, DropsThatFindNothingToActOnStartNothing)
 {
     // No answers are scripted: any question fails the test.
-    Form->ListBox1DragDrop(Form->Image1, BelowRows());
-    Form->XiPanel2DragDrop(Form->ListBox1, QPoint(5, 5));
+    Form->EntryListDragDrop(Form->AdapterPicture, BelowRows());
+    Form->NewFileDragDrop(Form->EntryList, QPoint(5, 5));
 
     // An entry drag that began off every row.
-    Form->ListBox1StartDrag(BelowRows());
+    Form->EntryListStartDrag(BelowRows());
     EXPECT_EQ(Form->DragIndex, -1);
     EXPECT_TRUE(Form->Dragging);
-    Form->Image1DragDrop(Form->ListBox1, QPoint(5, 5));
-    Form->Image2DragDrop(Form->ListBox1, QPoint(5, 5));
-    Form->ListBox1EndDrag();
+    Form->AdapterDragDrop(Form->EntryList, QPoint(5, 5));
+    Form->WasteBinDragDrop(Form->EntryList, QPoint(5, 5));
+    Form->EntryListEndDrag();
 
     EXPECT_TRUE(Questions().empty());
     EXPECT_EQ(Form->EntryCount(), 3);
@@ -205,26 +205,26 @@ TEST_F(GestureRules, DropsThatFindNothingToActOnStartNothing)
 
 TEST_F(GestureRules, HoverSelectsTheRowUnderThePointerAndMakesTheListReadyToDrag)
 {
-    EXPECT_TRUE(Form->ListBox1->dragEnabled()) << "the list starts as a drag source";
+    EXPECT_TRUE(Form->EntryList->dragEnabled()) << "the list starts as a drag source";
 
     Move(Rows(), RowPoint(1));
-    EXPECT_EQ(Form->ListBox1->currentRow(), 1);
-    EXPECT_TRUE(Form->ListBox1->dragEnabled());
+    EXPECT_EQ(Form->EntryList->currentRow(), 1);
+    EXPECT_TRUE(Form->EntryList->dragEnabled());
 
     Move(Rows(), BelowRows());
-    EXPECT_EQ(Form->ListBox1->currentRow(), 1) << "empty space keeps the highlight";
-    EXPECT_FALSE(Form->ListBox1->dragEnabled());
+    EXPECT_EQ(Form->EntryList->currentRow(), 1) << "empty space keeps the highlight";
+    EXPECT_FALSE(Form->EntryList->dragEnabled());
 
     Move(Rows(), RowPoint(2));
-    EXPECT_EQ(Form->ListBox1->currentRow(), 2);
-    EXPECT_TRUE(Form->ListBox1->dragEnabled());
+    EXPECT_EQ(Form->EntryList->currentRow(), 2);
+    EXPECT_TRUE(Form->EntryList->dragEnabled());
 
     // While an entry is dragged the pointer changes neither.
     Form->Dragging = true;
     Move(Rows(), RowPoint(0));
     Move(Rows(), BelowRows());
-    EXPECT_EQ(Form->ListBox1->currentRow(), 2);
-    EXPECT_TRUE(Form->ListBox1->dragEnabled());
+    EXPECT_EQ(Form->EntryList->currentRow(), 2);
+    EXPECT_TRUE(Form->EntryList->dragEnabled());
     Form->Dragging = false;
 }
 
@@ -239,14 +239,14 @@ TEST_F(GestureRules, AnEntryDragBeginsAtThePressAndBecomesActiveFivePixelsAway)
     Press(Rows(), press);
     EXPECT_TRUE(Form->Dragging);
     EXPECT_EQ(Form->DragIndex, 1);
-    EXPECT_EQ(Form->ListBox1->currentRow(), 1);
+    EXPECT_EQ(Form->EntryList->currentRow(), 1);
 
     // Four pixels along each axis: not yet a drag, and the highlight stays
     // though the pointer is over the next row now.
     Move(Rows(), press + QPoint(4, 4));
-    ASSERT_EQ(Form->ListBox1->indexAt(press + QPoint(4, 4)).row(), 2);
+    ASSERT_EQ(Form->EntryList->indexAt(press + QPoint(4, 4)).row(), 2);
     EXPECT_TRUE(Form->Dragging);
-    EXPECT_EQ(Form->ListBox1->currentRow(), 1);
+    EXPECT_EQ(Form->EntryList->currentRow(), 1);
 
     // Five: the drag runs (and ends at once here), and so the entry drag ends.
     Move(Rows(), press + QPoint(0, 5));
@@ -304,10 +304,10 @@ protected:
     // A drag of the device picture along `path`.
     void DragDevice(std::vector<std::pair<QWidget*, QPoint>> path)
     {
-        const QPoint centre = Form->Image1->rect().center();
-        Move(Form->Image1, centre);
+        const QPoint centre = Form->AdapterPicture->rect().center();
+        Move(Form->AdapterPicture, centre);
         ThenMoveAndRelease(std::move(path));
-        Press(Form->Image1, centre);
+        Press(Form->AdapterPicture, centre);
     }
 
     // A drag of the entry at `row` along `path`: pressed near the row's
@@ -325,7 +325,7 @@ protected:
 TEST_F(RealDrag, TheDevicePictureOntoNewFileAsksForAName)
 {
     Script.Names.push_back(std::nullopt);
-    DragDevice({{Form->MainPanel, QPoint(60, 150)}, {Form->XiPanel2, Form->XiPanel2->rect().center()}});
+    DragDevice({{Form->MainPanel, QPoint(60, 150)}, {Form->NewFileBox, Form->NewFileBox->rect().center()}});
     EXPECT_EQ(Questions(), std::vector<std::string>{NamePrompt});
     EXPECT_EQ(Form->EntryCount(), 3);
 }
@@ -336,7 +336,7 @@ TEST_F(RealDrag, TheDevicePictureHighlightsTheEntryUnderItAndRefreshesIt)
     Script.Answers.push_back(TAnswer::No);
     DragDevice({{Rows(), BelowRows()}, {Rows(), BelowRows() - QPoint(0, 10)}, {Rows(), RowPoint(1)}});
     EXPECT_EQ(Questions(), std::vector<std::string>{RefreshQuestion("Beta")});
-    EXPECT_EQ(Form->ListBox1->currentRow(), 1);
+    EXPECT_EQ(Form->EntryList->currentRow(), 1);
 }
 
 TEST_F(RealDrag, TheDevicePictureReleasedOverEmptyListSpaceStartsNothing)
@@ -350,7 +350,7 @@ TEST_F(RealDrag, TheDroppedEntryIsTheOneUnderThePointerWhenTheDragBegan)
     // Alpha is dragged across Gamma onto the waste bin; Alpha is deleted.
     Script.Answers.push_back(TAnswer::Yes);
     WriteFile(WorkDir / "Alpha.Sipura", "");
-    DragEntry(0, {{Rows(), RowPoint(2)}, {Form->Image2, Form->Image2->rect().center()}});
+    DragEntry(0, {{Rows(), RowPoint(2)}, {Form->WasteBin, Form->WasteBin->rect().center()}});
     EXPECT_EQ(Questions(), std::vector<std::string>{DeleteQuestion("Alpha")});
     EXPECT_FALSE(Form->Dragging);
     ASSERT_EQ(Form->EntryCount(), 2);
@@ -362,7 +362,7 @@ TEST_F(RealDrag, TheDroppedEntryIsTheOneUnderThePointerWhenTheDragBegan)
 TEST_F(RealDrag, AnEntryOntoTheDevicePictureIsWrittenToTheDevice)
 {
     Script.Answers.push_back(TAnswer::No);
-    DragEntry(2, {{Rows(), RowPoint(0)}, {Form->Image1, Form->Image1->rect().center()}});
+    DragEntry(2, {{Rows(), RowPoint(0)}, {Form->AdapterPicture, Form->AdapterPicture->rect().center()}});
     EXPECT_EQ(Questions(), std::vector<std::string>{SendQuestion("Gamma")});
     EXPECT_FALSE(Form->Dragging);
 }
@@ -370,7 +370,7 @@ TEST_F(RealDrag, AnEntryOntoTheDevicePictureIsWrittenToTheDevice)
 TEST_F(RealDrag, AnEntryOntoAnotherEntryOrNewFileIsRefused)
 {
     DragEntry(1, {{Rows(), RowPoint(0)}});
-    DragEntry(1, {{Form->XiPanel2, Form->XiPanel2->rect().center()}});
+    DragEntry(1, {{Form->NewFileBox, Form->NewFileBox->rect().center()}});
     EXPECT_TRUE(Questions().empty());
     EXPECT_FALSE(Form->Dragging);
     EXPECT_EQ(Form->EntryCount(), 3);
@@ -386,7 +386,7 @@ TEST_F(RealDrag, DragsFromElsewhereAreRefused)
         QObject* Source;
         const char* Format;
     };
-    for (const Case& c : {Case{&stranger, "application/x-dovrani-gesture"}, Case{Form->Image1, "text/plain"}}) {
+    for (const Case& c : {Case{&stranger, "application/x-dovrani-gesture"}, Case{Form->AdapterPicture, "text/plain"}}) {
         SCOPED_TRACE(c.Format);
         auto* data = new QMimeData;
         data->setData(c.Format, "x");

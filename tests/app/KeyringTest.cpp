@@ -4,9 +4,9 @@
 // window gives the adapter after a restart, and that no password reaches a
 // file of the program's.
 #include "BoxScript.h"
-#include "Keyring.h"
+#include "platform/Keyring.h"
 #include "WindowFixture.h"
-#include "XiControls.h"
+#include "platform/GradientControls.h"
 
 namespace {
 
@@ -60,10 +60,10 @@ protected:
     void Forget()
     {
         OnNextModal([](QWidget*) {
-            Config->XiButton3->click();
-            Config->XiButton2->click();
+            SettingsDialog->ForgetButton->click();
+            SettingsDialog->CancelButton->click();
         });
-        Form->Configuration1->trigger();
+        Form->ConfigurationAction->trigger();
     }
 };
 

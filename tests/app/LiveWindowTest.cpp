@@ -6,7 +6,7 @@
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 
-#include "ExchangeRunner.h"
+#include "platform/ExchangeRunner.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,8 +70,8 @@ protected:
                 seen.Status = Form->StatusText();
                 seen.CancelShown = Form->Exchanges->CancelButton->isVisible();
                 // Over an entry, a press would start a drag of it.
-                QWidget* rows = Form->ListBox1->viewport();
-                const QPoint at = Form->ListBox1->visualItemRect(Form->ListBox1->item(0)).center();
+                QWidget* rows = Form->EntryList->viewport();
+                const QPoint at = Form->EntryList->visualItemRect(Form->EntryList->item(0)).center();
                 QMouseEvent move(QEvent::MouseMove, at, rows->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                                  Qt::NoModifier);
                 QCoreApplication::sendEvent(rows, &move);
@@ -94,7 +94,7 @@ protected:
     void PressEscape()
     {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(Form->ListBox1, &escape);
+        QCoreApplication::sendEvent(Form->EntryList, &escape);
     }
 };
 

@@ -2,9 +2,9 @@
 // user sees it, and what the window answers the device exchange when the
 // adapter asks for a login.
 #include "BoxScript.h"
-#include "LoginDialog.h"
+#include "dialogs/LoginDialog.h"
 #include "WindowFixture.h"
-#include "XiControls.h"
+#include "platform/GradientControls.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -165,10 +165,10 @@ TEST_F(Logins, ForgetTheSavedPasswordAsksAgain)
     Form->Login.StartCommand();
     Challenge();
 
-    TXiButton* forget = Config->XiButton3;
+    TGradientButton* forget = SettingsDialog->ForgetButton;
     EXPECT_EQ(forget->text(), "Forget the saved password");
-    for (const QWidget* other : {static_cast<QWidget*>(Config->Edit1), static_cast<QWidget*>(Config->XiButton1),
-                                 static_cast<QWidget*>(Config->XiButton2)})
+    for (const QWidget* other : {static_cast<QWidget*>(SettingsDialog->AddressEdit), static_cast<QWidget*>(SettingsDialog->OkButton),
+                                 static_cast<QWidget*>(SettingsDialog->CancelButton)})
         EXPECT_FALSE(forget->geometry().intersects(other->geometry()));
     EXPECT_LE(forget->fontMetrics().horizontalAdvance(forget->text()), forget->width());
     OnNextModal([forget](QWidget* dialog) {
@@ -176,9 +176,9 @@ TEST_F(Logins, ForgetTheSavedPasswordAsksAgain)
         forget->click();
         EXPECT_FALSE(forget->isEnabled());
         EXPECT_TRUE(dialog->isVisible());
-        Config->XiButton2->click();
+        SettingsDialog->CancelButton->click();
     });
-    Form->Configuration1->trigger();
+    Form->ConfigurationAction->trigger();
     EXPECT_EQ(Form->DeviceAddress, Address);
 
     Form->Login.StartCommand();

@@ -1,8 +1,8 @@
 // The windowing layer: the standard error report, message boxes, the input
 // box and the busy cursor, driven through real widgets and key presses.
 #include "BoxScript.h"
-#include "Choosers.h"
-#include "Sipura.h"
+#include "dialogs/Choosers.h"
+#include "config/Sipura.h"
 #include "WindowFixture.h"
 
 #include <QAbstractButton>

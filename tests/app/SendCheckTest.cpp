@@ -7,9 +7,9 @@
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 
-#include "CompareView.h"
-#include "ExchangeRunner.h"
-#include "SendCheck.h"
+#include "dialogs/CompareView.h"
+#include "platform/ExchangeRunner.h"
+#include "commands/SendCheck.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -158,7 +158,7 @@ TEST_F(SendCheck, AnAdapterSilentPastTheLimitIsSaidAndEscapeEndsTheCheckQuietly)
         const TSeen seen = SendWatchingTheCheck([&](const std::string& progress) {
             if (escape && Form->Exchanges->IsRunning() && Contains(progress, "Checking")) {
                 QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(Form->ListBox1, &key);
+                QCoreApplication::sendEvent(Form->EntryList, &key);
             }
         });
 

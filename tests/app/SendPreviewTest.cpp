@@ -7,7 +7,7 @@
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 
-#include "CompareView.h"
+#include "dialogs/CompareView.h"
 
 #include <QCheckBox>
 #include <QDialog>

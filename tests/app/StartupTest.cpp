@@ -2,7 +2,7 @@
 // working directory and the device address kept in the settings file.
 #include "BoxScript.h"
 #include "WindowFixture.h"
-#include "XiControls.h"
+#include "platform/GradientControls.h"
 
 #include <QAction>
 #include <QFile>
@@ -52,7 +52,7 @@ TEST_F(StartUp, ListsEveryEntryFileWithTheBytesOfItsName)
     std::vector<std::pair<std::string, std::string>> rows;
     for (int i = 0; i < Form->EntryCount(); ++i) {
         rows.emplace_back(Form->EntryFile(i), Form->EntryName(i));
-        EXPECT_EQ(Form->ListBox1->item(i)->text(), QFile::decodeName(QByteArray::fromStdString(Form->EntryName(i))));
+        EXPECT_EQ(Form->EntryList->item(i)->text(), QFile::decodeName(QByteArray::fromStdString(Form->EntryName(i))));
     }
     auto expected = listed;
     std::sort(rows.begin(), rows.end());
@@ -92,15 +92,15 @@ TEST_F(StartUp, WindowLayout)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
 
     EXPECT_EQ(Form->windowTitle(), "Dovrani");
-    EXPECT_EQ(Form->ListBox1->palette().color(QPalette::Base), QColor("#C1E0FF"));
-    EXPECT_EQ(Form->ListBox1->visualItemRect(Form->ListBox1->item(0)).height(), 16);
-    EXPECT_EQ(Form->ListBox1->font().pixelSize(), 13);
+    EXPECT_EQ(Form->EntryList->palette().color(QPalette::Base), QColor("#C1E0FF"));
+    EXPECT_EQ(Form->EntryList->visualItemRect(Form->EntryList->item(0)).height(), 16);
+    EXPECT_EQ(Form->EntryList->font().pixelSize(), 13);
 
     // The panel on the right edge, between the menu and the status line.
     const QRect panel = Form->MainPanel->geometry();
     EXPECT_EQ(panel.width(), 131);
     EXPECT_EQ(Form->MainPanel->mapTo(Form.get(), QPoint(131, 0)).x(), Form->width());
-    EXPECT_EQ(Form->ListBox1->geometry().right() + 1, panel.left());
+    EXPECT_EQ(Form->EntryList->geometry().right() + 1, panel.left());
     EXPECT_EQ(Form->StatusBar->height(), 19);
     EXPECT_TRUE(Form->StatusBar->isSizeGripEnabled());
     // The status line shows entry names as they are, even ones that look
@@ -111,22 +111,22 @@ TEST_F(StartUp, WindowLayout)
 
     // Pictures and "New File": the bin hangs from the top, the others stand
     // on the bottom and stay there when the window grows.
-    EXPECT_EQ(Form->Image2->geometry(), QRect(48, 32, 37, 41));
+    EXPECT_EQ(Form->WasteBin->geometry(), QRect(48, 32, 37, 41));
     const int bottom = panel.height();
-    EXPECT_EQ(Form->Image1->geometry(), QRect(35, bottom - 109, 65, 41));
-    EXPECT_EQ(Form->XiPanel2->geometry(), QRect(35, bottom - 53, 65, 33));
-    EXPECT_EQ(Form->XiPanel2->Caption(), "New File");
+    EXPECT_EQ(Form->AdapterPicture->geometry(), QRect(35, bottom - 109, 65, 41));
+    EXPECT_EQ(Form->NewFileBox->geometry(), QRect(35, bottom - 53, 65, 33));
+    EXPECT_EQ(Form->NewFileBox->Caption(), "New File");
     Form->resize(Form->width() + 50, Form->height() + 100);
     QApplication::processEvents();
     EXPECT_EQ(Form->MainPanel->height(), bottom + 100);
-    EXPECT_EQ(Form->Image2->geometry(), QRect(48, 32, 37, 41));
-    EXPECT_EQ(Form->Image1->geometry(), QRect(35, bottom + 100 - 109, 65, 41));
-    EXPECT_EQ(Form->XiPanel2->geometry(), QRect(35, bottom + 100 - 53, 65, 33));
+    EXPECT_EQ(Form->WasteBin->geometry(), QRect(48, 32, 37, 41));
+    EXPECT_EQ(Form->AdapterPicture->geometry(), QRect(35, bottom + 100 - 109, 65, 41));
+    EXPECT_EQ(Form->NewFileBox->geometry(), QRect(35, bottom + 100 - 53, 65, 33));
 
     QStringList items;
-    for (const QAction* action : Form->Options1->actions())
+    for (const QAction* action : Form->OptionsMenu->actions())
         items << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(Form->Options1->title(), "Options");
+    EXPECT_EQ(Form->OptionsMenu->title(), "Options");
     EXPECT_EQ(items, QStringList({"Configuration", "Help", QString::fromUtf8("Deleted entries…"), "-", "E&xit"}));
 }
 
@@ -196,36 +196,36 @@ TEST_F(StartUp, ConfigurationDialogChangesTheAddress)
     EXPECT_EQ(Form->DeviceAddress, "10.0.0.1");
 
     OnNextModal([](QWidget* dialog) {
-        EXPECT_EQ(dialog, Config);
-        EXPECT_EQ(Config->Edit1->text(), "10.0.0.1");
-        EXPECT_EQ(Config->focusWidget(), Config->Edit1);
-        Config->Edit1->clear();
-        QTest::keyClicks(Config->Edit1, " http://my sipura:8080 ");
-        QTest::keyClick(Config->Edit1, Qt::Key_Return);
+        EXPECT_EQ(dialog, SettingsDialog);
+        EXPECT_EQ(SettingsDialog->AddressEdit->text(), "10.0.0.1");
+        EXPECT_EQ(SettingsDialog->focusWidget(), SettingsDialog->AddressEdit);
+        SettingsDialog->AddressEdit->clear();
+        QTest::keyClicks(SettingsDialog->AddressEdit, " http://my sipura:8080 ");
+        QTest::keyClick(SettingsDialog->AddressEdit, Qt::Key_Return);
     });
-    Form->Configuration1->trigger();
-    EXPECT_FALSE(Config->isVisible());
+    Form->ConfigurationAction->trigger();
+    EXPECT_FALSE(SettingsDialog->isVisible());
     EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
     EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=10.0.0.1\n");
 
     const std::function<void(QWidget*)> cancels[] = {
-        [](QWidget*) { QTest::keyClick(Config->Edit1, Qt::Key_Escape); },
-        [](QWidget*) { Config->XiButton2->click(); },
+        [](QWidget*) { QTest::keyClick(SettingsDialog->AddressEdit, Qt::Key_Escape); },
+        [](QWidget*) { SettingsDialog->CancelButton->click(); },
         [](QWidget* dialog) { dialog->close(); },
     };
     for (const auto& cancel : cancels) {
         OnNextModal([&](QWidget* dialog) {
-            EXPECT_EQ(Config->Edit1->text(), " http://my sipura:8080 ");
-            QTest::keyClicks(Config->Edit1, "X");
+            EXPECT_EQ(SettingsDialog->AddressEdit->text(), " http://my sipura:8080 ");
+            QTest::keyClicks(SettingsDialog->AddressEdit, "X");
             cancel(dialog);
         });
-        Form->Configuration1Click();
-        EXPECT_FALSE(Config->isVisible());
+        Form->ConfigurationClick();
+        EXPECT_FALSE(SettingsDialog->isVisible());
         EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
     }
 
-    OnNextModal([](QWidget*) { Config->XiButton1->click(); });  // "&Ok" with the text unchanged
-    Form->Configuration1Click();
+    OnNextModal([](QWidget*) { SettingsDialog->OkButton->click(); });  // "&Ok" with the text unchanged
+    Form->ConfigurationClick();
     EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
 
     Stop();
@@ -260,8 +260,8 @@ TEST_F(StartUp, AddressKeepsBytesTheDialogCannotShow)
 {
     Start();
     Form->DeviceAddress = "caf\xE9";
-    OnNextModal([](QWidget*) { QTest::keyClick(Config->Edit1, Qt::Key_Return); });
-    Form->Configuration1Click();
+    OnNextModal([](QWidget*) { QTest::keyClick(SettingsDialog->AddressEdit, Qt::Key_Return); });
+    Form->ConfigurationClick();
     EXPECT_EQ(Form->DeviceAddress, "caf\xE9");
 }
 
@@ -278,14 +278,14 @@ TEST_F(StartUp, SettingsFileThatCannotBeWrittenReachesTheErrorReport)
     EXPECT_EQ(boxes.Boxes[0].Kind, TMsgKind::Error);
     EXPECT_EQ(boxes.Boxes[0].Title, "Dovrani");
     EXPECT_EQ(boxes.Boxes[0].Text, "Unable to write to " + SettingsFile().string() + ".");
-    EXPECT_EQ(Form1, nullptr);  // shut-down went on
+    EXPECT_EQ(MainWindow, nullptr);  // shut-down went on
 }
 
 TEST_F(StartUp, ExitEndsTheEventLoop)
 {
     Start();
     Form->show();
-    QTimer::singleShot(0, Form->Exit1, &QAction::trigger);
+    QTimer::singleShot(0, Form->ExitAction, &QAction::trigger);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(Form->isVisible());
 }

@@ -5,8 +5,8 @@
 // What is checked is the bytes on disk, the list's rows and what was shown.
 #include "BoxScript.h"
 #include "ChooserScript.h"
-#include "CompareView.h"
-#include "EntryVersions.h"
+#include "dialogs/CompareView.h"
+#include "store/EntryVersions.h"
 #include "ScriptedPeer.h"
 #include "WindowFixture.h"
 
@@ -96,13 +96,13 @@ protected:
 
     QPoint RowPoint(int row) const
     {
-        return Form->ListBox1->visualItemRect(Form->ListBox1->item(row)).center();
+        return Form->EntryList->visualItemRect(Form->EntryList->item(row)).center();
     }
 
     // A right click at a point of the list's rows' area.
     void RightClickAt(const QPoint& pos)
     {
-        QWidget* area = Form->ListBox1->viewport();
+        QWidget* area = Form->EntryList->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, area->mapToGlobal(pos));
         QApplication::sendEvent(area, &event);
     }
@@ -136,18 +136,18 @@ TEST_F(VersionsWindow, TheMenuOpensOnAnEntryFromTheMouseOrTheMenuKeyAndStartsNoD
     EXPECT_EQ(chooser.Lists[0].Title, "Versions of Home");
 
     // Below the last entry: none.
-    RightClickAt(QPoint(5, Form->ListBox1->viewport()->height() - 3));
+    RightClickAt(QPoint(5, Form->EntryList->viewport()->height() - 3));
     EXPECT_EQ(chooser.Menus.size(), 1u);
 
     // The Menu key: the menu of the highlighted entry.
-    Form->ListBox1->setCurrentRow(0);
+    Form->EntryList->setCurrentRow(0);
     chooser.MenuAnswers = {""};
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
-    QApplication::sendEvent(Form->ListBox1, &key);
+    QApplication::sendEvent(Form->EntryList, &key);
     EXPECT_EQ(chooser.Menus.size(), 2u);
 
     // A press of the right button and a move start no drag.
-    QWidget* area = Form->ListBox1->viewport();
+    QWidget* area = Form->EntryList->viewport();
     QTest::mousePress(area, Qt::RightButton, {}, RowPoint(0));
     QMouseEvent move(QEvent::MouseMove, QPointF(RowPoint(0) + QPoint(20, 20)), area->mapToGlobal(QPointF(RowPoint(0))),
                      Qt::NoButton, Qt::RightButton, {});
@@ -336,9 +336,9 @@ TEST_F(VersionsWindow, RenameMovesTheFileAndItsVersions)
     TBoxScript boxes;
 
     // F2 on the highlighted entry.
-    Form->ListBox1->setCurrentRow(RowOf("Home"));
+    Form->EntryList->setCurrentRow(RowOf("Home"));
     boxes.Names = {"Office"};
-    QTest::keyClick(Form->ListBox1, Qt::Key_F2);
+    QTest::keyClick(Form->EntryList, Qt::Key_F2);
     ASSERT_EQ(boxes.Inputs.size(), 1u);
     EXPECT_EQ(boxes.Inputs[0].Title, "Enter the new name for this configuration");
     EXPECT_EQ(boxes.Inputs[0].Value, "Home");
@@ -368,9 +368,9 @@ TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
     WriteFile(WorkDir / "Home.SIPURA", bytes);
     WriteFile(WorkDir / "Work.Sipura", Current);
     Start();
-    const QList<QAction*> options = Form->Options1->actions();
+    const QList<QAction*> options = Form->OptionsMenu->actions();
     ASSERT_EQ(options.size(), 5);
-    EXPECT_EQ(options[2], Form->DeletedEntries1);
+    EXPECT_EQ(options[2], Form->DeletedEntriesAction);
     EXPECT_EQ(Text(options[2]->text()), "Deleted entries…");
     EXPECT_TRUE(options[3]->isSeparator());
     TChooserScript chooser;
@@ -382,8 +382,8 @@ TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
     EXPECT_EQ(Rows(), (TRows{{"Work", "Work.Sipura"}}));
 
     chooser.ListAnswers = {TChooserScript::Pick(0, 0), TChooserScript::Pick(-1)};
-    Form->DeletedEntries1->trigger();
-    Form->DeletedEntries1->trigger();
+    Form->DeletedEntriesAction->trigger();
+    Form->DeletedEntriesAction->trigger();
 
     ASSERT_EQ(chooser.Lists.size(), 2u);
     EXPECT_EQ(chooser.Lists[0].Title, "Deleted entries");

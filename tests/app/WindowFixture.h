@@ -2,9 +2,9 @@
 // the program's windows made and destroyed as the program does.
 #pragma once
 
-#include "Dovrani1.h"
-#include "Dovrani2.h"
-#include "Dovrani3.h"
+#include "window/MainWindow.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/HelpDialog.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -36,9 +36,9 @@ protected:
     std::filesystem::path WorkDir;
     std::filesystem::path ConfigDir;  // not made: the first run has none
     std::filesystem::path PreviousDir;
-    std::unique_ptr<TForm1> Form;
-    std::unique_ptr<TConfig> ConfigDialog;
-    std::unique_ptr<TSipuraHelp> Help;
+    std::unique_ptr<TMainWindow> Form;
+    std::unique_ptr<TSettingsDialog> ConfigDialog;
+    std::unique_ptr<THelpDialog> Help;
 
     void SetUp() override
     {
@@ -63,9 +63,9 @@ protected:
     // Program start: the main window, then the two dialogs.
     void Start()
     {
-        Form = std::make_unique<TForm1>();
-        ConfigDialog = std::make_unique<TConfig>();
-        Help = std::make_unique<TSipuraHelp>();
+        Form = std::make_unique<TMainWindow>();
+        ConfigDialog = std::make_unique<TSettingsDialog>();
+        Help = std::make_unique<THelpDialog>();
     }
 
     // Shut-down: the last made is destroyed first.

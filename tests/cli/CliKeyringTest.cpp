@@ -1,8 +1,8 @@
 // dovrani-cli and the logins the window keeps in the desktop keyring: run in
 // a D-Bus session of its own with a real Secret Service (keyring_session.sh).
 #include "CliProcess.h"
-#include "FileReplace.h"
-#include "Keyring.h"
+#include "files/FileReplace.h"
+#include "platform/Keyring.h"
 #include "SimulatorProcess.h"
 
 #include <QCoreApplication>

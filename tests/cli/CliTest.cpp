@@ -2,11 +2,11 @@
 // simulator processes on 127.0.0.1; what it prints, its exit status and the
 // files it leaves.
 #include "CliProcess.h"
-#include "DeviceHttp.h"
-#include "FileReplace.h"
-#include "PageDetails.h"
+#include "device/DeviceHttp.h"
+#include "files/FileReplace.h"
+#include "compare/PageDetails.h"
 #include "SimulatorProcess.h"
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -2,9 +2,9 @@
 // setting by setting comparison of the two field lists gives, on the cases
 // where text and values part: escapes, duplicate names, choice fields.
 #include "AdapterPage.h"
-#include "ChangedSettings.h"
-#include "FieldComparison.h"
-#include "Sipura.h"
+#include "compare/ChangedSettings.h"
+#include "compare/FieldComparison.h"
+#include "config/Sipura.h"
 
 #include <gtest/gtest.h>
 

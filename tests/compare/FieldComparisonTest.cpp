@@ -1,6 +1,6 @@
 // Comparing two field lists: matching by name and in order, what counts as a
 // change, masked passwords and the share of shared names.
-#include "FieldComparison.h"
+#include "compare/FieldComparison.h"
 
 #include <gtest/gtest.h>
 

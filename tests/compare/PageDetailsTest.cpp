@@ -2,8 +2,8 @@
 // that shows the rules, the generated page and the real page where it is at
 // hand; the details always line up with the fields ParsePage records.
 #include "AdapterPage.h"
-#include "FileReplace.h"
-#include "PageDetails.h"
+#include "files/FileReplace.h"
+#include "compare/PageDetails.h"
 #include "RealPage.h"
 
 #include <gtest/gtest.h>

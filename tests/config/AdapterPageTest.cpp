@@ -1,9 +1,9 @@
 // Pages of the adapter's shape, the real one where it is at hand: the fields
 // found, and the round trip page -> fields -> entry file -> fields -> upload.
 #include "AdapterPage.h"
-#include "FileReplace.h"
+#include "files/FileReplace.h"
 #include "RealPage.h"
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // How answers are judged, how connections are kept, and the time limits.
-#include "DeviceHttp.h"
+#include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
 
 #include <gtest/gtest.h>

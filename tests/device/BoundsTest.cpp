@@ -1,7 +1,7 @@
 // Whatever a peer sends, an exchange ends and what is kept from it stays
 // bounded: the time of one exchange, the bytes of one answer, the cookies
 // of one host and the Cookie line they make.
-#include "DeviceHttp.h"
+#include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // How long a cookie set with Max-Age lives, measured on the store's own
 // clock argument so that the instant within a second can be chosen.
-#include "CookieJar.h"
+#include "device/CookieJar.h"
 
 #include <gtest/gtest.h>
 

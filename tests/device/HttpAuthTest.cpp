@@ -1,7 +1,7 @@
 // Challenge lists and the Authorization values that answer them, against
 // published example values and values worked out with md5sum.
-#include "DeviceError.h"
-#include "HttpAuth.h"
+#include "device/DeviceError.h"
+#include "device/HttpAuth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Logins to an adapter that refuses access with a challenge: what reaches
 // the adapter byte for byte, and when the credentials provider is asked.
-#include "DeviceHttp.h"
-#include "HttpAuth.h"
+#include "device/DeviceHttp.h"
+#include "device/HttpAuth.h"
 #include "ScriptedPeer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // What reaches the adapter: the request heads and bodies of fetch and send,
 // byte for byte as a scripted peer receives them.
-#include "DeviceHttp.h"
+#include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Round trips against the device simulator run as a process of its own:
 // fetch -> field list -> entry file, and entry file -> upload -> fetch.
-#include "DeviceHttp.h"
-#include "FileReplace.h"
+#include "device/DeviceHttp.h"
+#include "files/FileReplace.h"
 #include "SimulatorProcess.h"
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

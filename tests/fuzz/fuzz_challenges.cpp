@@ -1,8 +1,8 @@
 // Arbitrary "WWW-Authenticate" values through the challenge reader, and
 // every Digest challenge it can answer answered: the answer stays one
 // header line and reads back with the realm and nonce it was made from.
-#include "DeviceError.h"
-#include "HttpAuth.h"
+#include "device/DeviceError.h"
+#include "device/HttpAuth.h"
 
 #include <cstdlib>
 

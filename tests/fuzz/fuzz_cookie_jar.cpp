@@ -2,7 +2,7 @@
 // first byte of a line picks the host and how far the clock moves, the rest
 // is the value. Whatever arrives, a host keeps at most its fifty cookies and
 // its Cookie line stays within its bound.
-#include "CookieJar.h"
+#include "device/CookieJar.h"
 
 #include <array>
 #include <chrono>

@@ -1,5 +1,5 @@
 // Arbitrary text through DecodeValue, and the escaping round trip.
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // read out of bounds or outlast its short time limits. The input is cut at
 // each "\n~\n" into the answers of the three connections; the last one
 // answers the connections beyond it.
-#include "DeviceHttp.h"
+#include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
 
 #include <chrono>

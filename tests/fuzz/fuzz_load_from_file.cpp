@@ -1,6 +1,6 @@
 // Arbitrary entry-file bytes: reading may fail with its messages; whatever it
 // reads must write back and read again to the same file bytes.
-#include "Sipura.h"
+#include "config/Sipura.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Arbitrary page bytes through the scanner: it may reject a page with its
 // own messages, but never read outside the page or crash. The page details
 // never fail and name the same fields as a page that reads.
-#include "PageDetails.h"
-#include "Sipura.h"
+#include "compare/PageDetails.h"
+#include "config/Sipura.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "EntryVersions.h"
+#include "store/EntryVersions.h"
 
 #include <gtest/gtest.h>
 

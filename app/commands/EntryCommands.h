@@ -1,0 +1,23 @@
+// The four entry commands: create an entry from the adapter, refresh an
+// entry from the adapter, write an entry to the adapter and delete an entry.
+// Each keeps the entry list, the entry files, the status line and the cursor
+// in step.
+#pragma once
+
+#include <chrono>
+
+class TCommandHost;
+
+// Asks for a name and makes that entry from the adapter; a name already
+// listed refreshes that entry instead.
+void CreateEntry(TCommandHost& host);
+// Replaces the entry of row `index` with the adapter's configuration, after
+// asking unless the entry is new.
+void FetchEntry(TCommandHost& host, int index, bool isNew);
+// Writes the entry of row `index` to the adapter after the preview's
+// question, then reads the adapter back for at most `checkLimit` to tell
+// whether every setting took.
+void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLimit);
+// Deletes the entry of row `index` after asking; its content is kept as its
+// last version.
+void DeleteEntry(TCommandHost& host, int index);
