@@ -12,7 +12,7 @@ jobs=$(nproc)
 
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
-    qt6-base-dev libgl-dev libboost-dev libssl-dev
+    qt6-base-dev libgl-dev libboost-dev libssl-dev liburiparser-dev
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl

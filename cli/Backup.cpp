@@ -152,14 +152,15 @@ private:
 // the line that reports it. Cookies and the credentials in use are kept by
 // host and port, so no adapter's cookies or password reach another.
 std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device, const std::string& folder,
-                                    const TCredentialSource& credentials)
+                                    const TCredentialSource& credentials, const std::string& pagePath)
 {
+    const TAdapterPlace adapter{device.Address, device.PagePath.empty() ? pagePath : device.PagePath};
     const std::string who = device.Name + " " + device.Address;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(device.Address, notes));
     std::pair<bool, std::string> result;
     try {
-        std::size_t settings = FetchIntoEntry(http, device.Address, folder, device.Name);
+        std::size_t settings = FetchIntoEntry(http, adapter, folder, device.Name);
         result = {true, "ok      " + who + ": Sipura configuration copied to " + device.Name + " ("
                             + std::to_string(settings) + " settings)"};
     } catch (const DeviceError& e) {
@@ -176,16 +177,18 @@ std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device
 
 int RunBackup(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, {"--list", "--dir", "--jobs", "--password-file"});
+    TArguments arguments(words, {"--help"}, {"--list", "--dir", "--jobs", "--page", "--password-file"});
     if (arguments.Has("--help"))
         return ShowHelp(BackupHelp);
-    const char* usage = "dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--password-file FILE]";
+    const char* usage = "dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--page PATH] [--password-file FILE]";
     arguments.Operands(0, usage);
     auto list = arguments.Value("--list");
     auto folder = arguments.Value("--dir");
     if (!list || !folder || list->empty() || folder->empty())
         throw UsageError(std::string("--list and --dir are needed\nusage: ") + usage);
     const unsigned jobs = JobsOption(arguments);
+    // Checked here; each adapter's own PAGE, where its line has one, wins.
+    const std::string pagePath = PagePathOption(arguments.Value("--page"));
     TCredentialSource credentials = CredentialsFrom(arguments);
 
     // Every line is checked before any adapter is asked.
@@ -208,7 +211,7 @@ int RunBackup(const std::vector<std::string>& words)
             workers.emplace_back([&] {
                 TDeviceHttp http;
                 while (auto device = queue.Take()) {
-                    auto [ok, line] = BackUp(http, *device, *folder, credentials);
+                    auto [ok, line] = BackUp(http, *device, *folder, credentials, pagePath);
                     if (!ok)
                         ++failed;
                     ++finished;

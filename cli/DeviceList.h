@@ -1,4 +1,5 @@
-// The device list of a backup: a text file of lines "NAME ADDRESS". Blank
+// The device list of a backup: a text file of lines "NAME ADDRESS", or
+// "NAME ADDRESS PAGE" for an adapter whose page is at another path. Blank
 // lines and comments (from a "#" that starts a word to the end of the line)
 // are skipped. Read one line at a time, so a list of any length takes the
 // same memory.
@@ -11,7 +12,8 @@
 struct TDeviceLine {
     std::size_t Number = 0;  // line number in the file, from 1
     std::string Name;        // the entry name: the adapter is saved as NAME.Sipura
-    std::string Address;
+    std::string Address;     // as NormalAddress makes it
+    std::string PagePath;    // the line's PAGE; empty when it has none
 };
 
 class TDeviceListReader {

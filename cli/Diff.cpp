@@ -9,13 +9,14 @@
 
 int RunDiff(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--json"}, {"--password-file"});
+    TArguments arguments(words, {"--help", "--json"}, {"--password-file", "--page"});
     if (arguments.Has("--help"))
         return ShowHelp(DiffHelp);
-    const auto& operands = arguments.Operands(2, "dovrani-cli diff A B [--json] [--password-file FILE]");
+    const auto& operands = arguments.Operands(2, "dovrani-cli diff A B [--json] [--page PATH] [--password-file FILE]");
     TCredentialSource credentials = CredentialsFrom(arguments);
-    const TConfigurationSide left = LoadSide(operands[0], credentials);
-    const TConfigurationSide right = LoadSide(operands[1], credentials);
+    const auto pagePath = arguments.Value("--page");
+    const TConfigurationSide left = LoadSide(operands[0], credentials, pagePath);
+    const TConfigurationSide right = LoadSide(operands[1], credentials, pagePath);
     const TFieldComparison comparison = CompareSides(left, right);
     if (arguments.Has("--json"))
         PrintDifferencesJson(std::cout, comparison, left.Label, right.Label);

@@ -5,35 +5,50 @@
 #include "Commands.h"
 #include "Compare.h"
 #include "device/DeviceHttp.h"
+#include "device/PostTarget.h"
 #include "Entries.h"
 #include "Terminal.h"
 
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 
 namespace {
 
-const std::set<std::string> PasswordOption = {"--password-file"};
+const std::set<std::string> PageAndPasswordOptions = {"--page", "--password-file"};
 
 // Under this share of the entry's settings found on the adapter, the entry
 // is likely from another model.
 constexpr double ModelGuardShare = 0.9;
 
-// Reads the adapter and shows what writing `entry` to it will do, with a
-// warning when the entry looks made for another model.
-void ShowSendPreview(TDeviceHttp& http, const std::string& address, const TSipura& entry, const TLoginNotes& notes)
+// Reads the adapter's page, which every write does first: its form names
+// where the write goes. Returns that place, and the page in `adapterSide`;
+// when the page can't be read, says why when `tell` and returns the default
+// place with no page.
+std::string ReadBeforeWrite(TDeviceHttp& http, const TAdapterPlace& adapter, const TLoginNotes& notes, bool tell,
+                            std::optional<TConfigurationSide>& adapterSide)
 {
-    TConfigurationSide adapter;
+    TConfigurationSide side;
     try {
-        FetchAdapterSide(http, address, adapter);
+        FetchAdapterSide(http, adapter, side);
     } catch (const DeviceError& e) {
-        std::cout << ExchangeFailure("The adapter's present configuration can't be read", e, notes) << std::endl;
-        return;
+        if (tell)
+            std::cout << ExchangeFailure("The adapter's present configuration can't be read", e, notes) << std::endl;
+        return DefaultPostUrl(adapter.Address);
     } catch (const std::exception& e) {
-        std::cout << "The adapter's present configuration can't be read: " << Printable(e.what()) << std::endl;
-        return;
+        if (tell)
+            std::cout << "The adapter's present configuration can't be read: " << Printable(e.what()) << std::endl;
+        return DefaultPostUrl(adapter.Address);
     }
+    adapterSide = std::move(side);
+    return adapterSide->PostUrl;
+}
+
+// Shows what writing `entry` to the adapter read as `adapter` will do, with
+// a warning when the entry looks made for another model.
+void ShowSendPreview(const TConfigurationSide& adapter, const TSipura& entry)
+{
     TFieldComparison comparison = CompareFields(entry.Values, adapter.Config.Values, adapter.Details->MaskedNames());
     AddCaptions(comparison, *adapter.Details);
 
@@ -66,11 +81,12 @@ void ShowSendPreview(TDeviceHttp& http, const std::string& address, const TSipur
 
 int RunFetch(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, PasswordOption);
+    TArguments arguments(words, {"--help"}, PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(FetchHelp);
-    const auto& operands = arguments.Operands(2, "dovrani-cli fetch ADDRESS NAME [--password-file FILE]");
-    const std::string& address = operands[0];
+    const auto& operands = arguments.Operands(2, "dovrani-cli fetch ADDRESS NAME [--page PATH] [--password-file FILE]");
+    const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
+    const std::string& address = adapter.Address;
     const std::string& name = operands[1];
     CheckEntryName(name);
     TCredentialSource credentials = CredentialsFrom(arguments);
@@ -80,7 +96,7 @@ int RunFetch(const std::vector<std::string>& words)
     UseLogin(http, credentials.Provider(address, notes));
     std::cout << "Copying Sipura configuration to " << name << std::endl;
     try {
-        FetchIntoEntry(http, address, ".", name);
+        FetchIntoEntry(http, adapter, ".", name);
     } catch (const DeviceError& e) {
         throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
     }
@@ -90,11 +106,13 @@ int RunFetch(const std::vector<std::string>& words)
 
 int RunSend(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes"}, PasswordOption);
+    TArguments arguments(words, {"--help", "--yes"}, PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(SendHelp);
-    const auto& operands = arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--yes] [--password-file FILE]");
-    const std::string& address = operands[0];
+    const auto& operands =
+        arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--yes] [--page PATH] [--password-file FILE]");
+    const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
+    const std::string& address = adapter.Address;
     const std::string& name = operands[1];
     CheckEntryName(name);
     const bool ask = !arguments.Has("--yes");
@@ -108,8 +126,13 @@ int RunSend(const std::vector<std::string>& words)
     TDeviceHttp http;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(address, notes));
+    // --yes skips the question, not the read: the page names where the
+    // write goes.
+    std::optional<TConfigurationSide> adapterSide;
+    const std::string postUrl = ReadBeforeWrite(http, adapter, notes, ask, adapterSide);
     if (ask) {
-        ShowSendPreview(http, address, entry, notes);
+        if (adapterSide)
+            ShowSendPreview(*adapterSide, entry);
         if (!AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + name
                       + " configuration"))
             throw TCliError(ExitRefused, "not sent: not confirmed");
@@ -117,7 +140,7 @@ int RunSend(const std::vector<std::string>& words)
 
     std::cout << "Copying " << name << " to Sipura" << std::endl;
     try {
-        http.Send(address, entry.BuildPostData());
+        http.SendTo(address, postUrl, entry.BuildPostData());
     } catch (const DeviceError& e) {
         throw TCliError(ExitFailed, ExchangeFailure("Unable to save configuration to Sipura", e, notes));
     }

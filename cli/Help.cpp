@@ -16,37 +16,44 @@ const char* const ProgramHelp =
     "                              save every adapter of a list, N at a time\n"
     "\n"
     "Every command takes --password-file FILE for adapters that ask for a\n"
-    "login; see 'dovrani-cli COMMAND --help' and the manual page dovrani-cli(1).\n"
+    "login and --page PATH for an adapter whose page is not at /admin/advanced;\n"
+    "see 'dovrani-cli COMMAND --help' and the manual page dovrani-cli(1).\n"
     "\n"
     "Exit status: 0 done, 1 an exchange with an adapter failed, 2 usage error,\n"
     "3 refused, not confirmed or stopped, 4 a local file can't be read or written.\n";
 
 const char* const FetchHelp =
-    "usage: dovrani-cli fetch ADDRESS NAME [--password-file FILE]\n"
+    "usage: dovrani-cli fetch ADDRESS NAME [--page PATH] [--password-file FILE]\n"
     "\n"
     "Reads the configuration of the adapter at ADDRESS (host or IP address,\n"
-    "optionally :PORT) and saves it as entry NAME, the file NAME.Sipura in the\n"
-    "working directory: a new entry is created, an existing one is replaced\n"
-    "(its previous content is kept as a version). Nothing is written when the\n"
-    "adapter can't be read.\n"
+    "optionally :PORT; a leading http:// and a trailing / are dropped) and\n"
+    "saves it as entry NAME, the file NAME.Sipura in the working directory: a\n"
+    "new entry is created, an existing one is replaced (its previous content\n"
+    "is kept as a version). Nothing is written when the adapter can't be read\n"
+    "or its page holds no settings.\n"
     "\n"
+    "  --page PATH            where the adapter's page is (default\n"
+    "                         /admin/advanced; router adapters keep their\n"
+    "                         voice settings at /admin/voice/advanced)\n"
     "  --password-file FILE   the adapter's login: first line the password,\n"
     "                         optional second line the user (default admin);\n"
     "                         the file must be mode 0600\n";
 
 const char* const SendHelp =
-    "usage: dovrani-cli send ADDRESS NAME [--yes] [--password-file FILE]\n"
+    "usage: dovrani-cli send ADDRESS NAME [--yes] [--page PATH] [--password-file FILE]\n"
     "\n"
     "Writes entry NAME (the file NAME.Sipura in the working directory) to the\n"
-    "adapter at ADDRESS, replacing its whole configuration. Without --yes it\n"
-    "first shows what the write will change and asks on the terminal; without\n"
+    "adapter at ADDRESS, replacing its whole configuration. The adapter's page\n"
+    "is read first and the entry posted where its form posts. Without --yes it\n"
+    "also shows what the write will change and asks on the terminal; without\n"
     "a terminal it refuses.\n"
     "\n"
     "  --yes                  write without asking\n"
+    "  --page PATH            where the adapter's page is (see fetch --help)\n"
     "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n";
 
 const char* const DiffHelp =
-    "usage: dovrani-cli diff A B [--json] [--password-file FILE]\n"
+    "usage: dovrani-cli diff A B [--json] [--page PATH] [--password-file FILE]\n"
     "\n"
     "Shows the settings that differ between A and B, each of which is\n"
     "  NAME               entry NAME (NAME.Sipura in the working directory)\n"
@@ -56,14 +63,17 @@ const char* const DiffHelp =
     "is one of the two. Exit status 0 whether or not they differ.\n"
     "\n"
     "  --json                 print the differences as JSON for scripts\n"
+    "  --page PATH            where an adapter's page is (see fetch --help)\n"
     "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n";
 
 const char* const BackupHelp =
-    "usage: dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--password-file FILE]\n"
+    "usage: dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--page PATH]\n"
+    "                          [--password-file FILE]\n"
     "\n"
     "Saves the configuration of every adapter of DEVICES into DIR/NAME.Sipura\n"
     "(keeping what an entry held as a version), at most N adapters at once.\n"
-    "DEVICES holds one adapter per line, \"NAME ADDRESS\"; blank lines and\n"
+    "DEVICES holds one adapter per line, \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\"\n"
+    "(PAGE: where that adapter's page is); blank lines and\n"
     "comments starting with # are skipped. A malformed line stops the backup\n"
     "before any adapter is asked. One line per adapter is printed; the exit\n"
     "status is 0 only when every adapter was saved. Ctrl-C stops the backup\n"
@@ -72,4 +82,6 @@ const char* const BackupHelp =
     "  --list DEVICES         the device list\n"
     "  --dir DIR              the folder of the entries (created when missing)\n"
     "  --jobs N               adapters asked at once, 1 to 256 (default 8)\n"
+    "  --page PATH            where the page is for lines without PAGE\n"
+    "                         (default /admin/advanced)\n"
     "  --password-file FILE   the adapters' login (see dovrani-cli fetch --help)\n";

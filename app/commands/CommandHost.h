@@ -53,6 +53,8 @@ public:
     // The adapter's page, the exchange's time limit cut to `within`.
     virtual std::string FetchAdapterPage(std::chrono::milliseconds within) = 0;
     std::string FetchAdapterPage() { return FetchAdapterPage(std::chrono::milliseconds::max()); }
+    // Posts `body` where the form of the page read last posts: every write
+    // reads the page first. The default target when that read failed.
     virtual void SendToAdapter(const std::string& body) = 0;
     // No login could be given in this command: the user closed the login
     // box, or the tries are used up.

@@ -4,6 +4,7 @@
 #include "commands/EntryCommands.h"
 
 #include "commands/CommandHost.h"
+#include "device/PageSettings.h"
 #include "store/EntryVersions.h"
 #include "files/FileReplace.h"
 #include "platform/Platform.h"
@@ -86,23 +87,20 @@ void FetchEntry(TCommandHost& host, int index, bool isNew)
     bool failed = false;
     {
         TBusyCursor busy;
-        std::string page;
+        TSipura& config = host.WorkingConfig();
         try {
             host.StartAdapterCommand();
-            page = host.FetchAdapterPage();
+            // A page without settings (an empty one too) fails as the
+            // exchange would, and leaves the entry file as it was.
+            ReadPageSettings(config, host.FetchAdapterPage());
         } catch (const DeviceCancelled&) {
             failed = true;
         } catch (const DeviceError&) {
             failed = true;
             ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
         }
-        // An empty page (or none) leaves the entry file as it was.
-        if (!page.empty()) {
-            TSipura& config = host.WorkingConfig();
-            config.Data = std::move(page);
-            config.ParsePage();
+        if (!failed)
             TEntryVersions().Replace(file, config.SaveToText());
-        }
     }
     if (!failed)
         host.SetStatusText("Sipura configuration copied to " + name);

@@ -7,6 +7,7 @@
 #include "compare/FieldComparison.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
+#include "device/PageSettings.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -61,7 +62,7 @@ void CompareWithAdapter(TCommandHost& host, int index)
         TBusyCursor busy;
         try {
             host.StartAdapterCommand();
-            adapter.Data = host.FetchAdapterPage();
+            ReadPageSettings(adapter, host.FetchAdapterPage());
         } catch (const DeviceCancelled&) {
             return;
         } catch (const DeviceError&) {
@@ -69,7 +70,6 @@ void CompareWithAdapter(TCommandHost& host, int index)
             return;
         }
     }
-    adapter.ParsePage();
     const TPageDetails details = ReadPageDetails(adapter.Data);
     TFieldComparison comparison = CompareFields(adapter.Values, FieldsOf(EntryText(file)), details.MaskedNames());
     AddCaptions(comparison, details);

@@ -236,6 +236,19 @@ QString TMainWindow::SettingsFileName()
 void TMainWindow::ReadSettings()
 {
     DeviceAddress = AddressFromSetting(IniFile->value("Device/BaseURL", QString()));
+    // An address pasted into the file from a browser is taken as the dialog
+    // takes it; an "https://" one stays, and each exchange says why it fails.
+    try {
+        DeviceAddress = NormalAddress(DeviceAddress);
+    } catch (const DeviceError&) {
+    }
+    const std::string page = ToBytes(IniFile->value("Device/Page", QString()).toString().toLocal8Bit());
+    try {
+        CheckPagePath(page);
+        DevicePage = page;
+    } catch (const DeviceError&) {
+        DevicePage = std::string(DefaultPagePath);
+    }
 }
 
 // Lists the entry files of the working directory: every name ending in
@@ -267,6 +280,11 @@ void TMainWindow::FormDestroy()
 void TMainWindow::WriteSettings()
 {
     IniFile->setValue("Device/BaseURL", AddressSetting(DeviceAddress));
+    // The page's path is written only when it is not the default one.
+    if (DevicePage == DefaultPagePath)
+        IniFile->remove("Device/Page");
+    else
+        IniFile->setValue("Device/Page", QString::fromLocal8Bit(FromBytes(DevicePage)));
     IniFile->sync();
     if (IniFile->status() == QSettings::AccessError)
         throw std::runtime_error("Unable to write to " + ToBytes(QFile::encodeName(IniFile->fileName())));
@@ -276,6 +294,7 @@ void TMainWindow::ConfigurationClick()
 {
     const QString shown = QString::fromLocal8Bit(FromBytes(DeviceAddress));
     SettingsDialog->AddressEdit->setText(shown);
+    SettingsDialog->PageEdit->setText(QString::fromLocal8Bit(FromBytes(DevicePage)));
     SettingsDialog->ForgetButton->setEnabled(true);
     const auto forget = connect(SettingsDialog->ForgetButton, &QPushButton::clicked, this,
                                 [this] { RunHandler([this] { ForgetPasswordClick(); }); });
@@ -284,9 +303,26 @@ void TMainWindow::ConfigurationClick()
         return;
     // Text that still reads as it was shown keeps the address's own bytes,
     // even those the display could not show.
+    // An address pasted from a browser loses its "http://" and trailing
+    // "/"; an "https://" one, or a page's path that can't be one, is refused
+    // with the reason and changes nothing.
     const QString typed = SettingsDialog->AddressEdit->text();
-    if (typed != shown)
-        DeviceAddress = ToBytes(typed.toLocal8Bit());
+    std::string address = DeviceAddress;
+    std::string page = ToBytes(SettingsDialog->PageEdit->text().trimmed().toLocal8Bit());
+    if (page.empty())
+        page = DefaultPagePath;
+    try {
+        if (typed != shown)
+            address = NormalAddress(ToBytes(typed.toLocal8Bit()));
+        CheckPagePath(page);
+    } catch (const DeviceError& e) {
+        ShowMessageBox(e.what(), TMsgKind::Error);
+        return;
+    }
+    if (address != DeviceAddress || page != DevicePage)
+        AdapterPostUrl.clear();
+    DeviceAddress = std::move(address);
+    DevicePage = std::move(page);
 }
 
 // Forgets the login of the configured address, in the keyring and in memory.

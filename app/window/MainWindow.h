@@ -56,6 +56,11 @@ public:
     std::unique_ptr<TSipura> DeviceConfig;
     std::unique_ptr<QSettings> IniFile;
     std::string DeviceAddress;
+    // The path of the adapter's page (Dovrani.ini [Device] Page).
+    std::string DevicePage{DefaultPagePath};
+    // Where the form of the page read last posts; empty when that read
+    // failed, and the write then goes to the default target.
+    std::string AdapterPostUrl;
     // How long the adapter is given to show its configuration again after a
     // write, when it is read back to check the write.
     std::chrono::milliseconds SendCheckLimit{60000};

@@ -1,6 +1,7 @@
 // The page walk follows ParsePage's: the same body search, the same fields
 // in the same order, the tags inside a select skipped. On top of that it
-// keeps the visible text of table cells.
+// keeps the visible text of table cells, and looks for a banner's firmware
+// version in the text between tags.
 #include "compare/PageDetails.h"
 
 #include <array>
@@ -94,19 +95,21 @@ public:
     {
         Page.Pos = 1;
         while (!AtEnd())
-            if (UpperAscii(Page.NextTag()) == "<BODY>")
+            if (TSipura::IsBodyTag(Page.NextTagView()))
                 break;
         while (!AtEnd()) {
-            // Text outside cells is skipped by NextTagView.
+            std::string_view text = Page.ReadTextView();
             if (InCell)
-                Cell += Page.ReadTextView();
+                Cell += text;
+            if (!Firmware)
+                NoteFirmware(text);
             std::string_view tag = Page.NextTagView();
             if (!tag.empty())
                 Take(tag);
         }
         CloseCell();
-        Details.ProductName = Details.InfoValue("Product Name");
-        Details.SoftwareVersion = Details.InfoValue("Software Version");
+        if (Details.SoftwareVersion.empty() && Firmware)
+            Details.SoftwareVersion = std::move(*Firmware);
         return std::move(Details);
     }
 
@@ -158,11 +161,47 @@ private:
         CellHasField = InCell;
     }
 
+    // A banner's "Firmware Version:" and the text after it, in the same
+    // piece of text or the next one that shows anything.
+    void NoteFirmware(std::string_view text)
+    {
+        constexpr std::string_view Label = "Firmware Version:";
+        if (!FirmwareNext) {
+            std::size_t after = std::string_view::npos;
+            for (auto colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1))
+                if (colon + 1 >= Label.size() && SameText(text.substr(colon + 1 - Label.size(), Label.size()), Label)) {
+                    after = colon + 1;
+                    break;
+                }
+            if (after == std::string_view::npos)
+                return;
+            text.remove_prefix(after);
+            FirmwareNext = true;
+        }
+        std::string shown = VisibleText(text);
+        if (!shown.empty())
+            Firmware = std::move(shown);
+    }
+
+    // The product and software are named in the cell after their label
+    // cell, wherever that stands.
+    void NoteProduct(const std::string& label, const std::string& shown)
+    {
+        if (shown.empty())
+            return;
+        if (Details.ProductName.empty() && SameText(label, "Product Name"))
+            Details.ProductName = shown;
+        else if (Details.SoftwareVersion.empty() && SameText(label, "Software Version"))
+            Details.SoftwareVersion = shown;
+    }
+
     void CloseCell()
     {
         if (!InCell)
             return;
         std::string shown = Cell.empty() ? std::string() : VisibleText(Cell);
+        if (!CellHasField && Before)
+            NoteProduct(*Before, shown);
         if (InfoDepth > 0 && !CellHasField) {
             if (InfoCaption) {
                 Details.Info.emplace_back(std::move(*InfoCaption), shown);
@@ -188,6 +227,8 @@ private:
     std::optional<std::string> Before;  // the cell before, when it held no field
     int InfoDepth = 0;                  // inside the Info section's div when above 0
     std::optional<std::string> InfoCaption;
+    bool FirmwareNext = false;             // "Firmware Version:" seen, its text not yet
+    std::optional<std::string> Firmware;   // the text after it
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "device/DeviceHttp.h"
 #include "device/DeviceAddress.h"
 #include "device/DeviceLink.h"
+#include "device/PostTarget.h"
 #include "config/Sipura.h"
 
 #include <optional>
@@ -46,14 +47,19 @@ TDeviceHttp::TDeviceHttp()
 
 TDeviceHttp::~TDeviceHttp() = default;
 
-std::string TDeviceHttp::Fetch(const std::string& address)
+std::string TDeviceHttp::Fetch(const std::string& address, std::string_view pagePath)
 {
-    return Run("GET", "http://" + address + "/admin/advanced", {}, address);
+    return Run("GET", PageUrl(address, pagePath), {}, NormalAddress(address));
 }
 
 void TDeviceHttp::Send(const std::string& address, const std::string& body)
 {
-    Run("POST", "http://" + address + "/admin/asipura.spa", body, address);
+    Run("POST", DefaultPostUrl(address), body, NormalAddress(address));
+}
+
+void TDeviceHttp::SendTo(const std::string& address, const std::string& url, const std::string& body)
+{
+    Run("POST", url, body, NormalAddress(address));
 }
 
 std::string TDeviceHttp::Get(const std::string& url)

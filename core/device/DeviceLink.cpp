@@ -337,8 +337,16 @@ void TDeviceLink::ReadBody(TAnswer& answer, TDuration idle)
         if (outcome.Error == net::error::eof) {
             error_code ec;
             answer.put_eof(ec);
-            // A body of known length cut short counts with what arrived.
-            if (ec && !(ec == http::error::partial_message && answer.content_length()))
+            // A body of known length cut short is no answer: half a page
+            // would pass for the whole configuration.
+            if (ec == http::error::partial_message && answer.content_length()) {
+                const std::uint64_t length = *answer.content_length();
+                const std::uint64_t arrived = length - answer.content_length_remaining().value_or(0);
+                Close();
+                throw DeviceError("the adapter's answer ended after " + std::to_string(arrived) + " of "
+                                  + std::to_string(length) + " bytes");
+            }
+            if (ec)
                 Fail("Reading the answer body", ec);
             Close();
             return;

@@ -63,8 +63,8 @@ public:
     void ReadHead(TAnswer& answer, TDuration idle);
 
     // Reads the body of the answer whose head `answer` holds. A body of
-    // known length cut short by the peer closing ends the read with what
-    // arrived. Every byte after the head counts toward MaxBody, chunk lines
+    // known length cut short by the peer closing fails with "the adapter's
+    // answer ended after N of M bytes". Every byte after the head counts toward MaxBody, chunk lines
     // and trailers included. The connection is closed when the peer has
     // closed it.
     void ReadBody(TAnswer& answer, TDuration idle);

@@ -20,7 +20,7 @@ TEST_F(Dialogs, ConfigurationDialogLayout)
 {
     Start();
     EXPECT_EQ(SettingsDialog->windowTitle(), "Configuration");
-    EXPECT_EQ(SettingsDialog->size(), QSize(372, 149));
+    EXPECT_EQ(SettingsDialog->size(), QSize(372, 177));
     EXPECT_EQ(SettingsDialog->minimumSize(), SettingsDialog->maximumSize());
     EXPECT_EQ(SettingsDialog->AddressLabel->text(), "IP address of your Sipura");
     EXPECT_EQ(SettingsDialog->AddressLabel->y(), 44);
@@ -28,11 +28,14 @@ TEST_F(Dialogs, ConfigurationDialogLayout)
     EXPECT_LT(SettingsDialog->AddressLabel->geometry().right(), SettingsDialog->AddressEdit->x());
     EXPECT_EQ(SettingsDialog->AddressEdit->geometry().topLeft(), QPoint(168, 40));
     EXPECT_EQ(SettingsDialog->AddressEdit->width(), 161);
+    EXPECT_EQ(SettingsDialog->PageLabel->text(), "Page");
+    EXPECT_EQ(SettingsDialog->PageLabel->buddy(), SettingsDialog->PageEdit);
+    EXPECT_EQ(SettingsDialog->PageEdit->geometry(), QRect(168, 68, 161, 21));
     EXPECT_EQ(SettingsDialog->OkButton->text(), "&Ok");
-    EXPECT_EQ(SettingsDialog->OkButton->geometry(), QRect(160, 96, 75, 25));
+    EXPECT_EQ(SettingsDialog->OkButton->geometry(), QRect(160, 124, 75, 25));
     EXPECT_TRUE(SettingsDialog->OkButton->isDefault());
     EXPECT_EQ(SettingsDialog->CancelButton->text(), "&Cancel");
-    EXPECT_EQ(SettingsDialog->CancelButton->geometry(), QRect(256, 96, 75, 25));
+    EXPECT_EQ(SettingsDialog->CancelButton->geometry(), QRect(256, 124, 75, 25));
 }
 
 TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)

@@ -192,31 +192,59 @@ TEST_F(EntryCommands, RefreshAsksAndReplacesTheFileTheRowWasListedWith)
     ExpectCursorRestored();
 }
 
-TEST_F(EntryCommands, RefreshWithAnEmptyPageOrOneWithoutPlainBodyTag)
+// A page without settings, or one cut short, is no configuration: the
+// refresh fails as an unreachable adapter does, and the entry keeps its
+// content.
+TEST_F(EntryCommands, RefreshWithAPageWithoutSettingsOrCutShortKeepsTheEntry)
 {
-    const struct {
-        std::string Page, File;
-    } cases[] = {
-        {"", OldEntry},  // nothing to parse: the file is kept
-        {"<html><body class=\"x\"><input name=\"46\" value=\"1\"></body></html>", ""},  // no fields
+    const std::string answers[] = {
+        PageAnswer(""),
+        PageAnswer("<html><bodyx><input name=\"46\" value=\"1\"></bodyx></html>"),
+        PageAnswer("<html><body><form action=\"login.cgi\"><input type=\"submit\" value=\"Login\"></form>"),
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(Page.size()) + "\r\n\r\n" + Page.substr(0, 150),
     };
     WriteFile(WorkDir / "Home.Sipura", OldEntry);
     Start();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Page);
-        WriteFile(WorkDir / "Home.Sipura", OldEntry);
-        TScriptedPeer device(PageAnswer(c.Page));
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer);
+        TScriptedPeer device(answer);
         Form->DeviceAddress = device.Address();
         TBoxScript script;
-        script.Answers = {TAnswer::Yes};
+        script.Answers = {TAnswer::Yes, TAnswer::Ok};
 
         Run([&] { Form->FetchEntry(0, false); });
 
-        EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), c.File);
-        EXPECT_EQ(script.Boxes.size(), 1u);
-        EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Home");
+        EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
+        EXPECT_EQ(Shown(script), (std::vector<std::string>{
+                                     "Confirmation: Are you sure you want to overwrite your Home configuration",
+                                     "Error: Unable to get configuration from Sipura"}));
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
         ExpectCursorRestored();
     }
+}
+
+// The page's path is a setting; a write posts where that page's form posts.
+TEST_F(EntryCommands, SendPostsWhereThePagesFormPosts)
+{
+    WriteFile(WorkDir / "Home.Sipura", PageEntry);
+    Start();
+    std::string page = Page;
+    const std::string action = "action=\"/admin/asipura.spa\"";
+    page.replace(page.find(action), action.size(), "action=\"bsipura.spa\"");
+    TScriptedPeer device({{{PageAnswer(page)}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"}},
+                          {{PageAnswer(page)}}});
+    Form->DeviceAddress = device.Address();
+    Form->DevicePage = "/admin/voice/advanced";
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->SendEntry(0); });
+
+    ASSERT_EQ(device.Received().size(), 3u);
+    EXPECT_TRUE(StartsWith(device.Received()[0], "GET /admin/voice/advanced HTTP/1.1\r\n"));
+    EXPECT_TRUE(StartsWith(device.Received()[1], "POST /admin/voice/bsipura.spa HTTP/1.0\r\n")) << device.Received()[1];
+    EXPECT_TRUE(StartsWith(device.Received()[2], "GET /admin/voice/advanced HTTP/1.1\r\n"));
+    EXPECT_EQ(Form->StatusText(), "All 2 settings took");
 }
 
 TEST_F(EntryCommands, SendAsksAndPostsTheEntryToTheDevice)

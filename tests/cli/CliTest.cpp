@@ -1,7 +1,9 @@
 // dovrani-cli as a user runs it: a process in a scratch folder, against
 // simulator processes on 127.0.0.1; what it prints, its exit status and the
 // files it leaves.
+#include "AdapterPage.h"
 #include "CliProcess.h"
+#include "ScriptedPeer.h"
 #include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
@@ -51,11 +53,11 @@ private:
 };
 
 // The simulator's present configuration as an entry file holds it.
-std::string AdapterEntry(const std::string& address)
+std::string AdapterEntry(const std::string& address, const std::string& pagePath = "/admin/advanced")
 {
     TDeviceHttp http;
     TSipura config;
-    config.Data = http.Fetch(address);
+    config.Data = http.Fetch(address, pagePath);
     config.ParsePage();
     return config.SaveToText();
 }
@@ -318,8 +320,11 @@ TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
     const std::string good = "a " + simulator.Address() + "\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {good + "# note\n\nb\n", "devices:4: expected \"NAME ADDRESS\", found 1 word: b"},
-        {good + "b " + simulator.Address() + " extra\n", "devices:2: expected \"NAME ADDRESS\", found 3 words"},
+        {good + "# note\n\nb\n", "devices:4: expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found 1 word: b"},
+        {good + "b " + simulator.Address() + " /p extra\n",
+         "devices:2: expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found 4 words"},
+        {good + "b " + simulator.Address() + " extra\n", "devices:2: unusable page extra"},
+        {good + "b https://" + simulator.Address() + "\n", "devices:2: unusable address https://"},
         {"x/y " + simulator.Address() + "\n", "devices:1: the name is a file name"},
         {good + good + "c 127.0.0.1:99999\n", "devices:3: unusable address 127.0.0.1:99999"},
         {good + "d \x1b[31m\n", "devices:2: unusable address \\x1b[31m"},
@@ -533,6 +538,142 @@ TEST_F(Cli, SendShowsWhatWillChangeBeforeAsking)
     EXPECT_EQ(unreachable.Status, 3);
     EXPECT_NE(unreachable.Out.find("The adapter's present configuration can't be read: "), std::string::npos);
     EXPECT_NE(unreachable.Err.find("[y/N]"), std::string::npos);
+}
+
+// An answer "HTTP/1.1 200 OK" with `body`, its length given as `length`.
+std::string Answer(const std::string& body, std::size_t length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + body;
+}
+
+// A page that holds no settings, or is cut short, is no backup: the entry
+// keeps its content, a new one is not made, and the reason is given.
+TEST_F(Cli, APageWithoutSettingsOrCutShortIsAFailedFetch)
+{
+    const std::string login = "<html><body><form action=\"login.cgi\"><input type=submit value=Login></form>";
+    const std::string page = MakeAdapterPage();
+    const std::pair<std::string, std::string> cases[] = {
+        {Answer(login, login.size()), "The adapter's page holds no settings"},
+        {Answer("", 0), "The adapter's page holds no settings"},
+        {Answer(page.substr(0, 600), page.size()),
+         "the adapter's answer ended after 600 of " + std::to_string(page.size()) + " bytes"},
+    };
+    for (const auto& [answer, reason] : cases) {
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+        WriteBytes(Folder / "Home.Sipura", "1=old\r\n");
+        TScriptedPeer peer({{{answer}}, {{answer}}, {{answer}}});
+        WriteBytes(Folder / "devices", "Lost " + peer.Address() + "\n");
+        for (const std::string& name : {"Home", "New"}) {
+            TCliResult result = Run({"fetch", peer.Address(), name});
+            EXPECT_EQ(result.Status, 1) << reason;
+            EXPECT_EQ(result.Err, "dovrani-cli: Unable to get configuration from Sipura: " + reason + "\n");
+            EXPECT_EQ(result.Out.find("copied"), std::string::npos);
+        }
+        TCliResult backup = Run({"backup", "--list", "devices", "--dir", "."});
+        EXPECT_EQ(backup.Status, 1) << backup.Out;
+        EXPECT_NE(backup.Out.find("FAILED  Lost " + peer.Address() + ": Unable to get configuration from Sipura: "
+                                  + reason),
+                  std::string::npos)
+            << backup.Out;
+        EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), "1=old\r\n");
+        EXPECT_EQ(Files(), (std::vector<std::string>{"Home.Sipura", "devices"}));
+    }
+}
+
+// Every write reads the page first, --yes or not, and posts where the page's
+// form posts, resolved against the page's own path.
+TEST_F(Cli, SendReadsThePageAndPostsToItsFormsAction)
+{
+    WriteBytes(Folder / "Home.Sipura", "1=a\r\n");
+    const std::string page = "<html><BODY vLink=#ffffff><form action=\"bsipura.spa\"><input name=1 value=b></form>";
+    const std::string saved = "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "/admin/"},
+        {{"--page", "/admin/voice/advanced"}, "/admin/voice/"},
+    };
+    for (const auto& [options, folder] : cases) {
+        TScriptedPeer peer({{{Answer(page, page.size())}}, {{saved}}});
+        std::vector<std::string> arguments = {"send", "http://" + peer.Address() + "/", "Home", "--yes"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        TCliResult result = Run(arguments);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        const auto received = peer.Received();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[0].rfind("GET " + folder + "advanced HTTP/1.1\r\n", 0), 0u) << received[0];
+        EXPECT_EQ(received[1].rfind("POST " + folder + "bsipura.spa HTTP/1.0\r\n", 0), 0u) << received[1];
+        EXPECT_EQ(received[1].substr(received[1].size() - 4), "\n1=a");
+    }
+
+    // When the page can't be read the write goes where it always went.
+    TScriptedPeer peer({{{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}}, {{saved}}});
+    EXPECT_EQ(Run({"send", peer.Address(), "Home", "--yes"}).Status, 0);
+    ASSERT_EQ(peer.Received().size(), 2u);
+    EXPECT_EQ(peer.Received()[1].rfind("POST /admin/asipura.spa HTTP/1.0\r\n", 0), 0u);
+
+    TCliResult secure = Run({"send", "https://" + peer.Address(), "Home", "--yes"});
+    EXPECT_EQ(secure.Status, 2);
+    EXPECT_NE(secure.Err.find("\"https://\" addresses can't be used"), std::string::npos) << secure.Err;
+}
+
+// One round trip through each layout of the simulator: fetch, the preview
+// naming the product, a write to the model's own target, a backup from a
+// device list whose third column names the page.
+TEST_F(Cli, EveryModelOfTheSimulatorRoundTrips)
+{
+    struct TModel {
+        std::string Name, Page, Product;
+    };
+    const TModel models[] = {
+        {"phone", "/admin/advanced", "SPA-3000, software version 3.1.20(GW)"},
+        {"two-port", "/admin/advanced", "PAP2T, software version 5.1.5(LS)"},
+        {"router", "/admin/voice/advanced", "SPA-2102, software version 3.3.6"},
+    };
+    for (const auto& model : models) {
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", model.Name});
+        const std::vector<std::string> page = {"--page", model.Page};
+        std::vector<std::string> fetch = {"fetch", simulator.Address(), "Home"};
+        fetch.insert(fetch.end(), page.begin(), page.end());
+        TCliResult fetched = Run(fetch);
+        ASSERT_EQ(fetched.Status, 0) << model.Name << fetched.Err;
+        EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), AdapterEntry(simulator.Address(), model.Page));
+
+        TSipura entry;
+        entry.LoadFromFile((Folder / "Home.Sipura").string());
+        ASSERT_GT(entry.Values.Count(), 100u) << model.Name;
+        auto field = std::find_if(entry.Values.begin(), entry.Values.end(), [](auto& f) { return !f.Options; });
+        field->Value = "written to the " + model.Name;
+        WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+
+        std::vector<std::string> send = {"send", simulator.Address(), "Home"};
+        send.insert(send.end(), page.begin(), page.end());
+        TCliResult asked = RunCli(DOVRANI_CLI, send, Folder.string(), {}, "n\n");
+        EXPECT_NE(asked.Out.find("Adapter: " + model.Product + "\n"), std::string::npos) << asked.Out;
+        EXPECT_NE(asked.Out.find("1 settings will change\n"), std::string::npos) << asked.Out;
+        send.push_back("--yes");
+        TCliResult sent = Run(send);
+        EXPECT_EQ(sent.Status, 0) << model.Name << sent.Err;
+        EXPECT_EQ(AdapterEntry(simulator.Address(), model.Page), entry.SaveToText()) << model.Name;
+
+        WriteBytes(Folder / "devices", "Listed " + simulator.Address() + " " + model.Page + "\n");
+        TCliResult backup = Run({"backup", "--list", "devices", "--dir", "saved"});
+        EXPECT_EQ(backup.Status, 0) << backup.Out << backup.Err;
+        EXPECT_EQ(ReadWholeFile(Folder / "saved" / "Listed.Sipura"), entry.SaveToText());
+    }
+}
+
+// The router's own page, where the default path leads, holds its network
+// settings only, and takes no write.
+TEST_F(Cli, RouterWithoutItsVoicePageReadsTheNetworkSettings)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", "router"});
+    ASSERT_EQ(Run({"fetch", simulator.Address(), "Net"}).Status, 0);
+    TSipura network;
+    network.LoadFromFile((Folder / "Net.Sipura").string());
+    EXPECT_EQ(network.Values.Count(), 4u);
+    TCliResult sent = Run({"send", simulator.Address(), "Net", "--yes"});
+    EXPECT_EQ(sent.Status, 1);
+    EXPECT_NE(sent.Err.find("status 404"), std::string::npos) << sent.Err;
 }
 
 } // namespace

@@ -154,14 +154,27 @@ TEST(ParsePage, RecordsInputsAndSelectsOfTheBody)
     EXPECT_EQ(Parse(page), expected);
 }
 
-TEST(ParsePage, NeedsAPlainBodyTag)
+// The fields start at the first tag named BODY, in any letter case, with or
+// without attributes; inputs before it, and tags only starting with "body",
+// don't count.
+TEST(ParsePage, FieldsStartAtTheBodyTag)
 {
-    EXPECT_TRUE(Parse("<body class=x><input name=a>").empty());
-    EXPECT_TRUE(Parse("<body ><input name=a>").empty());
-    EXPECT_TRUE(Parse("<input name=a>").empty());
-    EXPECT_TRUE(Parse("").empty());
-    EXPECT_TRUE(Parse("<body>").empty());
-    EXPECT_EQ(Parse("<bOdY><input name=a>").size(), 1u);
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"<body><input name=a>", 1},
+        {"<bOdY><input name=a>", 1},
+        {"<BODY vLink=#ffffff aLink=#ffffff link=#ffffff><input name=a>", 1},
+        {"<body ><input name=a>", 1},
+        {"<body class=\"x>y\"><input name=a>", 1},
+        {"<body\n\tclass=x><input name=a>", 1},
+        {"<input name=before><tbody><input name=a>", 0},
+        {"<bodyx><input name=a>", 0},
+        {"<input name=a>", 0},
+        {"", 0},
+        {"<body>", 0},
+        {"<body", 0},
+    };
+    for (const auto& [page, fields] : cases)
+        EXPECT_EQ(Parse(page).size(), fields) << page;
 }
 
 TEST(ParsePage, EndsCleanlyOnTruncatedPages)

@@ -94,7 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"EmptyBodyToClose", "HTTP/1.1 200 OK\r\n\r\n", ""},
         TCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", ""},
         TCase{"Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "hello"},
-        TCase{"LengthCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", "hello"},
         TCase{"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n",
               "hello world"},
         TCase{"ReadToClose", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + AllByteValues() + AllByteValues(),
@@ -146,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"BodyTooLarge", "HTTP/1.1 200 OK\r\nContent-Length: 33554433\r\n\r\nok", ""},
         TCase{"HeadCut", "HTTP/1.1 200 OK\r\nContent-Le", ""},
         TCase{"ClosedWithoutAnswer", "", ""},
+        TCase{"LengthCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", ""},
         TCase{"ChunkedCut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", ""},
         TCase{"HugeChunkLine", ChunkHead + "1;" + Megabytes + "\r\nx\r\n0\r\n\r\n", ""},
         TCase{"HugeTrailer", ChunkHead + "0\r\nX-Trailer: " + Megabytes + "\r\n\r\n", ""},
@@ -154,6 +154,26 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"TooManyInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 6) + Ok, ""},
         TCase{"EndlessInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 10000), ""}),
     [](const auto& info) { return info.param.Name; });
+
+// A page cut short would pass for a configuration with half its settings:
+// fetch and send fail alike, saying how much arrived.
+TEST(Answer, BodyCutShortFailsSayingHowMuchArrived)
+{
+    for (bool send : {false, true}) {
+        TScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(600, 'x'));
+        TDeviceHttp http;
+        http.IdleTimeout = 5s;
+        try {
+            if (send)
+                http.Send(peer.Address(), "a=1");
+            else
+                http.Fetch(peer.Address());
+            ADD_FAILURE() << send;
+        } catch (const DeviceError& e) {
+            EXPECT_STREQ(e.what(), "the adapter's answer ended after 600 of 1000 bytes");
+        }
+    }
+}
 
 TEST(Answer, BiggestBodyIsTaken)
 {
