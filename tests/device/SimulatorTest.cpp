@@ -208,3 +208,35 @@ TEST(SimulatorOptions, IgnoredFieldsKeepTheirValues)
 }
 
 } // namespace
+
+namespace {
+
+// Each model serves its page where it stands and takes a write only where
+// that page's form posts; everything else is answered 404.
+TEST(SimulatorOptions, EachModelTakesWritesAtItsOwnTargetOnly)
+{
+    const std::pair<std::string, std::string> models[] = {
+        {"phone", "/admin/asipura.spa"},
+        {"two-port", "/admin/linksys.pbp"},
+        {"router", "/admin/voice/bsipura.spa"},
+    };
+    for (const auto& [model, target] : models) {
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", model});
+        const std::string root = "http://" + simulator.Address();
+        TDeviceHttp http;
+        for (const char* path : {"/admin/asipura.spa", "/admin/linksys.pbp", "/admin/voice/bsipura.spa",
+                                 "/admin/bsipura.spa"}) {
+            if (path == target)
+                EXPECT_NO_THROW(http.Post(root + path, "")) << model << " " << path;
+            else
+                EXPECT_THROW(http.Post(root + path, ""), DeviceError) << model << " " << path;
+        }
+        EXPECT_NO_THROW(http.Get(root + "/admin/advanced")) << model;
+        if (model == "router")
+            EXPECT_NO_THROW(http.Get(root + "/admin/voice/advanced"));
+        else
+            EXPECT_THROW(http.Get(root + "/admin/voice/advanced"), DeviceError) << model;
+    }
+}
+
+} // namespace
