@@ -8,6 +8,7 @@
 #include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
+#include "WithoutPrivilege.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -527,12 +528,14 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
 // A working directory where no file can be made or removed: a new entry
 // can't be created, and a listed one is neither refreshed nor deleted, as no
 // version of what it holds can be kept.
-// Root writes anyway, so this needs an ordinary user; the next test stands in
-// with a directory in the place of the entry file.
+// Root writes anyway, so this runs as an ordinary user.
 TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which may write into a read-only directory";
+    const auto where = RunCurrentTestWithoutPrivilege();
+    if (where == TPrivilegeDrop::Unavailable)
+        GTEST_SKIP() << NoUserNamespaces;
+    if (where == TPrivilegeDrop::RanInChild)
+        return;
     WriteFile(WorkDir / "Home.Sipura", OldEntry);
     Start();
     fs::permissions(WorkDir, fs::perms::owner_read | fs::perms::owner_exec);
