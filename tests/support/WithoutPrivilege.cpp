@@ -35,12 +35,15 @@ bool WriteProcFile(const char* path, const std::string& text)
 }
 
 // In a child just forked (one thread): enters a new user namespace (and
-// network namespace, if asked), becomes an ordinary user there and, unless
-// the network is still to be set up, gives up every capability.
+// network namespace, if asked) and becomes an ordinary user there. It gives
+// up every capability, but keeps them in a network of its own, which it
+// brings up and where they only reach that network (port 80 among it).
 bool LeavePrivilege(bool ownNetwork)
 {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
+    if (uid != 0 && !ownNetwork)
+        return true;  // an ordinary user already
     if (::unshare(CLONE_NEWUSER | (ownNetwork ? CLONE_NEWNET : 0)) != 0)
         return false;
     const std::string id = std::to_string(InsideId);
