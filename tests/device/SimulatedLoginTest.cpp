@@ -59,7 +59,7 @@ TEST(SimulatedLogin, BasicTakesOnlyTheRightPassword)
     TSimulatedLogin login("secret", TSimulatedLogin::TScheme::Basic, false, 0);
     const std::optional<std::string> refused = "Basic realm=\"spa admin\"";
     EXPECT_EQ(login.Check("GET", Target, BasicRight), std::nullopt);
-    for (const std::string wrong : {BasicWrong, std::string(), std::string("Basic YWRtaW46c2VjcmV0 "),
+    for (const std::string& wrong : {BasicWrong, std::string(), std::string("Basic YWRtaW46c2VjcmV0 "),
                                     std::string("Basic dXNlcjpzZWNyZXQ=")})  // user:secret
         EXPECT_EQ(login.Check("GET", Target, wrong), refused) << wrong;
 }
