@@ -11,11 +11,9 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <sched.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
