@@ -6,8 +6,15 @@
 // device received.
 #include "BoxScript.h"
 #include "ScriptedPeer.h"
+#include "SettingsCount.h"
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
+#include "WithoutPrivilege.h"
+#include "device/DeviceHttp.h"
+#include "platform/ExchangeRunner.h"
+
+#include <QPushButton>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -350,7 +357,7 @@ TEST_F(EntryCommands, RoundTripThroughTheSimulator)
     script.Answers = {TAnswer::Yes};
     Run([&] { Form->SendEntry(0); });
     // Every setting but the masked passwords is checked after the write.
-    EXPECT_TRUE(std::regex_match(Form->StatusText(), std::regex("All [0-9]+ settings took"))) << Form->StatusText();
+    EXPECT_EQ(Form->StatusText(), AllSettingsTook(wanted, TDeviceHttp().Fetch(simulator.Address())));
 
     script.Names = {"After"};
     Run([&] { Form->CreateEntry(); });
@@ -404,6 +411,60 @@ TEST_F(EntryCommands, CancelOrAnythingButYesChangesNothing)
         // At most the adapter's page was read, for the preview of a send.
         for (const auto& request : device.Received())
             EXPECT_TRUE(StartsWith(request, "GET /admin/advanced ")) << request;
+    }
+}
+
+// The write is under way, its request all on the adapter's socket and no
+// answer yet: Cancel, or closing the window, ends it there. Nothing more
+// reaches the adapter (no check reads it back), the window stays open and
+// the status line keeps telling of the write, without an error box.
+TEST_F(EntryCommands, CancelOrClosingTheWindowDuringTheWriteEndsIt)
+{
+    const struct {
+        const char* How;
+        std::function<void(TMainWindow&)> End;
+    } cases[] = {
+        {"Cancel", [](TMainWindow& f) { f.Exchanges->CancelButton->click(); }},
+        {"closing the window", [](TMainWindow& f) { f.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.How);
+        WriteFile(WorkDir / "Home.Sipura", PageEntry);
+        Start();
+        Form->show();
+        // The page for the preview; then the write, read and never answered.
+        TScriptedPeer device({{{PageAnswer()}}, {{}, false}});
+        Form->DeviceAddress = device.Address();
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes};
+        bool ended = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const auto received = device.Received();
+            if (!ended && Form->Exchanges->IsRunning() && received.size() == 2
+                && received[1].size() >= PageBody.size()
+                && received[1].compare(received[1].size() - PageBody.size(), PageBody.size(), PageBody) == 0) {
+                ended = true;
+                c.End(*Form);
+            }
+        });
+        watch.start();
+
+        Run([&] { Form->SendEntry(0); });
+
+        EXPECT_TRUE(ended);
+        const auto received = device.Received();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_TRUE(StartsWith(received[1], "POST /admin/asipura.spa HTTP/1.0\r\n")) << received[1];
+        EXPECT_EQ(received[1].substr(received[1].find("\r\n\r\n") + 4), PageBody);
+        EXPECT_EQ(script.Boxes.size(), 1u);  // the question only
+        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_FALSE(Form->Exchanges->IsRunning());
+        EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), PageEntry);
+        ExpectCursorRestored();
+        Stop();
     }
 }
 
@@ -555,12 +616,14 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
 // A working directory where no file can be made or removed: a new entry
 // can't be created, and a listed one is neither refreshed nor deleted, as no
 // version of what it holds can be kept.
-// Root writes anyway, so this needs an ordinary user; the next test stands in
-// with a directory in the place of the entry file.
+// Root writes anyway, so this runs as an ordinary user.
 TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which may write into a read-only directory";
+    const auto where = RunCurrentTestWithoutPrivilege();
+    if (where == TPrivilegeDrop::Unavailable)
+        GTEST_SKIP() << NoUserNamespaces;
+    if (where == TPrivilegeDrop::RanInChild)
+        return;
     WriteFile(WorkDir / "Home.Sipura", OldEntry);
     Start();
     fs::permissions(WorkDir, fs::perms::owner_read | fs::perms::owner_exec);
@@ -815,7 +878,10 @@ TEST_F(EntryCommands, ALockedAdapterIsAnsweredWithTheLoginTyped)
 
         script.Answers = {TAnswer::Yes};
         Run([&] { Form->SendEntry(0); });
-        EXPECT_TRUE(StartsWith(Form->StatusText(), "All ")) << Form->StatusText();
+        // The same page as an open adapter's.
+        const TSimulatorProcess open(DOVRANI_SIMULATOR);
+        EXPECT_EQ(Form->StatusText(),
+                  AllSettingsTook(ReadFile(WorkDir / "Locked.Sipura"), TDeviceHttp().Fetch(open.Address())));
         EXPECT_EQ(script.LoginRequests.size(), 2u) << "the login is kept for the run";
         EXPECT_TRUE(script.Reports().empty());
         Stop();

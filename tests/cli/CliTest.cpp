@@ -137,6 +137,33 @@ TEST_F(Cli, SendWritesTheEntryToTheAdapter)
     EXPECT_EQ(AdapterEntry(simulator.Address()), entry.SaveToText());
 }
 
+// A small page written out here, served by the simulator, and the bytes the
+// round trip must give, written out here too.
+TEST_F(Cli, ASmallPageComesAndGoesAsTheBytesWrittenHere)
+{
+    WriteBytes(Folder / "page.html",
+               "<html><body><form method=\"post\" action=\"/admin/asipura.spa\">"
+               "<input type=\"text\" name=\"46\" value=\"hello world\">"
+               "<select name=\"12\"><option value=\"1\" selected>Yes</option><option value=\"0\">No</option></select>"
+               "</form></body></html>");
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {(Folder / "page.html").string()});
+    TCliResult fetched = Run({"fetch", simulator.Address(), "Home"});
+    ASSERT_EQ(fetched.Status, 0) << fetched.Err;
+    EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), "46=hello+world\r\n12=Yes|Yes=1|No=0\r\n");
+
+    WriteBytes(Folder / "Home.Sipura", "46=new+value\r\n12=No|Yes=1|No=0\r\n");
+    TCliResult sent = Run({"send", simulator.Address(), "Home", "--yes"});
+    ASSERT_EQ(sent.Status, 0) << sent.Err;
+    const std::string shown = TDeviceHttp().Fetch(simulator.Address());
+    EXPECT_NE(shown.find("name=\"46\" value=\"new value\""), std::string::npos) << shown;
+    EXPECT_TRUE(shown.find("<option selected value=\"0\">No<") != std::string::npos
+                || shown.find("<option value=\"0\" selected>No<") != std::string::npos)
+        << shown;
+    TCliResult back = Run({"fetch", simulator.Address(), "Back"});
+    ASSERT_EQ(back.Status, 0) << back.Err;
+    EXPECT_EQ(ReadWholeFile(Folder / "Back.Sipura"), "46=new+value\r\n12=No|Yes=1|No=0\r\n");
+}
+
 TEST_F(Cli, SendWithoutATerminalOrYesSendsNothing)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
@@ -297,6 +324,34 @@ TEST_F(Cli, BackupSavesEveryAdapterAndCountsTheOneThatFailed)
 
     TCliResult again = Run({"backup", "--list", "devices", "--dir", "saved", "--jobs", "1"});
     EXPECT_EQ(again.Status, 1);
+}
+
+// An adapter that fails leaves what the backup folder holds of it, entry and
+// versions, byte for byte; the others are backed up.
+TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    TClosedPort closed;
+    fs::create_directory(Folder / "saved");
+    WriteBytes(Folder / "saved" / "dead.Sipura", "1=older\r\n");
+    WriteBytes(Folder / "devices", "dead " + simulator.Address() + "\n");
+    ASSERT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
+    const auto before = Files();
+    ASSERT_EQ(before.size(), 3u);  // the list, the entry and its version
+    std::vector<std::string> bytes;
+    for (const auto& file : before)
+        bytes.push_back(ReadWholeFile(Folder / file));
+
+    WriteBytes(Folder / "devices", "dead " + closed.Address() + "\ngood " + simulator.Address() + "\n");
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 1 failed"), std::string::npos) << result.Out;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != "devices")
+            EXPECT_EQ(ReadWholeFile(Folder / before[i]), bytes[i]) << before[i];
+    auto after = Files();
+    EXPECT_EQ(after.size(), 4u);  // and the good adapter's new entry
+    EXPECT_TRUE(fs::exists(Folder / "saved" / "good.Sipura"));
 }
 
 TEST_F(Cli, BackupOfAllGoodAdaptersSucceeds)

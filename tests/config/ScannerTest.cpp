@@ -179,12 +179,24 @@ TEST(ParsePage, FieldsStartAtTheBodyTag)
 
 TEST(ParsePage, EndsCleanlyOnTruncatedPages)
 {
-    const std::string cases[] = {
-        "<body><input name=a", "<body><", "<body><input name=\"a>", "<body><select name=s>",
-        "<body><select name=s><option value=1>x</option>", "<body><select name=s><option value=1>x</option><",
+    // A tag the page ends in loses its last character, as any tag ended
+    // before ">"; what was read whole stays.
+    const struct {
+        std::string Page;
+        std::vector<Field> Expected;
+    } cases[] = {
+        {"<body><input name=a", {{"", "", {}, false, 0}}},
+        {"<body><", {}},
+        {"<body><input name=\"a>", {{"", "", {}, false, 0}}},
+        {"<body><select name=s>", {{"s", "", {}, true, 0}}},
+        {"<body><select name=s><option value=1>x</option>", {{"s", "", {{"x", "1"}}, true, 0}}},
+        {"<body><select name=s><option value=1>x</option><", {{"s", "", {{"x", "1"}}, true, 0}}},
     };
-    for (const auto& page : cases)
-        EXPECT_NO_THROW(Parse(page)) << page;
+    for (const auto& c : cases) {
+        std::vector<Field> got;
+        EXPECT_NO_THROW(got = Parse(c.Page)) << c.Page;
+        EXPECT_EQ(got, c.Expected) << c.Page;
+    }
     // A select cut off after a complete option keeps the field and its option.
     const std::vector<Field> expected = {{"s", "x", {{"x", "1"}}, true, 0}};
     EXPECT_EQ(Parse("<body><select name=s><option selected value=1>x</option>"), expected);

@@ -1,6 +1,7 @@
 // How answers are judged, how connections are kept, and the time limits.
 #include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
+#include "TimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -252,40 +254,52 @@ private:
     std::vector<int> Fillers;
 };
 
-TEST(Transport, UnansweredConnectFailsAfterTheConnectTime)
+// Each time limit ends the exchange when it runs out, and not much later:
+// the other limits stay at their defaults (10 s connect, 30 s silence, 120 s
+// for a whole exchange), far beyond the bounds.
+struct TLimitCase {
+    const char* Name;
+    // The peer's script; none: a listener that never takes the connection.
+    std::optional<std::vector<TScriptedPeer::TConnection>> Peer;
+    std::chrono::milliseconds TDeviceHttp::*Limit;  // the limit set, or none
+    std::chrono::milliseconds Value;
+    TTimeBounds Bounds;
+};
+
+void PrintTo(const TLimitCase& c, std::ostream* out)
 {
-    TFullListener listener;
-    if (!listener.Full)
+    *out << c.Name;
+}
+
+class TimeLimit : public testing::TestWithParam<TLimitCase> {};
+
+TEST_P(TimeLimit, EndsTheFetch)
+{
+    const auto& c = GetParam();
+    std::optional<TFullListener> listener;
+    std::optional<TScriptedPeer> peer;
+    if (c.Peer)
+        peer.emplace(*c.Peer);
+    else if (!listener.emplace().Full)
         GTEST_SKIP() << "this system answers every connection attempt";
     TDeviceHttp http;
-    http.ConnectTimeout = 200ms;
-    EXPECT_THROW(http.Fetch(listener.DeviceAddress()), DeviceError);
+    if (c.Limit)
+        http.*c.Limit = c.Value;
+    ExpectFailsWithin<DeviceError>(c.Bounds, [&] { http.Fetch(peer ? peer->Address() : listener->DeviceAddress()); });
 }
 
-TEST(Transport, SilentPeerFailsAfterTheIdleTime)
-{
-    TScriptedPeer peer(KeptOpen({}));
-    TDeviceHttp http;
-    http.IdleTimeout = 200ms;
-    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
-}
-
-TEST(Transport, PeerStallingWithinTheBodyFailsAfterTheIdleTime)
-{
-    TScriptedPeer peer(KeptOpen({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello"}));
-    TDeviceHttp http;
-    http.IdleTimeout = 200ms;
-    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
-}
-
-// The body of a refused answer is read for at most two seconds, however
-// long the peer takes.
-TEST(Transport, RefusedAnswerWithStalledBodyFails)
-{
-    TScriptedPeer peer(KeptOpen({"HTTP/1.1 500 Error\r\nContent-Length: 100\r\n\r\nabc"}));
-    TDeviceHttp http;
-    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Transport, TimeLimit,
+    testing::Values(
+        TLimitCase{"UnansweredConnect", std::nullopt, &TDeviceHttp::ConnectTimeout, 300ms, {250ms, 5s}},
+        TLimitCase{"SilentPeer", KeptOpen({}), &TDeviceHttp::IdleTimeout, 300ms, {250ms, 5s}},
+        TLimitCase{"PeerStallingWithinTheBody", KeptOpen({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello"}),
+                   &TDeviceHttp::IdleTimeout, 300ms, {250ms, 5s}},
+        // The body of a refused answer is read for at most two seconds,
+        // however long the peer takes.
+        TLimitCase{"RefusedAnswerWithStalledBody", KeptOpen({"HTTP/1.1 500 Error\r\nContent-Length: 100\r\n\r\nabc"}),
+                   nullptr, {}, {1800ms, 10s}}),
+    [](const auto& info) { return info.param.Name; });
 
 TEST(Connection, FetchesShareOneConnection)
 {

@@ -3,6 +3,7 @@
 // of one host and the Cookie line they make.
 #include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
+#include "TimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ TEST(Bounds, TricklingPeerMeetsTheExchangeDeadline)
     TDeviceHttp http;
     http.IdleTimeout = 10s;
     http.ExchangeTimeout = 300ms;
-    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
-    EXPECT_THROW(http.Send(peer.Address(), "a=1"), DeviceError);
+    // The whole 100 kB would take over half an hour at this pace.
+    const TTimeBounds bounds{250ms, 5s};
+    ExpectFailsWithin<DeviceError>(bounds, [&] { http.Fetch(peer.Address()); });
+    ExpectFailsWithin<DeviceError>(bounds, [&] { http.Send(peer.Address(), "a=1"); });
     EXPECT_EQ(peer.Received().size(), 2u);
 }
 

@@ -65,6 +65,27 @@ no_window_named() {
     ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
 }
 
+# no_box_for SECONDS TITLE...: none of the boxes shows up for that long.
+no_box_for() {
+    local limit=$(($1 * 10)); shift
+    local i title
+    for ((i = 0; i < limit; i++)); do
+        for title in "$@"; do
+            no_window_named "$title" || return 1
+        done
+        sleep 0.1
+    done
+}
+
+# Gives the window the keyboard and waits until it has it.
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+take_keyboard() {
+    timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null && until_true 10 has_keyboard "$1"
+}
+
+# How many windows of Dovrani are on the screen (its menus among them).
+shown_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
+
 # Answers the box titled $1, once it is shown and has the keyboard: types $2
 # when given, then presses Return (the default button); waits for the box
 # to close.
@@ -73,8 +94,7 @@ answer() {
     local box
     box=$(window_named "$title") || true
     [ -n "$box" ] || fail "no \"$title\" box"
-    timeout 10 xdotool windowfocus --sync "$box" || fail "the \"$title\" box does not take the keyboard"
-    sleep 0.2
+    take_keyboard "$box" || fail "the \"$title\" box does not take the keyboard"
     if [ -n "$text" ]; then
         xdotool type --delay 50 "$text"
     fi
@@ -131,7 +151,6 @@ step "Dovrani"
 app=$!
 main=$(window_named Dovrani) || true
 [ -n "$main" ] || fail "the main window did not show"
-sleep 0.5
 
 # Where things are, read from the window: its geometry, and the top of the
 # entry list's rows where the list's colour #C1E0FF begins below the menu.
@@ -174,13 +193,11 @@ drag "$row_x" "$(row_y 1)" "$device_x" "$device_y"
 # closes them, and Return answers Yes.
 box=$(window_named Confirm) || true
 [ -n "$box" ] || fail "no \"Confirm\" box"
-timeout 10 xdotool windowfocus --sync "$box" || fail "the \"Confirm\" box does not take the keyboard"
-sleep 0.2
+take_keyboard "$box" || fail "the \"Confirm\" box does not take the keyboard"
 xdotool key alt+d
 details=$(window_named "Office and the adapter") || true
 [ -n "$details" ] || fail "the question has no details of what the write would change"
-timeout 10 xdotool windowfocus --sync "$details" || fail "the details do not take the keyboard"
-sleep 0.2
+take_keyboard "$details" || fail "the details do not take the keyboard"
 xdotool key Escape
 until_true 10 no_window_named "Office and the adapter" || fail "the details stay open"
 answer Confirm
@@ -194,10 +211,9 @@ until_true 15 entry_holds Office refreshed || fail "Office.Sipura was not refres
 
 step "a refused drop: \"Office\" onto the entry \"Old\""
 drag "$row_x" "$(row_y 1)" "$row_x" "$(row_y 0)"
-sleep 1
-for title in Confirm Warning "Enter the name for this configuration"; do
-    no_window_named "$title" || fail "the refused drop asked a question (\"$title\")"
-done
+# Watched for three seconds: a box that comes late counts too.
+no_box_for 3 Confirm Warning "Enter the name for this configuration" ||
+    fail "the refused drop asked a question"
 entry_holds Old kept || fail "the refused drop changed Old.Sipura"
 entry_holds Office refreshed || fail "the refused drop changed Office.Sipura"
 device_shows refreshed || fail "the refused drop changed the device"
@@ -213,9 +229,10 @@ step "restore a version: right click on \"Office\", Versions..., Restore"
 versions_hold() { grep -qxF "29064=$1"$'\r' "$work"/Versions/Office.Sipura/*.Sipura 2>/dev/null; }
 versions_hold first || fail "the refresh kept no version of Office"
 xdotool mousemove "$row_x" "$(row_y 0)"
-sleep 0.3
+windows=$(shown_windows)
 xdotool click 3
-sleep 0.5
+menu_shown() { [ "$(shown_windows)" -gt "$windows" ]; }
+until_true 10 menu_shown || fail "no menu came on the right click"
 # The menu has the keyboard: the third item is "Versions...".
 xdotool key Down Down Down Return
 answer "Versions of Office"   # Restore is the default button

@@ -1,4 +1,5 @@
 #include "store/EntryVersions.h"
+#include "WithoutPrivilege.h"
 
 #include <gtest/gtest.h>
 
@@ -112,15 +113,25 @@ TEST_F(EntryVersions, AVersionThatCannotBeWrittenLeavesTheEntryAsItWas)
     }
 }
 
+// Run as an ordinary user: root would read the file anyway.
 TEST_F(EntryVersions, AnUnreadableEntryIsNotReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which reads a file without read permission";
     Write("Home.Sipura", "1=old\r\n");
     fs::permissions(Dir / "Home.Sipura", fs::perms::owner_write);
-    EXPECT_THROW(Store.Replace("Home.Sipura", "1=new\r\n"), std::runtime_error);
+    const auto said = WithoutPrivilege([&] {
+        try {
+            Store.Replace("Home.Sipura", "1=new\r\n");
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("replaced");
+    });
     fs::permissions(Dir / "Home.Sipura", fs::perms::owner_read | fs::perms::owner_write);
+    if (!said)
+        GTEST_SKIP() << NoUserNamespaces;
+    EXPECT_EQ(*said, "Cannot open file " + (Dir / "Home.Sipura").string());
     EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n");
+    EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{});
 }
 
 TEST_F(EntryVersions, RestoreSwapsTheVersionAndTheCurrentContent)
