@@ -78,9 +78,10 @@ TEST(Request, PathInTheAddressStartsTheTarget)
 {
     TScriptedPeer peer(Ok);
     TDeviceHttp http;
+    // A trailing "/" of the address, as a browser shows it, is dropped.
     http.Fetch(peer.Address() + "/sub/");
     ASSERT_EQ(peer.Received().size(), 1u);
-    EXPECT_EQ(peer.Received()[0], "GET /sub//admin/advanced HTTP/1.1\r\n" + Host(peer) + AcceptAndAgent + "\r\n");
+    EXPECT_EQ(peer.Received()[0], "GET /sub/admin/advanced HTTP/1.1\r\n" + Host(peer) + AcceptAndAgent + "\r\n");
 }
 
 TEST(Request, SendIsHttp10WithLengthAndBody)
