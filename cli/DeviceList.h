@@ -12,6 +12,7 @@ struct TDeviceLine {
     std::size_t Number = 0;  // line number in the file, from 1
     std::string Name;        // the entry name: the adapter is saved as NAME.Sipura
     std::string Address;
+    std::size_t Order = 0;   // place among the list's adapters, from 0 (set by the command reading it)
 };
 
 class TDeviceListReader {

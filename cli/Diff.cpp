@@ -9,10 +9,10 @@
 
 int RunDiff(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--json"}, {"--password-file"});
+    TArguments arguments(words, {"--help", "--json", "--exit-code"}, {"--password-file"});
     if (arguments.Has("--help"))
         return ShowHelp(DiffHelp);
-    const auto& operands = arguments.Operands(2, "dovrani-cli diff A B [--json] [--password-file FILE]");
+    const auto& operands = arguments.Operands(2, "dovrani-cli diff A B [--json] [--exit-code] [--password-file FILE]");
     TCredentialSource credentials = CredentialsFrom(arguments);
     const TConfigurationSide left = LoadSide(operands[0], credentials);
     const TConfigurationSide right = LoadSide(operands[1], credentials);
@@ -22,5 +22,8 @@ int RunDiff(const std::vector<std::string>& words)
     else
         PrintDifferences(std::cout, comparison, left.Label, right.Label);
     std::cout.flush();
+    // As git diff --exit-code: 1 when the two sides differ.
+    if (arguments.Has("--exit-code") && comparison.Changed + comparison.OnlyLeft + comparison.OnlyRight > 0)
+        return ExitFailed;
     return ExitOk;
 }

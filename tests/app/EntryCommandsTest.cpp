@@ -397,7 +397,10 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
         // The new row stays with its empty file.
         EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}, {"New", "New.Sipura"}}));
         EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}, {"New.Sipura", ""}}));
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New failed");
+        // Beneath the text: the address and what failed.
+        EXPECT_EQ(script.Boxes[0].Extras.Informative,
+                  "Sipura at " + Form->DeviceAddress + ": Connecting to the device: Connection refused");
         ExpectCursorRestored();
     }
     {
@@ -409,7 +412,7 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
                   (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your Home configuration",
                                             "Error: Unable to get configuration from Sipura"}));
         EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
         ExpectCursorRestored();
     }
     {
@@ -420,9 +423,12 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
         EXPECT_EQ(Shown(script), (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your "
                                                            "current Sipura configuration with the Home configuration",
                                                            "Error: Unable to save configuration to Sipura"}));
-        // No page, no preview: the plain question.
-        EXPECT_EQ(script.Boxes[0].Extras.Informative, "");
-        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+        // No page, no preview: the plain question, saying why.
+        const std::string why = "Sipura at " + Form->DeviceAddress + ": Connecting to the device: Connection refused";
+        EXPECT_EQ(script.Boxes[0].Extras.Informative,
+                  "The adapter could not be read, so what will change is not known: " + why);
+        EXPECT_EQ(script.Boxes[1].Extras.Informative, why);
+        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura failed");
         ExpectCursorRestored();
     }
 }
@@ -443,8 +449,10 @@ TEST_F(EntryCommands, ADeviceThatRefusesTheUploadIsReportedInItsOwnBox)
     ASSERT_EQ(device.Received().size(), 2u);
     EXPECT_TRUE(StartsWith(device.Received()[1], "POST /admin/asipura.spa "));
     EXPECT_EQ(Describe(script.Boxes.back()), "Error: Unable to save configuration to Sipura");
+    EXPECT_EQ(script.Boxes.back().Extras.Informative,
+              "Sipura at " + device.Address() + ": The device answered with status 500");
     EXPECT_TRUE(script.Reports().empty());
-    EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+    EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura failed");
     ExpectCursorRestored();
 }
 
@@ -485,13 +493,13 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
     } cases[] = {
         {"page with an option not closed", Refresh, OldEntry, false,
          "<body><select name=\"12\"><option value=\"1\">Yes</select>", "Missing /OPTION tag.",
-         "Copying Sipura configuration to Home"},
+         "Copying Sipura configuration to Home failed"},
         {"page with a size that is not a number", Refresh, OldEntry, false,
          "<body><input name=\"46\" size=\"ten\" value=\"1\">", "'ten' is not a valid integer value.",
-         "Copying Sipura configuration to Home"},
-        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura.", "Copying Home to Sipura"},
-        {"line without =", Send, "46=1\r\nnothing\r\n", false, Page, "Missing \"=\"", "Copying Home to Sipura"},
-        {"bad escape", Send, "46=%4\r\n", false, Page, "Invalid hex digit.", "Copying Home to Sipura"},
+         "Copying Sipura configuration to Home failed"},
+        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura.", "Copying Home to Sipura failed"},
+        {"line without =", Send, "46=1\r\nnothing\r\n", false, Page, "Missing \"=\"", "Copying Home to Sipura failed"},
+        {"bad escape", Send, "46=%4\r\n", false, Page, "Invalid hex digit.", "Copying Home to Sipura failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -554,7 +562,7 @@ TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
     EXPECT_EQ(script.Reports(), (std::vector<std::string>{"Cannot create file New.Sipura.", noVersion, noVersion}));
     EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
     EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
-    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
     ExpectCursorRestored();
 }
 
@@ -586,7 +594,7 @@ TEST_F(EntryCommands, AnEntryFileThatCantBeWrittenOrDeleted)
         Run([&] { Form->FetchEntry(0, false); });
         EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Folder.Sipura."});
         EXPECT_EQ(device.Received().size(), 1u);
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Folder");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Folder failed");
         ExpectCursorRestored();
     }
     {
@@ -793,16 +801,26 @@ TEST_F(EntryCommands, ALockedAdapterIsAnsweredWithTheLoginTyped)
         Stop();
         ExpectSecretsNowhere({password});
 
-        // A new run: the login box is cancelled.
+        // A new run: the login box is closed, which ends the command
+        // without an error box.
         Start();
         Form->DeviceAddress = simulator.Address();
         TBoxScript cancelled;
         cancelled.Answers = {TAnswer::Yes};
         cancelled.Logins = {std::nullopt};
         Run([&] { Form->FetchEntry(0, false); });
-        ASSERT_EQ(cancelled.Boxes.size(), 2u);
-        EXPECT_EQ(cancelled.Boxes[1].Text, "Unable to get configuration from Sipura");
+        EXPECT_EQ(cancelled.Boxes.size(), 1u);
         EXPECT_EQ(cancelled.LoginRequests.size(), 1u);
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Locked cancelled");
+        // Refused three times: the error box says the login was refused.
+        cancelled.Answers = {TAnswer::Yes};
+        cancelled.Logins = {TLoginAnswer{"admin", "wrong", false}, TLoginAnswer{"admin", "wrong", false},
+                            TLoginAnswer{"admin", "wrong", false}};
+        Run([&] { Form->FetchEntry(0, false); });
+        ASSERT_EQ(cancelled.Boxes.size(), 3u);
+        EXPECT_EQ(cancelled.Boxes[2].Text, "Unable to get configuration from Sipura");
+        EXPECT_EQ(cancelled.Boxes[2].Extras.Informative, "Sipura at " + simulator.Address()
+                                                             + ": the login was refused (The device answered with status 401)");
         Stop();
         fs::remove(WorkDir / "Locked.Sipura");
         fs::remove_all(WorkDir / "Versions");

@@ -1,0 +1,86 @@
+// A list that stays true to the folder: at start and on F5 the entry files
+// are listed in name order, letter case ignored; while the program runs the
+// folder is watched, so files another program adds show at the end of the
+// list and rows whose file is gone leave it (a file renamed is both).
+// Rows are never changed under a command that is waiting for the user or the
+// adapter: the change waits until the command is over.
+#include "window/MainWindow.h"
+
+#include "platform/ExchangeRunner.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QFileSystemWatcher>
+#include <QListWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace {
+
+// How long a change waits for the command under way before it looks again.
+constexpr int BusyRetryMs = 300;
+
+}  // namespace
+
+std::vector<std::string> TMainWindow::EntryFilesInFolder()
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code error;
+    fs::directory_iterator it(".", error);
+    const fs::directory_iterator end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::string file = it->path().filename().native();
+        if (HasEntryExtension(file))
+            files.push_back(file);
+    }
+    std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        const std::string upperA = UpperAscii(a), upperB = UpperAscii(b);
+        return upperA != upperB ? upperA < upperB : a < b;
+    });
+    return files;
+}
+
+void TMainWindow::WatchFolder()
+{
+    FolderWatch = new QFileSystemWatcher(this);
+    FolderWatch->addPath(".");
+    connect(FolderWatch, &QFileSystemWatcher::directoryChanged, this, [this] { FolderChanged(); });
+}
+
+void TMainWindow::FolderChanged()
+{
+    const bool busy = Dragging || Exchanges->IsRunning() || QApplication::activeModalWidget() != nullptr
+        || QApplication::activePopupWidget() != nullptr;
+    if (busy) {
+        QTimer::singleShot(BusyRetryMs, this, [this] { FolderChanged(); });
+        return;
+    }
+    const std::vector<std::string> files = EntryFilesInFolder();
+    const std::set<std::string> present(files.begin(), files.end());
+    std::set<std::string> listed;
+    for (int i = EntryCount() - 1; i >= 0; --i) {
+        const std::string file = EntryFile(i);
+        if (present.count(file) == 0)
+            RemoveEntry(i);
+        else
+            listed.insert(file);
+    }
+    for (const std::string& file : files)
+        if (listed.count(file) == 0)
+            AddEntryFile(file);
+}
+
+void TMainWindow::ReloadList()
+{
+    const std::string highlighted = HighlightedEntry() >= 0 ? EntryFile(HighlightedEntry()) : std::string();
+    EntryList->clear();
+    ScanEntries();
+    for (int i = 0; i < EntryCount(); ++i)
+        if (EntryFile(i) == highlighted)
+            EntryList->setCurrentRow(i);
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Dovrani driven from the keyboard alone: the real program in a real window
+# on a virtual X display, against the device simulator, without a single
+# mouse event. An entry is created (Ctrl+N), written back (Ctrl+U),
+# refreshed (Ctrl+R) and another deleted (Delete); the help opens with F1
+# and closes with Escape. The results are read from the entry files and the
+# simulator.
+#
+#   xvfb-run -a -s "-screen 0 1024x768x24" tests/e2e/keyboard_e2e.sh \
+#       BUILD-DIR/app/dovrani BUILD-DIR/tools/dovrani-simulator
+#
+# Needs xdotool, ImageMagick (import, for the picture of a failure) and curl.
+set -euo pipefail
+
+program=$(realpath "${1:?usage: $0 DOVRANI SIMULATOR}")
+simulator_program=$(realpath "${2:?usage: $0 DOVRANI SIMULATOR}")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/dovrani-keys.XXXXXX")
+simulator=
+app=
+
+cleanup() {
+    local pid
+    for pid in "$app" "$simulator"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$(realpath "$0")")/e2e_lib.sh"
+
+# Keys for the main window: it is given the keyboard first, as a user
+# would by switching to it.
+keys() {
+    timeout 10 xdotool windowfocus --sync "$main" || fail "the main window does not take the keyboard"
+    sleep 0.3
+    xdotool key "$@"
+}
+
+# Presses the keys until the box titled $1 shows: while the check after a
+# write still reads the adapter, the window takes no new command.
+keys_for_box() {
+    local title=$1; shift
+    local try
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        keys "$@"
+        sleep 1
+        xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && return 0
+    done
+    fail "the keys $* brought no \"$title\" box"
+}
+
+work=$scratch/work
+mkdir "$work" "$scratch/config"
+
+step "device simulator"
+"$simulator_program" 0 >"$scratch/simulator.out" 2>&1 &
+simulator=$!
+port_line() { head -n 1 "$scratch/simulator.out" | grep -q '^Listening on 127.0.0.1:'; }
+until_true 10 port_line || fail "the device simulator did not start"
+port=$(head -n 1 "$scratch/simulator.out")
+port=${port##*:}
+
+printf '29064=kept\r\n' >"$work/Old.Sipura"
+printf '[Device]\nBaseURL=127.0.0.1:%s\n' "$port" >"$scratch/config/Dovrani.ini"
+
+step "Dovrani"
+(cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch/config" exec "$program") >"$scratch/dovrani.out" 2>&1 &
+app=$!
+main=$(window_named "Dovrani — 127.0.0.1:$port") || true
+[ -n "$main" ] || fail "the main window did not show, or its title does not name the adapter"
+sleep 0.5
+
+step "create an entry: Ctrl+N"
+device_upload "29064=first" || fail "the simulator refused an upload"
+keys_for_box "Enter the name for this configuration" ctrl+n
+answer "Enter the name for this configuration" Office
+until_true 15 entry_holds Office first || fail "Office.Sipura was not written from the device"
+
+step "write the entry back: End highlights \"Office\", Ctrl+U"
+device_upload "29064=changed" || fail "the simulator refused an upload"
+keys_for_box Confirm End ctrl+u
+answer Confirm
+until_true 15 device_shows first || fail "the device did not get Office back"
+
+step "refresh the entry: Ctrl+R"
+device_upload "29064=refreshed" || fail "the simulator refused an upload"
+keys_for_box Confirm ctrl+r
+answer Confirm
+until_true 15 entry_holds Office refreshed || fail "Office.Sipura was not refreshed from the device"
+
+step "delete an entry: Home highlights \"Old\", Delete"
+keys_for_box Warning Home Delete
+answer Warning
+until_true 10 test ! -e "$work/Old.Sipura" || fail "Old.Sipura was not deleted"
+[ -e "$work/Office.Sipura" ] || fail "Office.Sipura went with Old"
+
+step "help: F1 opens it, Escape closes it"
+keys F1
+help=$(window_named Help) || true
+[ -n "$help" ] || fail "F1 showed no help"
+timeout 10 xdotool windowfocus --sync "$help" || fail "the help does not take the keyboard"
+sleep 0.2
+xdotool key Escape
+until_true 10 no_window_named Help || fail "Escape did not close the help"
+
+step "the window is still there"
+kill -0 "$app" 2>/dev/null || fail "Dovrani ended"
+echo "PASS"
