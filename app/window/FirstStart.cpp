@@ -2,17 +2,21 @@
 // and descriptions a screen reader gives the controls, their tooltips, the
 // Tab order, the text an empty list shows, the adapter's address in the
 // title, the outline around a drop target while a drag is over it, and
-// Enter or Space on "New File" and the waste bin.
+// Enter or Space on "New File" and the waste bin, F10 for the menus.
 #include "window/MainWindow.h"
 
 #include "platform/GradientControls.h"
 #include "platform/Platform.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,11 +76,15 @@ void TMainWindow::DescribeControls()
 
     // A frame drawn around the drop target the pointer is over; it takes no
     // mouse or drag event of its own.
-    DropHighlight = new QWidget(MainPanel);
+    DropHighlight = new QFrame(MainPanel);
     DropHighlight->setObjectName("DropHighlight");
     DropHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);
     DropHighlight->setStyleSheet("#DropHighlight { border: 2px solid palette(highlight); background: transparent; }");
     DropHighlight->hide();
+
+    // F10 opens the menus, as Alt and the menus' letters do.
+    auto* menuKey = new QShortcut(Qt::Key_F10, this);
+    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(menuBar()->actions().value(0)); });
 
     EntryList->setMinimumWidth(MinimumListWidth);
     MainPanel->setMinimumHeight(MinimumPanelHeight);

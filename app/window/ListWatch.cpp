@@ -1,7 +1,9 @@
 // A list that stays true to the folder: at start and on F5 the entry files
 // are listed in name order, letter case ignored; while the program runs the
 // folder is watched, so files another program adds show at the end of the
-// list and rows whose file is gone leave it (a file renamed is both).
+// list and rows whose file it removed leave it (a file renamed is both).
+// Only what changed in the folder is followed: a row a command made, whose
+// file the folder never held, stays.
 // Rows are never changed under a command that is waiting for the user or the
 // adapter: the change waits until the command is over.
 #include "window/MainWindow.h"
@@ -47,6 +49,8 @@ std::vector<std::string> TMainWindow::EntryFilesInFolder()
 
 void TMainWindow::WatchFolder()
 {
+    const std::vector<std::string> files = EntryFilesInFolder();
+    FolderFiles = std::set<std::string>(files.begin(), files.end());
     FolderWatch = new QFileSystemWatcher(this);
     FolderWatch->addPath(".");
     connect(FolderWatch, &QFileSystemWatcher::directoryChanged, this, [this] { FolderChanged(); });
@@ -61,18 +65,19 @@ void TMainWindow::FolderChanged()
         return;
     }
     const std::vector<std::string> files = EntryFilesInFolder();
-    const std::set<std::string> present(files.begin(), files.end());
+    std::set<std::string> present(files.begin(), files.end());
     std::set<std::string> listed;
     for (int i = EntryCount() - 1; i >= 0; --i) {
         const std::string file = EntryFile(i);
-        if (present.count(file) == 0)
+        if (FolderFiles.count(file) > 0 && present.count(file) == 0)
             RemoveEntry(i);
         else
             listed.insert(file);
     }
     for (const std::string& file : files)
-        if (listed.count(file) == 0)
+        if (FolderFiles.count(file) == 0 && listed.count(file) == 0)
             AddEntryFile(file);
+    FolderFiles = std::move(present);
 }
 
 void TMainWindow::ReloadList()
@@ -80,6 +85,8 @@ void TMainWindow::ReloadList()
     const std::string highlighted = HighlightedEntry() >= 0 ? EntryFile(HighlightedEntry()) : std::string();
     EntryList->clear();
     ScanEntries();
+    const std::vector<std::string> files = EntryFilesInFolder();
+    FolderFiles = std::set<std::string>(files.begin(), files.end());
     for (int i = 0; i < EntryCount(); ++i)
         if (EntryFile(i) == highlighted)
             EntryList->setCurrentRow(i);

@@ -134,6 +134,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
 TMainWindow::~TMainWindow()
 {
     RunHandler([this] { FormDestroy(); });
+    // The list's rows go with the controls: nothing here hears of that.
+    EntryList->model()->disconnect(this);
+    EntryList->disconnect(this);
     if (MainWindow == this)
         MainWindow = nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,7 @@ private:
     void WatchFolder();
     void FolderChanged();
     class QFileSystemWatcher* FolderWatch = nullptr;
+    std::set<std::string> FolderFiles;  // the entry files the folder held when last read
     void PlaceMainPanel();
     int AddEntryRow(const std::string& name, const std::string& file);
 

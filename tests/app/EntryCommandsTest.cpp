@@ -140,7 +140,8 @@ std::vector<std::string> Shown(const TBoxScript& script)
 
 TEST_F(EntryCommands, CreateAsksForANameAndFillsTheNewEntryFromTheDevice)
 {
-    for (const std::string name : {"Home", "", "caf\xE9", "with space", ".hidden"}) {
+    // (An empty name is refused in the name box: KeyboardWindowTest.)
+    for (const std::string name : {"Home", "caf\xE9", "with space", ".hidden"}) {
         SCOPED_TRACE("name \"" + name + "\"");
         EmptyWorkDir();
         WriteFile(WorkDir / "Other.Sipura", OldEntry);
@@ -265,13 +266,14 @@ TEST_F(EntryCommands, DeleteRemovesExactlyTheRowAndItsFile)
     EXPECT_EQ(Shown(script), std::vector<std::string>{"Warning: Are you sure you want to delete your Home configuration"});
     EXPECT_FALSE(fs::exists(WorkDir / rows[doomed].second));
     const std::string doomedFile = rows[doomed].second;
+    const std::string doomedName = rows[doomed].first;
     rows.erase(rows.begin() + doomed);
     EXPECT_EQ(Rows(), rows);
     // The deleted file's content is kept as its last version.
     EXPECT_EQ(Directory(), WithVersions({{rows[0].second, ReadFile(WorkDir / rows[0].second)},
                                          {rows[1].second, ReadFile(WorkDir / rows[1].second)}},
                                         doomedFile, {doomedFile == "Home.Sipura" ? "a=1\r\n" : "b=2\r\n"}));
-    EXPECT_EQ(Form->StatusText(), "");
+    EXPECT_EQ(Form->StatusText(), doomedName + " deleted");
 
     Run([&] { Form->DeleteEntry(-1); });  // a drag that began off any entry
     EXPECT_EQ(Rows(), rows);
@@ -454,6 +456,27 @@ TEST_F(EntryCommands, ADeviceThatRefusesTheUploadIsReportedInItsOwnBox)
     EXPECT_TRUE(script.Reports().empty());
     EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura failed");
     ExpectCursorRestored();
+}
+
+// A page the adapter does not have: the box says so beneath its text, and
+// the status line says the command failed.
+TEST_F(EntryCommands, AMissingPageIsNamedBeneathTheErrorBox)
+{
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    TScriptedPeer device(Answer("404 Not Found", "no such page"));
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->FetchEntry(0, false); });
+
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(Describe(script.Boxes[1]), "Error: Unable to get configuration from Sipura");
+    EXPECT_EQ(script.Boxes[1].Extras.Informative,
+              "Sipura at " + device.Address() + ": The device answered with status 404");
+    EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
 }
 
 // A new entry whose first fetch failed has an empty file, and sending it
@@ -709,7 +732,6 @@ TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
         {"same name, device answers", "Home.Sipura", "Home", "Home", true, PageEntry},
         {"same name, device unreachable", "Home.Sipura", "Home", "Home", false, OldEntry},
         {"same name, other extension case", "Home.SIPURA", "Home", "Home", true, PageEntry},
-        {"empty name", ".Sipura", "", "", true, PageEntry},
         // The file the name gives is the listed file of another name.
         {"same file", "a.Sipura.Sipura", "a.Sipura", "a", true, PageEntry},
     };
@@ -734,9 +756,8 @@ TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
         // A replaced file's content is kept as its version.
         const std::map<std::string, std::string> listed{{c.Listed, c.After}};
         EXPECT_EQ(Directory(), c.After == OldEntry ? listed : WithVersions(listed, c.Listed, {OldEntry}));
-        EXPECT_EQ(Form->StatusText(), std::string(c.Reachable ? "Sipura configuration copied to "
-                                                              : "Copying Sipura configuration to ")
-                                          + c.Shown);
+        EXPECT_EQ(Form->StatusText(), c.Reachable ? "Sipura configuration copied to " + c.Shown
+                                                  : "Copying Sipura configuration to " + c.Shown + " failed");
         ExpectCursorRestored();
         Stop();
     }

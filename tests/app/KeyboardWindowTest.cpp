@@ -38,6 +38,13 @@ protected:
         Form->EntryList->setFocus();
     }
 
+    // A key pressed and released on `widget`, a shortcut where it is one.
+    static void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::sendKeyEvent(QTest::Press, widget, key, QString(), modifiers);
+        QTest::sendKeyEvent(QTest::Release, widget, key, QString(), modifiers);
+    }
+
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
@@ -83,7 +90,7 @@ TEST_F(KeyboardWindow, MenuAndKeysAskWhatTheirGesturesAsk)
 
     const struct {
         const char* What;
-        int Key;
+        Qt::Key Key;
         Qt::KeyboardModifiers Modifiers;
         std::optional<TMsgKind> Kind;  // none: the name box
         std::string Text;
@@ -91,7 +98,8 @@ TEST_F(KeyboardWindow, MenuAndKeysAskWhatTheirGesturesAsk)
         {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, std::nullopt, "Enter the name for this configuration"},
         {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, TMsgKind::Confirmation,
          "Are you sure you want to overwrite your Home configuration"},
-        {"Ctrl+U", Qt::Key_U, Qt::ControlModifier, TMsgKind::Confirmation,
+        // The entry is not of the simulator's model: the question warns.
+        {"Ctrl+U", Qt::Key_U, Qt::ControlModifier, TMsgKind::Warning,
          "Are you sure you want to overwrite your current Sipura configuration with the Home configuration"},
         {"Delete", Qt::Key_Delete, Qt::NoModifier, TMsgKind::Warning,
          "Are you sure you want to delete your Home configuration"},
@@ -104,7 +112,7 @@ TEST_F(KeyboardWindow, MenuAndKeysAskWhatTheirGesturesAsk)
         else
             script.Names = {std::nullopt};
 
-        QTest::keyClick(Form->EntryList, c.Key, c.Modifiers);
+        PressKey(Form->EntryList, c.Key, c.Modifiers);
 
         if (c.Kind) {
             ASSERT_EQ(script.Boxes.size(), 1u);
@@ -123,12 +131,12 @@ TEST_F(KeyboardWindow, MenuAndKeysAskWhatTheirGesturesAsk)
     // Answered Yes, the keys do what the drags do.
     TBoxScript script;
     script.Names = {"Office"};
-    QTest::keyClick(Form->EntryList, Qt::Key_N, Qt::ControlModifier);
+    PressKey(Form->EntryList, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Home", "Office"}));
     EXPECT_NE(ReadFile(WorkDir / "Office.Sipura"), "");
     Form->EntryList->setCurrentRow(0);
     script.Answers = {TAnswer::Yes};
-    QTest::keyClick(Form->EntryList, Qt::Key_Delete);
+    PressKey(Form->EntryList, Qt::Key_Delete);
     EXPECT_EQ(Names(), std::vector<std::string>{"Office"});
     EXPECT_FALSE(fs::exists(WorkDir / "Home.Sipura"));
     EXPECT_EQ(Form->StatusText(), "Home deleted");
@@ -137,15 +145,15 @@ TEST_F(KeyboardWindow, MenuAndKeysAskWhatTheirGesturesAsk)
     // With no entry highlighted, the entry's commands are not offered.
     Form->EntryList->setCurrentRow(-1);
     EXPECT_FALSE(Form->DeleteAction->isEnabled());
-    QTest::keyClick(Form->EntryList, Qt::Key_Delete);
+    PressKey(Form->EntryList, Qt::Key_Delete);
     EXPECT_EQ(Names(), std::vector<std::string>{"Office"});
 
     // F1 opens the help, and Escape closes it.
     OnNextModal([](QWidget* dialog) {
         EXPECT_EQ(dialog, HelpDialog);
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        PressKey(dialog, Qt::Key_Escape);
     });
-    QTest::keyClick(Form->EntryList, Qt::Key_F1);
+    PressKey(Form->EntryList, Qt::Key_F1);
     EXPECT_FALSE(HelpDialog->isVisible());
 }
 
@@ -171,15 +179,16 @@ TEST_F(KeyboardWindow, AFirstStartExplainsItself)
                              static_cast<QWidget*>(Form->AdapterPicture), static_cast<QWidget*>(Form->NewFileBox)}) {
         names << control->accessibleName();
         EXPECT_FALSE(control->accessibleDescription().isEmpty()) << control->accessibleName().toStdString();
-        if (control != Form->EntryList)
+        if (control != Form->EntryList) {
             EXPECT_FALSE(control->toolTip().isEmpty()) << control->accessibleName().toStdString();
+        }
     }
     EXPECT_EQ(names, QStringList({"Entries", "Waste bin", "Adapter", "New File"}));
 
     // Tab goes from the list down the panel.
     QStringList reached;
     for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        PressKey(QApplication::focusWidget(), Qt::Key_Tab);
         reached << QApplication::focusWidget()->accessibleName();
     }
     EXPECT_EQ(reached, QStringList({"Waste bin", "Adapter", "New File"}));
@@ -187,7 +196,7 @@ TEST_F(KeyboardWindow, AFirstStartExplainsItself)
     // Enter on "New File" asks for a name, as the drop on it does.
     TBoxScript script;
     script.Names = {std::nullopt};
-    QTest::keyClick(Form->NewFileBox, Qt::Key_Return);
+    PressKey(Form->NewFileBox, Qt::Key_Return);
     ASSERT_EQ(script.Inputs.size(), 1u);
     EXPECT_EQ(script.Inputs[0].Title, "Enter the name for this configuration");
 
@@ -243,7 +252,7 @@ TEST_F(KeyboardWindow, TheListFollowsTheFolder)
     QTRY_COMPARE_WITH_TIMEOUT(Names(), followed, 5000);
 
     Form->EntryList->setCurrentRow(3);
-    QTest::keyClick(Form->EntryList, Qt::Key_F5);
+    PressKey(Form->EntryList, Qt::Key_F5);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Aaron", "alpha", "Beta", "Charlie"}));
     EXPECT_EQ(Form->EntryName(Form->HighlightedEntry()), "Beta");
 }

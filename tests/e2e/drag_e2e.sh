@@ -16,46 +16,15 @@ set -euo pipefail
 program=$(realpath "${1:?usage: $0 DOVRANI SIMULATOR}")
 simulator_program=$(realpath "${2:?usage: $0 DOVRANI SIMULATOR}")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/dovrani-e2e.XXXXXX")
-simulator=
-app=
-
-cleanup() {
-    local pid
-    for pid in "$app" "$simulator"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
 # shellcheck source=e2e_lib.sh
 source "$(dirname "$(realpath "$0")")/e2e_lib.sh"
 
-work=$scratch/work
-mkdir "$work" "$scratch/config"
-
-step "device simulator"
-"$simulator_program" 0 >"$scratch/simulator.out" 2>&1 &
-simulator=$!
-port_line() { head -n 1 "$scratch/simulator.out" | grep -q '^Listening on 127.0.0.1:'; }
-until_true 10 port_line || fail "the device simulator did not start"
-port=$(head -n 1 "$scratch/simulator.out")
-port=${port##*:}
+start_simulator
 
 # One entry saved before: it is the list's first row.
 printf '29064=kept\r\n' >"$work/Old.Sipura"
-printf '[Device]\nBaseURL=127.0.0.1:%s\n' "$port" >"$scratch/config/Dovrani.ini"
 
-step "Dovrani"
-(cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch/config" exec "$program") >"$scratch/dovrani.out" 2>&1 &
-app=$!
-main=$(window_named "Dovrani — 127.0.0.1:$port") || true
-[ -n "$main" ] || fail "the main window did not show"
-sleep 0.5
+start_dovrani
 
 # Where things are, read from the window: its geometry, and the top of the
 # entry list's rows where the list's colour #C1E0FF begins below the menu.

@@ -1,7 +1,7 @@
 # The pieces both real-window tests use: failing with a picture of the
 # screen, waiting, finding windows, answering boxes from the keyboard, and
 # reading the device simulator and the entry files. Sourced by the tests,
-# which set scratch, work and port.
+# which set program, simulator_program and scratch.
 
 fail() {
     echo "FAIL: $*" >&2
@@ -82,3 +82,46 @@ drag() {
     xdotool mouseup 1
 }
 
+# The scratch folder, the device simulator and Dovrani, started in that
+# order by the test and ended by cleanup on the way out. The test sets
+# program, simulator_program and scratch first.
+simulator=
+app=
+work=$scratch/work
+mkdir "$work" "$scratch/config"
+
+cleanup() {
+    local pid
+    for pid in "$app" "$simulator"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Starts the device simulator on a free port; sets simulator and port.
+start_simulator() {
+    step "device simulator"
+    "$simulator_program" 0 >"$scratch/simulator.out" 2>&1 &
+    simulator=$!
+    port_line() { head -n 1 "$scratch/simulator.out" | grep -q '^Listening on 127.0.0.1:'; }
+    until_true 10 port_line || fail "the device simulator did not start"
+    port=$(head -n 1 "$scratch/simulator.out")
+    port=${port##*:}
+}
+
+# Starts Dovrani in $work, pointed at the simulator, on the real X display;
+# sets app and main (its window, whose title names the adapter).
+start_dovrani() {
+    printf '[Device]\nBaseURL=127.0.0.1:%s\n' "$port" >"$scratch/config/Dovrani.ini"
+    step "Dovrani"
+    (cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch/config" exec "$program") >"$scratch/dovrani.out" 2>&1 &
+    app=$!
+    main=$(window_named "Dovrani — 127.0.0.1:$port") || true
+    [ -n "$main" ] || fail "the main window did not show, or its title does not name the adapter"
+    sleep 0.5
+}
