@@ -372,7 +372,7 @@ TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
     const QList<QAction*> options = Form->OptionsMenu->actions();
     ASSERT_EQ(options.size(), 5);
     EXPECT_EQ(options[2], Form->DeletedEntriesAction);
-    EXPECT_EQ(Text(options[2]->text()), "Deleted entries…");
+    EXPECT_EQ(Text(options[2]->text()), "&Deleted entries…");
     EXPECT_TRUE(options[3]->isSeparator());
     TChooserScript chooser;
     TBoxScript boxes;
