@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -31,26 +32,25 @@ constexpr int BusyRetryMs = 300;
 std::vector<std::string> TMainWindow::EntryFilesInFolder()
 {
     namespace fs = std::filesystem;
-    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> found;  // upper-cased name, name
     std::error_code error;
     fs::directory_iterator it(".", error);
     const fs::directory_iterator end;
     for (; !error && it != end; it.increment(error)) {
         const std::string file = it->path().filename().native();
         if (HasEntryExtension(file))
-            files.push_back(file);
+            found.emplace_back(UpperAscii(file), file);
     }
-    std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        const std::string upperA = UpperAscii(a), upperB = UpperAscii(b);
-        return upperA != upperB ? upperA < upperB : a < b;
-    });
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> files;
+    files.reserve(found.size());
+    for (auto& [upper, file] : found)
+        files.push_back(std::move(file));
     return files;
 }
 
 void TMainWindow::WatchFolder()
 {
-    const std::vector<std::string> files = EntryFilesInFolder();
-    FolderFiles = std::set<std::string>(files.begin(), files.end());
     FolderWatch = new QFileSystemWatcher(this);
     FolderWatch->addPath(".");
     connect(FolderWatch, &QFileSystemWatcher::directoryChanged, this, [this] { FolderChanged(); });
@@ -85,8 +85,6 @@ void TMainWindow::ReloadList()
     const std::string highlighted = HighlightedEntry() >= 0 ? EntryFile(HighlightedEntry()) : std::string();
     EntryList->clear();
     ScanEntries();
-    const std::vector<std::string> files = EntryFilesInFolder();
-    FolderFiles = std::set<std::string>(files.begin(), files.end());
     for (int i = 0; i < EntryCount(); ++i)
         if (EntryFile(i) == highlighted)
             EntryList->setCurrentRow(i);

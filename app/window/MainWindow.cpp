@@ -255,8 +255,10 @@ void TMainWindow::ReadSettings()
 // first ".SIPURA" in the upper-cased name.
 void TMainWindow::ScanEntries()
 {
-    for (const std::string& file : EntryFilesInFolder())
+    const std::vector<std::string> files = EntryFilesInFolder();
+    for (const std::string& file : files)
         AddEntryFile(file);
+    FolderFiles = std::set<std::string>(files.begin(), files.end());
 }
 
 void TMainWindow::FormDestroy()

@@ -171,7 +171,7 @@ private:
     void WatchFolder();
     void FolderChanged();
     class QFileSystemWatcher* FolderWatch = nullptr;
-    std::set<std::string> FolderFiles;  // the entry files the folder held when last read
+    std::set<std::string> FolderFiles;  // the entry files the folder held when last read (ScanEntries, FolderChanged)
     void PlaceMainPanel();
     int AddEntryRow(const std::string& name, const std::string& file);
 
