@@ -215,7 +215,7 @@ int RunBackup(const std::vector<std::string>& words)
                     if (!ok)
                         ++failed;
                     ++finished;
-                    progress.Done(line, !ok);
+                    progress.Done(device->Order, line, !ok);
                 }
             });
         // Closes the queue however reading ends, so the workers finish.
@@ -224,9 +224,12 @@ int RunBackup(const std::vector<std::string>& words)
             ~TCloser() { Queue.Close(); }
         } closer{queue};
         TDeviceListReader reader(*list);
-        for (TDeviceLine device; reader.Next(device);)
+        std::size_t order = 0;
+        for (TDeviceLine device; reader.Next(device);) {
+            device.Order = order++;
             if (!queue.Put(device))
                 break;
+        }
     }
     if (StopAsked) {
         std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << *folder

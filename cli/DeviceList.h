@@ -14,6 +14,7 @@ struct TDeviceLine {
     std::string Name;        // the entry name: the adapter is saved as NAME.Sipura
     std::string Address;     // as NormalAddress makes it
     std::string PagePath;    // the line's PAGE; empty when it has none
+    std::size_t Order = 0;   // place among the list's adapters, from 0 (set by the command reading it)
 };
 
 class TDeviceListReader {

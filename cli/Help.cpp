@@ -7,6 +7,8 @@ const char* const ProgramHelp =
     "Keeps named copies (entries, files NAME.Sipura) of a Sipura adapter's\n"
     "configuration and writes them back, like the Dovrani window.\n"
     "\n"
+    "dovrani-cli --version prints the version.\n"
+    "\n"
     "Commands:\n"
     "  fetch ADDRESS NAME          save the adapter's configuration as entry NAME\n"
     "  send ADDRESS NAME [--yes]   write entry NAME to the adapter\n"
@@ -53,16 +55,18 @@ const char* const SendHelp =
     "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n";
 
 const char* const DiffHelp =
-    "usage: dovrani-cli diff A B [--json] [--page PATH] [--password-file FILE]\n"
+    "usage: dovrani-cli diff A B [--json] [--exit-code] [--page PATH] [--password-file FILE]\n"
     "\n"
     "Shows the settings that differ between A and B, each of which is\n"
     "  NAME               entry NAME (NAME.Sipura in the working directory)\n"
     "  NAME@VERSION       a kept version of entry NAME, as 'versions' names it\n"
     "  adapter:ADDRESS    the present configuration of the adapter at ADDRESS\n"
     "Settings are shown by their caption on the adapter's page when an adapter\n"
-    "is one of the two. Exit status 0 whether or not they differ.\n"
+    "is one of the two. Exit status 0 whether or not they differ, unless\n"
+    "--exit-code is given.\n"
     "\n"
     "  --json                 print the differences as JSON for scripts\n"
+    "  --exit-code            exit 1 when A and B differ, 0 when they don't\n"
     "  --page PATH            where an adapter's page is (see fetch --help)\n"
     "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n";
 

@@ -18,6 +18,10 @@ int main(int argc, char** argv)
     try {
         if (command == "--help" || command == "-h" || command == "help")
             return ShowHelp(ProgramHelp);
+        if (command == "--version") {
+            std::cout << "dovrani-cli " DOVRANI_VERSION << std::endl;
+            return 0;
+        }
         if (command == "fetch")
             return RunFetch(words);
         if (command == "send")

@@ -49,15 +49,21 @@ TProgress::~TProgress()
     Erase();
 }
 
-void TProgress::Done(const std::string& line, bool failed)
+void TProgress::Done(std::size_t order, const std::string& line, bool failed)
 {
     std::lock_guard<std::mutex> hold(Lock);
     ++Finished;
     if (failed)
         ++Failed;
+    Waiting.emplace(order, line);
     Erase();
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    // Lines whose turn has come; after a stop, the items never started leave
+    // no gap, as they all come after the ones started.
+    for (auto next = Waiting.find(NextLine); next != Waiting.end(); next = Waiting.find(++NextLine)) {
+        std::fwrite(next->second.data(), 1, next->second.size(), stdout);
+        std::fputc('\n', stdout);
+        Waiting.erase(next);
+    }
     std::fflush(stdout);
     Draw();
 }

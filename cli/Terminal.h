@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,8 +30,10 @@ public:
     TProgress(const TProgress&) = delete;
     TProgress& operator=(const TProgress&) = delete;
 
-    // Prints `line` on standard output and counts one item done.
-    void Done(const std::string& line, bool failed);
+    // Counts one item done and prints its `line` on standard output, in
+    // the items' order: the line of item `order` (from 0) waits until the
+    // lines of the items before it are printed.
+    void Done(std::size_t order, const std::string& line, bool failed);
 
 private:
     void Draw();
@@ -41,4 +44,6 @@ private:
     std::size_t Finished = 0;
     std::size_t Failed = 0;
     bool Drawing;
+    std::size_t NextLine = 0;                    // the order of the line printed next
+    std::map<std::size_t, std::string> Waiting;  // lines done before their turn
 };

@@ -59,6 +59,12 @@ public:
     // No login could be given in this command: the user closed the login
     // box, or the tries are used up.
     virtual bool LoginGaveUp() const = 0;
+    // The user closed the login box in this command: the command ends there,
+    // as a cancelled one, without an error box.
+    virtual bool LoginClosed() const = 0;
+    // The adapter's address as the user set it, for the reasons a failed
+    // exchange is shown with.
+    virtual std::string AdapterAddress() const = 0;
     // Waits as an exchange would (DeviceCancelled when the user ends it).
     virtual void WaitForAdapter(std::chrono::milliseconds span) = 0;
     // Until cleared, the seconds left until `deadline` show after `text`

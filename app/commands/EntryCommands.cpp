@@ -4,6 +4,7 @@
 #include "commands/EntryCommands.h"
 
 #include "commands/CommandHost.h"
+#include "commands/CommandOutcome.h"
 #include "device/PageSettings.h"
 #include "store/EntryVersions.h"
 #include "files/FileReplace.h"
@@ -56,9 +57,16 @@ void CreateEmptyFile(const std::string& name)
 
 }  // namespace
 
+std::string EntryNameProblem(const std::string& name)
+{
+    if (name.find_first_not_of(' ') == std::string::npos)
+        return "A name can't be empty or only spaces";
+    return {};
+}
+
 void CreateEntry(TCommandHost& host)
 {
-    const auto entered = InputBox("Enter the name for this configuration", "Name", "");
+    const auto entered = InputBox("Enter the name for this configuration", "Name", "", EntryNameProblem);
     if (!entered)
         return;
     const std::string& name = *entered;
@@ -83,8 +91,10 @@ void FetchEntry(TCommandHost& host, int index, bool isNew)
                                  TMsgKind::Confirmation) != TAnswer::Yes)
         return;
 
-    host.SetStatusText("Copying Sipura configuration to " + name);
-    bool failed = false;
+    const std::string copying = "Copying Sipura configuration to " + name;
+    host.SetStatusText(copying);
+    TStatusOnError failedStatus(host, copying + " failed");
+    std::string ended;  // why the command ended without the page
     {
         TBusyCursor busy;
         TSipura& config = host.WorkingConfig();
@@ -94,16 +104,17 @@ void FetchEntry(TCommandHost& host, int index, bool isNew)
             // exchange would, and leaves the entry file as it was.
             ReadPageSettings(config, host.FetchAdapterPage());
         } catch (const DeviceCancelled&) {
-            failed = true;
-        } catch (const DeviceError&) {
-            failed = true;
-            ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
+            ended = " cancelled";
+        } catch (const DeviceError& error) {
+            // A login box the user closed ends the command as a cancel does.
+            ended = host.LoginClosed() ? " cancelled" : " failed";
+            if (!host.LoginClosed())
+                ShowExchangeFailure(host, "Unable to get configuration from Sipura", error);
         }
-        if (!failed)
+        if (ended.empty())
             TEntryVersions().Replace(file, config.SaveToText());
     }
-    if (!failed)
-        host.SetStatusText("Sipura configuration copied to " + name);
+    host.SetStatusText(ended.empty() ? "Sipura configuration copied to " + name : copying + ended);
 }
 
 void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLimit)
@@ -114,16 +125,25 @@ void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLim
         return;
 
     TBusyCursor busy;
-    host.SetStatusText("Copying " + name + " to Sipura");
+    const std::string copying = "Copying " + name + " to Sipura";
+    host.SetStatusText(copying);
+    TStatusOnError failedStatus(host, copying + " failed");
     TSipura& config = host.WorkingConfig();
     config.LoadFromFile(file);
     try {
         host.StartAdapterCommand();
         host.SendToAdapter(config.BuildPostData());
     } catch (const DeviceCancelled&) {
+        // The body may have reached the adapter before the cancel.
+        host.SetStatusText("Writing " + name + " was cancelled: the adapter may have taken it; nothing was checked");
         return;
-    } catch (const DeviceError&) {
-        ShowMessageBox("Unable to save configuration to Sipura", TMsgKind::Error);
+    } catch (const DeviceError& error) {
+        if (host.LoginClosed()) {
+            host.SetStatusText(copying + " cancelled");
+            return;
+        }
+        host.SetStatusText(copying + " failed");
+        ShowExchangeFailure(host, "Unable to save configuration to Sipura", error);
         return;
     }
     host.SetStatusText(name + " copied to Sipura");
@@ -144,4 +164,5 @@ void DeleteEntry(TCommandHost& host, int index)
     // an entry file already gone counts as deleted.
     TEntryVersions().Delete(host.EntryFile(index));
     host.RemoveEntry(index);
+    host.SetStatusText(name + " deleted");
 }

@@ -1,6 +1,7 @@
 #include "commands/SendPreview.h"
 
 #include "commands/CommandHost.h"
+#include "commands/CommandOutcome.h"
 
 #include <exception>
 #include <optional>
@@ -80,6 +81,7 @@ TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::stri
     std::optional<TSendPreview> preview;
     TSipura entry;
     bool entryRead = true;
+    std::string unread;  // why the adapter could not be read
     try {
         entry.LoadFromFile(file);
     } catch (const std::exception&) {
@@ -96,8 +98,11 @@ TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::stri
             page = host.FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             return TAnswer::None;
-        } catch (const DeviceError&) {
-            page.clear();
+        } catch (const DeviceError& error) {
+            // A login box the user closed ends the command there.
+            if (host.LoginClosed())
+                return TAnswer::None;
+            unread = FailureReason(host, error);
         }
         if (!page.empty()) {
             preview = PreviewSend(page, entry.Values);
@@ -106,8 +111,12 @@ TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::stri
                 preview.reset();
         }
     }
-    if (!preview)
-        return ShowMessageBox(question, TMsgKind::Confirmation);
+    if (!preview) {
+        TBoxExtras extras;
+        if (!unread.empty())
+            extras.Informative = "The adapter could not be read, so what will change is not known: " + unread;
+        return ShowMessageBox(question, TMsgKind::Confirmation, extras);
+    }
 
     TBoxExtras extras;
     extras.Informative = PreviewText(*preview);

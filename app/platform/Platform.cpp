@@ -139,9 +139,24 @@ TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras&
 std::optional<std::string> InputBox(const std::string& title, const std::string& label,
                                     const std::string& value)
 {
+    return InputBox(title, label, value, {});
+}
+
+std::optional<std::string> InputBox(const std::string& title, const std::string& label,
+                                    const std::string& value, const TInputCheck& check)
+{
     if (InputAnswerer) {
         TArrowCursor arrow;
-        return InputAnswerer(TInputRequest{title, label, value});
+        TInputRequest request{title, label, value, {}};
+        for (;;) {
+            auto answer = InputAnswerer(request);
+            if (!answer || !check)
+                return answer;
+            request.Refused = check(*answer);
+            if (request.Refused.empty())
+                return answer;
+            request.Value = *answer;
+        }
     }
 
     QDialog dialog;
@@ -151,6 +166,10 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
     auto* edit = new QLineEdit(ToQt(value));
     edit->setMaxLength(255);
     edit->setMinimumWidth(240);
+    auto* refused = new QLabel;  // why the text can't be taken
+    refused->setTextFormat(Qt::PlainText);
+    refused->setObjectName("refused");
+    refused->hide();
     // Wide enough for the whole title beside the title bar's icon and
     // buttons, in the bold face window managers use for titles.
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
@@ -161,11 +180,21 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
     buttons->button(QDialogButtonBox::Ok)->setText("OK");
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const std::string why = check ? check(FromQt(edit->text())) : std::string();
+        if (why.empty()) {
+            dialog.accept();
+            return;
+        }
+        refused->setText(ToQt(why));
+        refused->show();
+        edit->setFocus();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(prompt);
     layout->addWidget(edit);
+    layout->addWidget(refused);
     layout->addWidget(buttons);
     edit->setFocus();
 

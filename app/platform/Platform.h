@@ -43,6 +43,13 @@ TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras&
 std::optional<std::string> InputBox(const std::string& title, const std::string& label,
                                     const std::string& value);
 
+// Why a text can't be taken (empty when it can): the input box stays open
+// and shows the reason until the text can be taken or the box is cancelled.
+using TInputCheck = std::function<std::string(const std::string&)>;
+
+std::optional<std::string> InputBox(const std::string& title, const std::string& label,
+                                    const std::string& value, const TInputCheck& check);
+
 // Device and entry bytes as shown on screen: as text in the local 8-bit
 // encoding where that gives the same bytes back, otherwise one character
 // per byte (Latin-1), so no byte is ever lost or merged with another.
@@ -121,6 +128,7 @@ struct TInputRequest {
     std::string Title;
     std::string Label;
     std::string Value;
+    std::string Refused;  // why the text answered last was not taken; empty at first
 };
 
 using TBoxAnswerer = std::function<TAnswer(const TBoxRequest&)>;

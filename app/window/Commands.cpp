@@ -110,6 +110,11 @@ bool TMainWindow::LoginGaveUp() const
     return Login.GaveUp();
 }
 
+bool TMainWindow::LoginClosed() const
+{
+    return Login.Closed();
+}
+
 void TMainWindow::WaitForAdapter(std::chrono::milliseconds span)
 {
     Exchanges->Wait(span);

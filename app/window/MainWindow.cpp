@@ -93,11 +93,15 @@ QByteArray FromBytes(const std::string& bytes)
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+}  // namespace
+
 bool HasEntryExtension(std::string_view file)
 {
     return file.size() >= EntryExtension.size()
         && SameText(file.substr(file.size() - EntryExtension.size()), EntryExtension);
 }
+
+namespace {
 
 // The address goes into the settings file as text when the text gives back
 // the same bytes, and as a byte array when it doesn't, so that no byte is
@@ -130,6 +134,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
 TMainWindow::~TMainWindow()
 {
     RunHandler([this] { FormDestroy(); });
+    // The list's rows go with the controls: nothing here hears of that.
+    EntryList->model()->disconnect(this);
+    EntryList->disconnect(this);
     if (MainWindow == this)
         MainWindow = nullptr;
 }
@@ -140,9 +147,10 @@ void TMainWindow::CreateControls()
     setFont(FormFont(11));
     setBackgroundRole(QPalette::Button);
 
-    OptionsMenu = menuBar()->addMenu("Options");
-    ConfigurationAction = OptionsMenu->addAction("Configuration");
-    HelpAction = OptionsMenu->addAction("Help");
+    OptionsMenu = menuBar()->addMenu("&Options");
+    ConfigurationAction = OptionsMenu->addAction("&Configuration");
+    HelpAction = OptionsMenu->addAction("&Help");
+    HelpAction->setShortcut(Qt::Key_F1);
     ExitSeparator = OptionsMenu->addSeparator();
     ExitAction = OptionsMenu->addAction("E&xit");
     connect(ConfigurationAction, &QAction::triggered, this, [this] { RunHandler([this] { ConfigurationClick(); }); });
@@ -187,6 +195,7 @@ void TMainWindow::CreateControls()
     StatusBar->addWidget(StatusLabel, 1);
     setStatusBar(StatusBar);
     Exchanges = new TExchangeRunner(this, StatusBar, HTTP);
+    DescribeControls();
 
     // 411 by 403 outside, with a frame of 4 pixels and a caption of 19.
     resize(403, 376);
@@ -213,7 +222,7 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MainPanel && event->type() == QEvent::Resize)
         PlaceMainPanel();
-    if (EntryMenuEvent(watched, event) || GestureEvent(watched, event))
+    if (EntryMenuEvent(watched, event) || ActivateEvent(watched, event) || GestureEvent(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -224,8 +233,10 @@ void TMainWindow::FormCreate()
         [this](const TCredentialRequest& request) { return Login.Answer(request); });
     IniFile = std::make_unique<QSettings>(SettingsFileName(), QSettings::IniFormat);
     ReadSettings();
+    ShowAddressInTitle();
     DeviceConfig = std::make_unique<TSipura>();
     ScanEntries();
+    WatchFolder();
 }
 
 QString TMainWindow::SettingsFileName()
@@ -252,21 +263,15 @@ void TMainWindow::ReadSettings()
 }
 
 // Lists the entry files of the working directory: every name ending in
-// ".Sipura" in any letter case, hidden files and directories included, in the
-// order the directory gives them. The entry's name is what comes before the
+// ".Sipura" in any letter case, hidden files and directories included, in
+// name order, letter case ignored. The entry's name is what comes before the
 // first ".SIPURA" in the upper-cased name.
 void TMainWindow::ScanEntries()
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator it(".", error);
-    const fs::directory_iterator end;
-    for (; !error && it != end; it.increment(error)) {
-        const std::string file = it->path().filename().native();
-        if (!HasEntryExtension(file))
-            continue;
+    const std::vector<std::string> files = EntryFilesInFolder();
+    for (const std::string& file : files)
         AddEntryFile(file);
-    }
+    FolderFiles = std::set<std::string>(files.begin(), files.end());
 }
 
 void TMainWindow::FormDestroy()
@@ -323,6 +328,7 @@ void TMainWindow::ConfigurationClick()
         AdapterPostUrl.clear();
     DeviceAddress = std::move(address);
     DevicePage = std::move(page);
+    ShowAddressInTitle();
 }
 
 // Forgets the login of the configured address, in the keyring and in memory.

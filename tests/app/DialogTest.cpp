@@ -38,7 +38,7 @@ TEST_F(Dialogs, ConfigurationDialogLayout)
     EXPECT_EQ(SettingsDialog->CancelButton->geometry(), QRect(256, 124, 75, 25));
 }
 
-TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
+TEST_F(Dialogs, HelpShowsItsLinesAndOkEnterEscapeOrCloseEndIt)
 {
     Start();
     const QStringList lines = {
@@ -64,7 +64,13 @@ TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
         "your web browser and re-enter your passwords.",
     };
     EXPECT_EQ(HelpDialog->windowTitle(), "Help");
-    EXPECT_EQ(HelpDialog->HelpText->toPlainText(), lines.join('\n'));
+    // The lines above come first; those after them cover the other drags,
+    // the menus and the keys.
+    const QString help = HelpDialog->HelpText->toPlainText();
+    EXPECT_TRUE(help.startsWith(lines.join('\n') + "\n\n")) << help.toStdString();
+    for (const char* covered : {"waste bin", "Entry menu", "Ctrl+N", "Ctrl+R", "Ctrl+U", "Delete", "F2", "F5", "F1",
+                                "Versions", "Compare with adapter", "Escape", "Tab"})
+        EXPECT_TRUE(help.contains(covered)) << covered;
     EXPECT_TRUE(HelpDialog->HelpText->isReadOnly());
     EXPECT_EQ(HelpDialog->OkButton->text(), "&Ok");
 
@@ -72,19 +78,16 @@ TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
         [](QWidget*) { QTest::keyClick(HelpDialog->OkButton, Qt::Key_Return); },
         [](QWidget*) { HelpDialog->OkButton->click(); },
         [](QWidget* dialog) { dialog->close(); },
+        [](QWidget*) { QTest::keyClick(HelpDialog->OkButton, Qt::Key_Escape); },
+        [](QWidget*) { QTest::keyClick(HelpDialog->HelpText, Qt::Key_Escape); },
     };
     for (const auto& closer : closers) {
-        bool escapeKeptItOpen = false;
         OnNextModal([&](QWidget* dialog) {
             EXPECT_EQ(dialog, HelpDialog);
             EXPECT_EQ(HelpDialog->focusWidget(), HelpDialog->OkButton);
-            QTest::keyClick(HelpDialog->OkButton, Qt::Key_Escape);
-            QTest::keyClick(HelpDialog->HelpText, Qt::Key_Escape);
-            escapeKeptItOpen = dialog->isVisible();
             closer(dialog);
         });
         Form->HelpAction->trigger();
-        EXPECT_TRUE(escapeKeptItOpen);
         EXPECT_FALSE(HelpDialog->isVisible());
     }
 }
@@ -108,7 +111,7 @@ TEST_F(Dialogs, HelpShowsEveryLineWithoutScrolling)
         EXPECT_EQ(block.layout()->lineCount(), 1);
         EXPECT_LE(text->document()->documentLayout()->blockBoundingRect(block).bottom(), visibleBottom);
     }
-    EXPECT_EQ(blocks, 20);
+    EXPECT_EQ(blocks, 37);
     HelpDialog->hide();
 }
 

@@ -147,7 +147,8 @@ std::vector<std::string> Shown(const TBoxScript& script)
 
 TEST_F(EntryCommands, CreateAsksForANameAndFillsTheNewEntryFromTheDevice)
 {
-    for (const std::string name : {"Home", "", "caf\xE9", "with space", ".hidden"}) {
+    // (An empty name is refused in the name box: KeyboardWindowTest.)
+    for (const std::string name : {"Home", "caf\xE9", "with space", ".hidden"}) {
         SCOPED_TRACE("name \"" + name + "\"");
         EmptyWorkDir();
         WriteFile(WorkDir / "Other.Sipura", OldEntry);
@@ -300,13 +301,14 @@ TEST_F(EntryCommands, DeleteRemovesExactlyTheRowAndItsFile)
     EXPECT_EQ(Shown(script), std::vector<std::string>{"Warning: Are you sure you want to delete your Home configuration"});
     EXPECT_FALSE(fs::exists(WorkDir / rows[doomed].second));
     const std::string doomedFile = rows[doomed].second;
+    const std::string doomedName = rows[doomed].first;
     rows.erase(rows.begin() + doomed);
     EXPECT_EQ(Rows(), rows);
     // The deleted file's content is kept as its last version.
     EXPECT_EQ(Directory(), WithVersions({{rows[0].second, ReadFile(WorkDir / rows[0].second)},
                                          {rows[1].second, ReadFile(WorkDir / rows[1].second)}},
                                         doomedFile, {doomedFile == "Home.Sipura" ? "a=1\r\n" : "b=2\r\n"}));
-    EXPECT_EQ(Form->StatusText(), "");
+    EXPECT_EQ(Form->StatusText(), doomedName + " deleted");
 
     Run([&] { Form->DeleteEntry(-1); });  // a drag that began off any entry
     EXPECT_EQ(Rows(), rows);
@@ -486,7 +488,10 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
         // The new row stays with its empty file.
         EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}, {"New", "New.Sipura"}}));
         EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}, {"New.Sipura", ""}}));
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New failed");
+        // Beneath the text: the address and what failed.
+        EXPECT_EQ(script.Boxes[0].Extras.Informative,
+                  "Sipura at " + Form->DeviceAddress + ": Connecting to the device: Connection refused");
         ExpectCursorRestored();
     }
     {
@@ -498,7 +503,7 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
                   (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your Home configuration",
                                             "Error: Unable to get configuration from Sipura"}));
         EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
         ExpectCursorRestored();
     }
     {
@@ -509,9 +514,12 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
         EXPECT_EQ(Shown(script), (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your "
                                                            "current Sipura configuration with the Home configuration",
                                                            "Error: Unable to save configuration to Sipura"}));
-        // No page, no preview: the plain question.
-        EXPECT_EQ(script.Boxes[0].Extras.Informative, "");
-        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+        // No page, no preview: the plain question, saying why.
+        const std::string why = "Sipura at " + Form->DeviceAddress + ": Connecting to the device: Connection refused";
+        EXPECT_EQ(script.Boxes[0].Extras.Informative,
+                  "The adapter could not be read, so what will change is not known: " + why);
+        EXPECT_EQ(script.Boxes[1].Extras.Informative, why);
+        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura failed");
         ExpectCursorRestored();
     }
 }
@@ -532,9 +540,32 @@ TEST_F(EntryCommands, ADeviceThatRefusesTheUploadIsReportedInItsOwnBox)
     ASSERT_EQ(device.Received().size(), 2u);
     EXPECT_TRUE(StartsWith(device.Received()[1], "POST /admin/asipura.spa "));
     EXPECT_EQ(Describe(script.Boxes.back()), "Error: Unable to save configuration to Sipura");
+    EXPECT_EQ(script.Boxes.back().Extras.Informative,
+              "Sipura at " + device.Address() + ": The device answered with status 500");
     EXPECT_TRUE(script.Reports().empty());
-    EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+    EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura failed");
     ExpectCursorRestored();
+}
+
+// A page the adapter does not have: the box says so beneath its text, and
+// the status line says the command failed.
+TEST_F(EntryCommands, AMissingPageIsNamedBeneathTheErrorBox)
+{
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    TScriptedPeer device(Answer("404 Not Found", "no such page"));
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->FetchEntry(0, false); });
+
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(Describe(script.Boxes[1]), "Error: Unable to get configuration from Sipura");
+    EXPECT_EQ(script.Boxes[1].Extras.Informative,
+              "Sipura at " + device.Address() + ": The device answered with status 404");
+    EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
 }
 
 // A new entry whose first fetch failed has an empty file, and sending it
@@ -574,13 +605,13 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
     } cases[] = {
         {"page with an option not closed", Refresh, OldEntry, false,
          "<body><select name=\"12\"><option value=\"1\">Yes</select>", "Missing /OPTION tag.",
-         "Copying Sipura configuration to Home"},
+         "Copying Sipura configuration to Home failed"},
         {"page with a size that is not a number", Refresh, OldEntry, false,
          "<body><input name=\"46\" size=\"ten\" value=\"1\">", "'ten' is not a valid integer value.",
-         "Copying Sipura configuration to Home"},
-        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura.", "Copying Home to Sipura"},
-        {"line without =", Send, "46=1\r\nnothing\r\n", false, Page, "Missing \"=\"", "Copying Home to Sipura"},
-        {"bad escape", Send, "46=%4\r\n", false, Page, "Invalid hex digit.", "Copying Home to Sipura"},
+         "Copying Sipura configuration to Home failed"},
+        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura.", "Copying Home to Sipura failed"},
+        {"line without =", Send, "46=1\r\nnothing\r\n", false, Page, "Missing \"=\"", "Copying Home to Sipura failed"},
+        {"bad escape", Send, "46=%4\r\n", false, Page, "Invalid hex digit.", "Copying Home to Sipura failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -645,7 +676,7 @@ TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
     EXPECT_EQ(script.Reports(), (std::vector<std::string>{"Cannot create file New.Sipura.", noVersion, noVersion}));
     EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
     EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
-    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
     ExpectCursorRestored();
 }
 
@@ -677,7 +708,7 @@ TEST_F(EntryCommands, AnEntryFileThatCantBeWrittenOrDeleted)
         Run([&] { Form->FetchEntry(0, false); });
         EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Folder.Sipura."});
         EXPECT_EQ(device.Received().size(), 1u);
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Folder");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Folder failed");
         ExpectCursorRestored();
     }
     {
@@ -792,7 +823,6 @@ TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
         {"same name, device answers", "Home.Sipura", "Home", "Home", true, PageEntry},
         {"same name, device unreachable", "Home.Sipura", "Home", "Home", false, OldEntry},
         {"same name, other extension case", "Home.SIPURA", "Home", "Home", true, PageEntry},
-        {"empty name", ".Sipura", "", "", true, PageEntry},
         // The file the name gives is the listed file of another name.
         {"same file", "a.Sipura.Sipura", "a.Sipura", "a", true, PageEntry},
     };
@@ -817,9 +847,8 @@ TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
         // A replaced file's content is kept as its version.
         const std::map<std::string, std::string> listed{{c.Listed, c.After}};
         EXPECT_EQ(Directory(), c.After == OldEntry ? listed : WithVersions(listed, c.Listed, {OldEntry}));
-        EXPECT_EQ(Form->StatusText(), std::string(c.Reachable ? "Sipura configuration copied to "
-                                                              : "Copying Sipura configuration to ")
-                                          + c.Shown);
+        EXPECT_EQ(Form->StatusText(), c.Reachable ? "Sipura configuration copied to " + c.Shown
+                                                  : "Copying Sipura configuration to " + c.Shown + " failed");
         ExpectCursorRestored();
         Stop();
     }
@@ -887,16 +916,26 @@ TEST_F(EntryCommands, ALockedAdapterIsAnsweredWithTheLoginTyped)
         Stop();
         ExpectSecretsNowhere({password});
 
-        // A new run: the login box is cancelled.
+        // A new run: the login box is closed, which ends the command
+        // without an error box.
         Start();
         Form->DeviceAddress = simulator.Address();
         TBoxScript cancelled;
         cancelled.Answers = {TAnswer::Yes};
         cancelled.Logins = {std::nullopt};
         Run([&] { Form->FetchEntry(0, false); });
-        ASSERT_EQ(cancelled.Boxes.size(), 2u);
-        EXPECT_EQ(cancelled.Boxes[1].Text, "Unable to get configuration from Sipura");
+        EXPECT_EQ(cancelled.Boxes.size(), 1u);
         EXPECT_EQ(cancelled.LoginRequests.size(), 1u);
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Locked cancelled");
+        // Refused three times: the error box says the login was refused.
+        cancelled.Answers = {TAnswer::Yes};
+        cancelled.Logins = {TLoginAnswer{"admin", "wrong", false}, TLoginAnswer{"admin", "wrong", false},
+                            TLoginAnswer{"admin", "wrong", false}};
+        Run([&] { Form->FetchEntry(0, false); });
+        ASSERT_EQ(cancelled.Boxes.size(), 3u);
+        EXPECT_EQ(cancelled.Boxes[2].Text, "Unable to get configuration from Sipura");
+        EXPECT_EQ(cancelled.Boxes[2].Extras.Informative, "Sipura at " + simulator.Address()
+                                                             + ": the login was refused (The device answered with status 401)");
         Stop();
         fs::remove(WorkDir / "Locked.Sipura");
         fs::remove_all(WorkDir / "Versions");

@@ -138,7 +138,8 @@ TEST_F(SendCheck, ASettingTheAdapterIgnoresIsListedInAWarning)
                                  std::regex(".*\\(29064\\): the adapter has \"[^\"]*\", the entry \"ignored value\"")))
         << box.Extras.Informative;
     EXPECT_EQ(detailRows, 1);
-    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
+    // Until the next command, the status line says what did not take.
+    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura; 1 settings did not take");
 }
 
 TEST_F(SendCheck, AnAdapterSilentPastTheLimitIsSaidAndEscapeEndsTheCheckQuietly)

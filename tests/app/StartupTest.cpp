@@ -126,8 +126,8 @@ TEST_F(StartUp, WindowLayout)
     QStringList items;
     for (const QAction* action : Form->OptionsMenu->actions())
         items << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(Form->OptionsMenu->title(), "Options");
-    EXPECT_EQ(items, QStringList({"Configuration", "Help", QString::fromUtf8("Deleted entries…"), "-", "E&xit"}));
+    EXPECT_EQ(Form->OptionsMenu->title(), "&Options");
+    EXPECT_EQ(items, QStringList({"&Configuration", "&Help", QString::fromUtf8("&Deleted entries…"), "-", "E&xit"}));
 }
 
 // A long status text is cut at the line's width: the window neither grows

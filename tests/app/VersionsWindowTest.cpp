@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> MenuItems = {"Compare with adapter", "Compare with…", "Versions…", "Rename…"};
+const std::vector<std::string> MenuItems = {"Compare with adapter", "Compare with…", "Versions…",        "Rename…",
+                                            "Refresh from Adapter", "Write to Adapter…", "Delete"};
 
 const std::string Current = "46=now\r\n12=Yes|Yes=1|No=0\r\n";
 const std::string First = "46=first\r\n12=No|Yes=1|No=0\r\n7=x\r\n";  // 3 settings differ from Current
@@ -371,7 +372,7 @@ TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
     const QList<QAction*> options = Form->OptionsMenu->actions();
     ASSERT_EQ(options.size(), 5);
     EXPECT_EQ(options[2], Form->DeletedEntriesAction);
-    EXPECT_EQ(Text(options[2]->text()), "Deleted entries…");
+    EXPECT_EQ(Text(options[2]->text()), "&Deleted entries…");
     EXPECT_TRUE(options[3]->isSeparator());
     TChooserScript chooser;
     TBoxScript boxes;

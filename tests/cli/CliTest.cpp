@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -354,6 +357,35 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
     EXPECT_TRUE(fs::exists(Folder / "saved" / "good.Sipura"));
 }
 
+// The lines come in the list's order, though a slow adapter first in the
+// list ends after those below it.
+TEST_F(Cli, BackupPrintsItsLinesInListOrder)
+{
+    TSimulatorProcess slow(DOVRANI_SIMULATOR, {"--delay", "700"});
+    TSimulatorProcess quick(DOVRANI_SIMULATOR);
+    TClosedPort closed;
+    WriteBytes(Folder / "devices", "slow " + slow.Address() + "\nquick " + quick.Address() + "\ndead "
+                                       + closed.Address() + "\nquick2 " + quick.Address() + "\n");
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved", "--jobs", "4"});
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    std::istringstream lines(result.Out);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string outcome, name;
+        if (words >> outcome >> name && (outcome == "ok" || outcome == "FAILED"))
+            names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"slow", "quick", "dead", "quick2"})) << result.Out;
+}
+
+TEST_F(Cli, VersionIsPrinted)
+{
+    TCliResult result = Run({"--version"});
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_TRUE(std::regex_match(result.Out, std::regex("dovrani-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << result.Out;
+}
+
 TEST_F(Cli, BackupOfAllGoodAdaptersSucceeds)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
@@ -516,6 +548,9 @@ TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
     EXPECT_EQ(same.Out, "{\"left\": \"A\", \"right\": \"A\", \"count\": 0, \"changed\": 0, \"onlyLeft\": 0, "
                         "\"onlyRight\": 0,\n \"differences\": []}\n");
     EXPECT_EQ(Run({"diff", "A", "A"}).Out, "< A\n> A\nNo settings differ\n");
+    // As git diff --exit-code: 1 when the sides differ.
+    EXPECT_EQ(Run({"diff", "A", "B", "--exit-code"}).Status, 1);
+    EXPECT_EQ(Run({"diff", "A", "A", "--exit-code"}).Status, 0);
 
     EXPECT_EQ(Run({"diff", "A", "Missing"}).Status, 4);
     TClosedPort closed;
