@@ -9,6 +9,13 @@ namespace http = boost::beast::http;
 
 namespace {
 
+// Cookies are kept by host and port: two adapters behind one address (port
+// forwards of a router) are two sites with sessions of their own.
+std::string CookieSite(const TDeviceUrl& url)
+{
+    return url.Host + ":" + std::to_string(url.Port);
+}
+
 constexpr std::string_view Accept = "text/html, */*";
 constexpr std::string_view UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 // How long the body of a refused answer is still read before giving up on it.
@@ -128,7 +135,7 @@ std::string TDeviceHttp::RequestHead(std::string_view method, const TDeviceUrl& 
     AddLine(head, "Accept", Accept);
     AddLine(head, "User-Agent", UserAgent);
     AddLine(head, "Authorization", authorization);
-    AddLine(head, "Cookie", Cookies.Header(url.Host, url.Target, TCookieJar::TClock::now()));
+    AddLine(head, "Cookie", Cookies.Header(CookieSite(url), url.Target, TCookieJar::TClock::now()));
     head += "\r\n";
     return head;
 }
@@ -162,7 +169,7 @@ std::optional<std::string> TDeviceHttp::Exchange(const TDeviceUrl& url, const st
             const auto& header = answer->get();
             for (const auto& field : header) {
                 if (field.name() == http::field::set_cookie)
-                    Cookies.Store(url.Host, View(field.value()), TCookieJar::TClock::now());
+                    Cookies.Store(CookieSite(url), View(field.value()), TCookieJar::TClock::now());
                 if (field.name() == http::field::www_authenticate && header.result_int() == 401)
                     for (auto& challenge : ParseChallenges(View(field.value())))
                         challenges.push_back(std::move(challenge));
