@@ -199,6 +199,7 @@ int RunBackup(const std::vector<std::string>& words)
             names.Add(device);
             ++total;
         }
+        names.Check();
     }
     MakeFolder(*folder);
     TEntryVersions(*folder).RemoveLeftovers();

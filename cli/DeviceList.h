@@ -40,10 +40,14 @@ class TNamesSeen {
 public:
     explicit TNamesSeen(const std::string& path) : Path(path) {}
 
-    // Throws a usage error naming both lines when `device`'s name was seen.
+    // Notes `device`'s name, and the first name seen twice.
     void Add(const TDeviceLine& device);
+
+    // Throws a usage error naming both lines of the first name seen twice.
+    void Check() const;
 
 private:
     std::string Path;
+    std::string Twice;  // the error for the first name seen twice
     std::unordered_multimap<std::size_t, std::size_t> Lines;  // hash of a name, its line
 };

@@ -16,8 +16,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     // A writer of an entry another program is writing says so once, then
     // waits for it.
-    SetEntryLockWait(std::chrono::seconds(30), [](const std::string& entryFile, std::chrono::milliseconds waited) {
-        if (waited.count() == 0)
+    SetEntryLockWait(std::chrono::seconds(30), [](const std::string& entryFile, bool starting) {
+        if (starting)
             std::cerr << "dovrani-cli: waiting for another program writing " + Printable(entryFile) + "\n"
                       << std::flush;
     });

@@ -239,7 +239,7 @@ void TMainWindow::FormCreate()
     // program that writes an entry: the status line says so and the window
     // keeps painting.
     TEntryVersions().RemoveLeftovers();
-    SetEntryLockWait(EntryLockWait, [this](const std::string& entryFile, std::chrono::milliseconds) {
+    SetEntryLockWait(EntryLockWait, [this](const std::string& entryFile, bool) {
         SetStatusText("Waiting for another program writing " + entryFile);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });

@@ -17,6 +17,9 @@ namespace {
 constexpr auto WaitStep = std::chrono::milliseconds(100);
 
 std::mutex WaitSettingLock;
+// Held by the writer of this process that has the folder lock or waits for
+// it: the threads of one process take turns here.
+std::timed_mutex ProcessWriter;
 std::chrono::milliseconds WaitLimit = std::chrono::seconds(30);
 TEntryLockWaiter Waiter;
 
@@ -35,12 +38,12 @@ bool Acquire(int fd, int operation, const std::string& entryFile)
         limit = WaitLimit;
         waiting = Waiter;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const auto end = start + limit;
-    for (;;) {
-        if (waiting)
-            waiting(entryFile,
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (bool starting = true, first = true;; first = false) {
+        if (waiting && !first) {
+            waiting(entryFile, starting);
+            starting = false;
+        }
         const auto left = end - std::chrono::steady_clock::now();
         if (left <= decltype(left)::zero()) {
             errno = EWOULDBLOCK;
@@ -91,7 +94,15 @@ bool NoLocksHere(int error)
 } // namespace
 
 TEntryLock::TEntryLock(const std::string& folder, const std::string& entryFile, const std::string& failed)
+    : InProcess(ProcessWriter, std::defer_lock)
 {
+    std::chrono::milliseconds limit;
+    {
+        std::lock_guard<std::mutex> hold(WaitSettingLock);
+        limit = WaitLimit;
+    }
+    if (!InProcess.try_lock_for(limit))
+        throw std::runtime_error(failed + Why(EWOULDBLOCK, folder));
     Folder.Reset(OpenFolder(folder));
     if (!Folder.Opened())
         throw std::runtime_error(failed + "cannot open folder " + folder + " ("

@@ -12,14 +12,17 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 
-// How long a writer waits for another writer, and what it is told
-// meanwhile: `waiting` is called with the entry file's name and the time
-// waited so far (zero when the wait begins) about every 100 ms until the
-// wait ends (the window repaints its status line, the command line prints
-// one line). Process-wide; the default waits 30 s and says nothing.
-using TEntryLockWaiter = std::function<void(const std::string& entryFile, std::chrono::milliseconds waited)>;
+// How long a writer waits for another program writing in the folder, and
+// what it is told meanwhile: once the wait has lasted 100 ms, `waiting` is
+// called with the entry file's name (`starting` true the first time) and
+// then about every 100 ms until the wait ends (the window repaints its
+// status line, the command line prints one line). Writers of one process
+// wait for each other in turn without being told. Process-wide; the default
+// waits 30 s and says nothing.
+using TEntryLockWaiter = std::function<void(const std::string& entryFile, bool starting)>;
 void SetEntryLockWait(std::chrono::milliseconds limit, TEntryLockWaiter waiting);
 
 class TEntryLock {
@@ -34,6 +37,7 @@ public:
     TEntryLock& operator=(const TEntryLock&) = delete;
 
 private:
+    std::unique_lock<std::timed_mutex> InProcess;
     TFileDescriptor Folder;
 };
 

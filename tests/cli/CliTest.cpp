@@ -5,9 +5,11 @@
 #include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
+#include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
 #include "config/Sipura.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -445,7 +447,7 @@ TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
                         "2\n  < \"two\"\n  > \"zwei\"\n"
                         "3\n  < \"three\"\n  > \"No\"\n"
                         "4\n  < \"gone\"\n  > (none)\n"
-                        "5\n  < (none)\n  > \"caf\xe9\"\n"
+                        "5\n  < (none)\n  > \"caf\\xe9\"\n"
                         "4 settings differ (2 changed, 1 only in A, 1 only in B)\n");
 
     TCliResult json = Run({"diff", "A", "B", "--json"});
@@ -615,8 +617,8 @@ TEST_F(Cli, AnAdaptersOrAListsBytesNeverReachTheTerminalRaw)
 {
     const std::string hostile = "\x1b]0;owned\x07\x1b[2J\x9b" "2J\xc2\x9d" "0;t\xc2\x9c\xff";
     TSimulatorProcess good(DOVRANI_SIMULATOR);
-    WriteBytes(Folder / "bad.html", ChangedPage(good.Address(), "size=\"", "size=\"" + hostile));
-    TSimulatorProcess bad(DOVRANI_SIMULATOR, {(Folder / "bad.html").string()});
+    const std::string page = ChangedPage(good.Address(), "size=\"", "size=\"" + hostile);
+    TScriptedPeer bad("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
 
     // A page the scanner refuses, quoted in the error.
     TCliResult fetch = Run({"fetch", bad.Address(), "Home"});
@@ -681,9 +683,10 @@ TEST_F(Cli, ABackupKilledAtAnyMomentLeavesEveryEntryAndVersionWhole)
             EXPECT_TRUE(entry == old || entry == adapter) << "round " << round << ": " << file;
             if (!fs::exists(saved / "Versions" / file))
                 continue;
-            for (const auto& version : fs::directory_iterator(saved / "Versions" / file))
+            for (const auto& version : fs::directory_iterator(saved / "Versions" / file)) {
                 if (version.path().filename().string()[0] != '.')  // a version not yet linked in
                     EXPECT_EQ(ReadWholeFile(version.path()), old) << "round " << round << ": " << version.path();
+            }
         }
     }
 }

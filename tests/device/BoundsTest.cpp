@@ -104,7 +104,7 @@ TEST(Bounds, CookiesAreKeptByHostAndPort)
     TScriptedPeer first({{.Answers = {"HTTP/1.1 200 OK\r\nSet-Cookie: s=first; path=/\r\nContent-Length: 0\r\n\r\n"},
                           .CloseAfter = false},
                          {.Answers = {Ok}, .CloseAfter = false}});
-    TScriptedPeer second({{.Answers = {Ok}, .CloseAfter = false}});
+    TScriptedPeer second(std::vector<TScriptedPeer::TConnection>{{.Answers = {Ok}, .CloseAfter = false}});
     TDeviceHttp http;
     http.Fetch(first.Address());
     http.Fetch(second.Address());

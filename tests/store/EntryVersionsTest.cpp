@@ -305,8 +305,8 @@ TEST_F(EntryVersions, ASecondWriterWaitsAndKeepsTheFirstWritersResult)
     Write("Home.Sipura", "1=before\r\n");
     std::atomic<int> told{0};
     std::string toldOf;
-    SetEntryLockWait(std::chrono::seconds(20), [&](const std::string& file, std::chrono::milliseconds waited) {
-        if (waited.count() == 0)
+    SetEntryLockWait(std::chrono::seconds(20), [&](const std::string& file, bool starting) {
+        if (starting && told == 0)
             toldOf = file;
         ++told;
     });
