@@ -109,8 +109,10 @@ std::string TDeviceHttp::Run(std::string_view method, const std::string& url, st
             head = RequestHead("GET", where, "1.1", SendMade ? "keep-alive" : "", "", authorization);
         }
         std::vector<THttpChallenge> challenges;
-        if (auto answer = Exchange(where, head, body, isSend, challenges))
+        if (auto answer = Exchange(where, head, body, isSend, challenges)) {
+            Login.Accepted();
             return std::move(*answer);
+        }
         if (!Login.Refused(challenges, Credentials, address, where))
             throw DeviceError("The device answered with status 401");
     }
