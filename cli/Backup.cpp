@@ -8,6 +8,7 @@
 #include "device/DeviceHttp.h"
 #include "DeviceList.h"
 #include "Entries.h"
+#include "store/EntryVersions.h"
 #include "Terminal.h"
 
 #include <signal.h>
@@ -155,13 +156,13 @@ std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device
                                     const TCredentialSource& credentials, const std::string& pagePath)
 {
     const TAdapterPlace adapter{device.Address, device.PagePath.empty() ? pagePath : device.PagePath};
-    const std::string who = device.Name + " " + device.Address;
+    const std::string who = Printable(device.Name) + " " + Printable(device.Address);
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(device.Address, notes));
     std::pair<bool, std::string> result;
     try {
         std::size_t settings = FetchIntoEntry(http, adapter, folder, device.Name);
-        result = {true, "ok      " + who + ": Sipura configuration copied to " + device.Name + " ("
+        result = {true, "ok      " + who + ": Sipura configuration copied to " + Printable(device.Name) + " ("
                             + std::to_string(settings) + " settings)"};
     } catch (const DeviceError& e) {
         result = {false, "FAILED  " + who + ": " + ExchangeFailure("Unable to get configuration from Sipura", e, notes)};
@@ -191,14 +192,20 @@ int RunBackup(const std::vector<std::string>& words)
     const std::string pagePath = PagePathOption(arguments.Value("--page"));
     TCredentialSource credentials = CredentialsFrom(arguments);
 
-    // Every line is checked before any adapter is asked.
+    // Every line is checked before any adapter is asked; two adapters
+    // written into one entry would lose one of them.
     std::size_t total = 0;
     {
         TDeviceListReader reader(*list);
-        for (TDeviceLine device; reader.Next(device);)
+        TNamesSeen names(*list);
+        for (TDeviceLine device; reader.Next(device);) {
+            names.Add(device);
             ++total;
+        }
+        names.Check();
     }
     MakeFolder(*folder);
+    TEntryVersions(*folder).RemoveLeftovers();
 
     std::atomic<std::size_t> failed{0}, finished{0};
     TStopOnSignal stopOnSignal;
@@ -232,12 +239,12 @@ int RunBackup(const std::vector<std::string>& words)
         }
     }
     if (StopAsked) {
-        std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << *folder
+        std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << Printable(*folder)
                   << "; " << failed << " failed, " << total - finished << " not asked" << std::endl;
         return ExitRefused;
     }
     std::cout << "Backed up " << total - failed << " of " << total << " adapter" << (total == 1 ? "" : "s") << " into "
-              << *folder;
+              << Printable(*folder);
     if (failed > 0)
         std::cout << "; " << failed << " failed";
     std::cout << std::endl;

@@ -5,6 +5,7 @@
 #include "device/DeviceError.h"
 #include "Terminal.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -98,4 +99,30 @@ bool TDeviceListReader::Next(TDeviceLine& device)
         device.PagePath = std::move(pagePath);
         return true;
     }
+}
+
+void TNamesSeen::Add(const TDeviceLine& device)
+{
+    if (!Twice.empty())
+        return;
+    const std::size_t hash = std::hash<std::string>{}(device.Name);
+    const auto [first, last] = Lines.equal_range(hash);
+    for (auto seen = first; seen != last; ++seen) {
+        TDeviceListReader reader(Path);
+        TDeviceLine earlier;
+        while (reader.Next(earlier) && earlier.Number < seen->second) {
+        }
+        if (earlier.Number == seen->second && earlier.Name == device.Name) {
+            Twice = Path + ":" + std::to_string(device.Number) + ": the entry " + Printable(device.Name)
+                    + " is named on line " + std::to_string(earlier.Number) + " too: one entry holds one adapter";
+            return;
+        }
+    }
+    Lines.emplace(hash, device.Number);
+}
+
+void TNamesSeen::Check() const
+{
+    if (!Twice.empty())
+        throw UsageError(Twice);
 }

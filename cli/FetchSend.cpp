@@ -7,6 +7,7 @@
 #include "device/DeviceHttp.h"
 #include "device/PostTarget.h"
 #include "Entries.h"
+#include "store/EntryVersions.h"
 #include "Terminal.h"
 
 #include <unistd.h>
@@ -94,13 +95,14 @@ int RunFetch(const std::vector<std::string>& words)
     TDeviceHttp http;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(address, notes));
-    std::cout << "Copying Sipura configuration to " << name << std::endl;
+    std::cout << "Copying Sipura configuration to " << Printable(name) << std::endl;
+    TEntryVersions(".").RemoveLeftovers();
     try {
         FetchIntoEntry(http, adapter, ".", name);
     } catch (const DeviceError& e) {
         throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
     }
-    std::cout << "Sipura configuration copied to " << name << std::endl;
+    std::cout << "Sipura configuration copied to " << Printable(name) << std::endl;
     return ExitOk;
 }
 
@@ -133,17 +135,17 @@ int RunSend(const std::vector<std::string>& words)
     if (ask) {
         if (adapterSide)
             ShowSendPreview(*adapterSide, entry);
-        if (!AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + name
+        if (!AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + Printable(name)
                       + " configuration"))
             throw TCliError(ExitRefused, "not sent: not confirmed");
     }
 
-    std::cout << "Copying " << name << " to Sipura" << std::endl;
+    std::cout << "Copying " << Printable(name) << " to Sipura" << std::endl;
     try {
         http.SendTo(address, postUrl, entry.BuildPostData());
     } catch (const DeviceError& e) {
         throw TCliError(ExitFailed, ExchangeFailure("Unable to save configuration to Sipura", e, notes));
     }
-    std::cout << name << " copied to Sipura" << std::endl;
+    std::cout << Printable(name) << " copied to Sipura" << std::endl;
     return ExitOk;
 }

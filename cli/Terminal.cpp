@@ -19,23 +19,6 @@ bool AskYesNo(const std::string& question)
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-std::string Printable(std::string_view text)
-{
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            shown += "\\x";
-            shown += Hex[c >> 4];
-            shown += Hex[c & 0xF];
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
-
 TProgress::TProgress(std::size_t total)
     : Total(total), Drawing(IsTerminal(STDERR_FILENO))
 {

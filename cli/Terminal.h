@@ -3,6 +3,8 @@
 // steer the terminal.
 #pragma once
 
+#include "text/Printable.h"  // what prints an adapter's bytes
+
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -16,9 +18,6 @@ bool IsTerminal(int descriptor);
 // answer starting with "y" or "Y"; end of input counts as no.
 bool AskYesNo(const std::string& question);
 
-// `text` with every control byte (below 0x20, and 0x7F) written as \xNN,
-// so that nothing an adapter sends can move the cursor or change colours.
-std::string Printable(std::string_view text);
 
 // A progress bar on standard error, drawn only when it is a terminal, and
 // the lines printed on standard output between its updates. Safe to use

@@ -49,10 +49,8 @@ void CreateEmptyFile(const std::string& name)
     const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
     if (!isFileName)
         throw std::runtime_error("Cannot create file " + file);
-    struct stat status;
-    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        TEntryVersions().Keep(file, ReadWholeFile(file));
-    ReplaceFileContent(file, {});
+    // What a file of that name held is kept as a version first.
+    TEntryVersions().Replace(file, {});
 }
 
 }  // namespace

@@ -214,7 +214,9 @@ void RenameEntry(TCommandHost& host, int index)
     const std::string name = host.EntryName(index);
     const std::string file = host.EntryFile(index);
     const auto entered = InputBox("Enter the new name for this configuration", "Name", name, EntryNameProblem);
-    if (!entered || *entered == name)
+    // OK on the name as shown renames nothing, also where the box could
+    // not show the name's bytes as they are.
+    if (!entered || *entered == name || *entered == UneditedInput(name))
         return;
     const std::string newFile = *entered + file.substr(name.size());
     TEntryVersions().Rename(file, newFile);

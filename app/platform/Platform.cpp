@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "text/Printable.h"
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -50,8 +52,15 @@ protected:
     }
 };
 
-TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text, const TBoxExtras& extras = {})
+TAnswer RunBox(TMsgKind kind, const std::string& rawTitle, const std::string& rawText,
+               const TBoxExtras& rawExtras = {})
 {
+    // Names, values and messages can hold an adapter's or a file's bytes:
+    // shown as text, the box's own line breaks kept.
+    const std::string title = Printable(rawTitle);
+    const std::string text = Printable(rawText, TLineBreaks::Keep);
+    TBoxExtras extras = rawExtras;
+    extras.Informative = Printable(rawExtras.Informative, TLineBreaks::Keep);
     if (BoxAnswerer) {
         TArrowCursor arrow;
         return BoxAnswerer(TBoxRequest{kind, title, text, extras});
@@ -125,6 +134,11 @@ const char* KindTitle(TMsgKind kind)
 }
 
 }  // namespace
+
+std::string UneditedInput(const std::string& value)
+{
+    return FromQt(ToQt(value));
+}
 
 TAnswer ShowMessageBox(const std::string& text, TMsgKind kind)
 {

@@ -6,8 +6,10 @@
 #include "platform/Pictures.h"
 #include "platform/Platform.h"
 #include "platform/GradientControls.h"
+#include "store/EntryVersions.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -227,6 +229,13 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+
+// How long a command waits for another program writing in the folder.
+constexpr std::chrono::seconds EntryLockWait{30};
+
+} // namespace
+
 void TMainWindow::FormCreate()
 {
     HTTP.Credentials = Exchanges->OnOwnThread(
@@ -236,6 +245,14 @@ void TMainWindow::FormCreate()
     ShowAddressInTitle();
     DeviceConfig = std::make_unique<TSipura>();
     ScanEntries();
+    // What a writer that crashed left, and a writer waiting for another
+    // program that writes an entry: the status line says so and the window
+    // keeps painting.
+    TEntryVersions().RemoveLeftovers();
+    SetEntryLockWait(EntryLockWait, [this](const std::string& entryFile, bool) {
+        SetStatusText("Waiting for another program writing " + entryFile);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     WatchFolder();
 }
 
@@ -276,6 +293,7 @@ void TMainWindow::ScanEntries()
 
 void TMainWindow::FormDestroy()
 {
+    SetEntryLockWait(EntryLockWait, nullptr);
     if (IniFile)
         WriteSettings();
     IniFile.reset();

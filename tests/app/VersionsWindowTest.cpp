@@ -363,6 +363,24 @@ TEST_F(VersionsWindow, RenameMovesTheFileAndItsVersions)
     EXPECT_GE(RowOf("Office"), 0);
 }
 
+TEST_F(VersionsWindow, RenameWithTheNameAsShownRenamesNothing)
+{
+    // A name that is no text in the local encoding: the box shows it as well
+    // as it can, and OK on that text is no new name.
+    const std::string name = "caf\xE9";
+    WriteFile(WorkDir / (name + ".Sipura"), Current);
+    Start();
+    TBoxScript boxes;
+    boxes.Names = {UneditedInput(name)};
+    Form->EntryList->setCurrentRow(RowOf(name));
+    QTest::keyClick(Form->EntryList, Qt::Key_F2);
+    ASSERT_EQ(boxes.Inputs.size(), 1u);
+    EXPECT_EQ(boxes.Inputs[0].Value, name);
+    EXPECT_EQ(ReadFile(WorkDir / (name + ".Sipura")), Current);
+    EXPECT_EQ(Form->EntryFile(RowOf(name)), name + ".Sipura");
+    EXPECT_TRUE(boxes.Reports().empty());
+}
+
 TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
 {
     const std::string bytes = "46=caf\xE9\r\n12=Yes|Yes=1|No=0\r\n";

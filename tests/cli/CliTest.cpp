@@ -7,20 +7,29 @@
 #include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
+#include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
 #include "config/Sipura.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
+#include <thread>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -530,7 +539,7 @@ TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
                         "2\n  < \"two\"\n  > \"zwei\"\n"
                         "3\n  < \"three\"\n  > \"No\"\n"
                         "4\n  < \"gone\"\n  > (none)\n"
-                        "5\n  < (none)\n  > \"caf\xe9\"\n"
+                        "5\n  < (none)\n  > \"caf\\xe9\"\n"
                         "4 settings differ (2 changed, 1 only in A, 1 only in B)\n");
 
     TCliResult json = Run({"diff", "A", "B", "--json"});
@@ -764,6 +773,153 @@ TEST_F(Cli, RouterWithoutItsVoicePageReadsTheNetworkSettings)
     TCliResult sent = Run({"send", simulator.Address(), "Net", "--yes"});
     EXPECT_EQ(sent.Status, 1);
     EXPECT_NE(sent.Err.find("status 404"), std::string::npos) << sent.Err;
+}
+
+// The adapter's page with `from` replaced by `to` once, served by a
+// simulator of its own.
+std::string ChangedPage(const std::string& address, const std::string& from, const std::string& to)
+{
+    TDeviceHttp http;
+    std::string page = http.Fetch(address);
+    const auto at = page.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return page.replace(at, from.size(), to);
+}
+
+// Nothing in `text` that a terminal reads as anything but a character:
+// printable ASCII and line breaks only (the command line escapes the rest).
+bool OnlyPlainText(const std::string& text)
+{
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\n') || c >= 0x7F)
+            return false;
+    return true;
+}
+
+TEST_F(Cli, TwoFetchesOfOneEntryAtOnceLoseNothing)
+{
+    TSimulatorProcess first(DOVRANI_SIMULATOR);
+    WriteBytes(Folder / "second.html", ChangedPage(first.Address(), "\" maxlength=2047>", "2\" maxlength=2047>"));
+    TSimulatorProcess second(DOVRANI_SIMULATOR, {(Folder / "second.html").string()});
+    const std::string start = "1=start\r\n", one = AdapterEntry(first.Address()), two = AdapterEntry(second.Address());
+    ASSERT_NE(one, two);
+    WriteBytes(Folder / "Home.Sipura", start);
+
+    for (int round = 0; round < 8; ++round) {
+        TCliResult a, b;
+        std::thread other([&] { b = Run({"fetch", second.Address(), "Home"}); });
+        a = Run({"fetch", first.Address(), "Home"});
+        other.join();
+        ASSERT_EQ(a.Status, 0) << a.Err;
+        ASSERT_EQ(b.Status, 0) << b.Err;
+    }
+    // Every content the entry held, oldest first: each one replaced by
+    // another is kept once, so no two in a row are the same. Two writers
+    // keeping the same old content (and losing a page) would show as two.
+    std::vector<fs::path> versions;
+    for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Home.Sipura"))
+        versions.push_back(item.path());
+    std::sort(versions.begin(), versions.end());
+    std::vector<std::string> held;
+    for (const auto& version : versions)
+        held.push_back(ReadWholeFile(version));
+    held.push_back(ReadWholeFile(Folder / "Home.Sipura"));
+    ASSERT_GE(held.size(), 2u);
+    EXPECT_EQ(held.front(), start);
+    for (std::size_t i = 1; i < held.size(); ++i) {
+        EXPECT_TRUE(held[i] == one || held[i] == two) << i;
+        EXPECT_NE(held[i], held[i - 1]) << "the same content kept twice in a row at " << i;
+    }
+}
+
+TEST_F(Cli, BackupRefusesAListThatNamesOneEntryTwice)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    WriteBytes(Folder / "devices", "front " + simulator.Address() + "\n# the back\nback " + simulator.Address()
+                                       + "\n\n  front\t" + simulator.Address() + "\nFront " + simulator.Address() + "\n");
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Err, "dovrani-cli: devices:5: the entry front is named on line 1 too: one entry holds one adapter\n");
+    EXPECT_EQ(result.Out, "");
+    EXPECT_FALSE(fs::exists(Folder / "saved"));
+}
+
+TEST_F(Cli, AnAdaptersOrAListsBytesNeverReachTheTerminalRaw)
+{
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\x9b" "2J\xc2\x9d" "0;t\xc2\x9c\xff";
+    TSimulatorProcess good(DOVRANI_SIMULATOR);
+    const std::string page = ChangedPage(good.Address(), "size=\"", "size=\"" + hostile);
+    TScriptedPeer bad("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
+
+    // A page the scanner refuses, quoted in the error.
+    TCliResult fetch = Run({"fetch", bad.Address(), "Home"});
+    EXPECT_EQ(fetch.Status, 4);
+    EXPECT_NE(fetch.Err.find("\\x1b]0;owned\\x07\\x1b[2J\\x9b2J\\xc2\\x9d0;t\\xc2\\x9c\\xff"), std::string::npos)
+        << fetch.Err;
+
+    // Entries whose names and values hold them, compared.
+    WriteBytes(Folder / "Evil.Sipura", "%1B%5D0%3Bx%07=%1B%5B2J%9B%C2%9B\r\n1=%1B%5D0%3Bt%07\r\n");
+    WriteBytes(Folder / "Home.Sipura", "1=plain\r\n");
+    TCliResult diff = Run({"diff", "Evil", "Home"});
+    EXPECT_EQ(diff.Status, 0) << diff.Err;
+    EXPECT_NE(diff.Out.find("\\x1b]0;t\\x07"), std::string::npos) << diff.Out;
+
+    // A list whose names hold them, backed up.
+    WriteBytes(Folder / "devices", "ev\x1b]0;x\x07il\xc2\x9b " + good.Address() + "\n");
+    TCliResult backup = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(backup.Status, 0) << backup.Err;
+    EXPECT_NE(backup.Out.find("ok      ev\\x1b]0;x\\x07il\\xc2\\x9b "), std::string::npos) << backup.Out;
+
+    for (const TCliResult* result : {&fetch, &diff, &backup}) {
+        EXPECT_TRUE(OnlyPlainText(result->Out)) << result->Out;
+        EXPECT_TRUE(OnlyPlainText(result->Err)) << result->Err;
+    }
+}
+
+TEST_F(Cli, ABackupKilledAtAnyMomentLeavesEveryEntryAndVersionWhole)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--delay", "20"});
+    const std::string adapter = AdapterEntry(simulator.Address());
+    constexpr int count = 24;
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += "a" + std::to_string(i) + " " + simulator.Address() + "\n";
+    WriteBytes(Folder / "devices", list);
+    const fs::path saved = Folder / "saved";
+    const std::string listPath = (Folder / "devices").string(), savedPath = saved.string();
+
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 6; ++round) {
+        fs::remove_all(saved);
+        fs::create_directory(saved);
+        for (int i = 0; i < count; ++i)
+            WriteBytes(saved / ("a" + std::to_string(i) + ".Sipura"), "n=old" + std::to_string(i) + "\r\n");
+
+        const char* argv[] = {DOVRANI_CLI, "backup", "--list", listPath.c_str(), "--dir", savedPath.c_str(),
+                              "--jobs", "4", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, DOVRANI_CLI, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 250)(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+
+        for (int i = 0; i < count; ++i) {
+            const std::string file = "a" + std::to_string(i) + ".Sipura", old = "n=old" + std::to_string(i) + "\r\n";
+            const std::string entry = ReadWholeFile(saved / file);
+            EXPECT_TRUE(entry == old || entry == adapter) << "round " << round << ": " << file;
+            if (!fs::exists(saved / "Versions" / file))
+                continue;
+            for (const auto& version : fs::directory_iterator(saved / "Versions" / file)) {
+                if (version.path().filename().string()[0] != '.')  // a version not yet linked in
+                    EXPECT_EQ(ReadWholeFile(version.path()), old) << "round " << round << ": " << version.path();
+            }
+        }
+    }
 }
 
 } // namespace

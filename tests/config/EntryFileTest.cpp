@@ -87,16 +87,16 @@ TEST_F(EntryFile, WritesOneEscapedLinePerField)
                       "latin=\xA9\xE9\r\n");
 }
 
-TEST_F(EntryFile, EmptyListWritesNoBytesAndOwnerOnlyFile)
+TEST_F(EntryFile, EmptyListWritesNoBytesAndTheFileKeepsItsMode)
 {
     Write("old content\r\n");
-    ::chmod(Path.c_str(), 0644);
+    ::chmod(Path.c_str(), 0644);  // the owner's choice, kept by a replace
     TSipura sipura;
     sipura.SaveToFile(Path);
     EXPECT_EQ(Read(), "");
     struct stat info {};
     ASSERT_EQ(::stat(Path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
 }
 

@@ -100,4 +100,20 @@ TEST(Bounds, CookieLineStaysUnderSixteenKiB)
     EXPECT_NE(line.find("; c15="), std::string::npos);
 }
 
+// Two adapters behind one address, on two ports: each keeps its own
+// session.
+TEST(Bounds, CookiesAreKeptByHostAndPort)
+{
+    TScriptedPeer first({{.Answers = {"HTTP/1.1 200 OK\r\nSet-Cookie: s=first; path=/\r\nContent-Length: 0\r\n\r\n"},
+                          .CloseAfter = false},
+                         {.Answers = {Ok}, .CloseAfter = false}});
+    TScriptedPeer second(std::vector<TScriptedPeer::TConnection>{{.Answers = {Ok}, .CloseAfter = false}});
+    TDeviceHttp http;
+    http.Fetch(first.Address());
+    http.Fetch(second.Address());
+    http.Fetch(first.Address());
+    EXPECT_EQ(CookieLine(second.Received().at(0)), "");
+    EXPECT_EQ(CookieLine(first.Received().at(1)), "s=first");
+}
+
 } // namespace
