@@ -226,7 +226,7 @@ TEST_F(EntryCommands, RefreshWithAPageWithoutSettingsOrCutShortKeepsTheEntry)
         EXPECT_EQ(Shown(script), (std::vector<std::string>{
                                      "Confirmation: Are you sure you want to overwrite your Home configuration",
                                      "Error: Unable to get configuration from Sipura"}));
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
         ExpectCursorRestored();
     }
 }
@@ -461,7 +461,7 @@ TEST_F(EntryCommands, CancelOrClosingTheWindowDuringTheWriteEndsIt)
         EXPECT_TRUE(StartsWith(received[1], "POST /admin/asipura.spa HTTP/1.0\r\n")) << received[1];
         EXPECT_EQ(received[1].substr(received[1].find("\r\n\r\n") + 4), PageBody);
         EXPECT_EQ(script.Boxes.size(), 1u);  // the question only
-        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+        EXPECT_EQ(Form->StatusText(), "Writing Home was cancelled: the adapter may have taken it; nothing was checked");
         EXPECT_TRUE(Form->isVisible());
         EXPECT_FALSE(Form->Exchanges->IsRunning());
         EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), PageEntry);
