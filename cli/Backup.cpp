@@ -178,7 +178,7 @@ std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device
 
 int RunBackup(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, {"--list", "--dir", "--jobs", "--page", "--password-file"});
+    TArguments arguments(words, {"--help", "--allow-basic"}, {"--list", "--dir", "--jobs", "--page", "--password-file"});
     if (arguments.Has("--help"))
         return ShowHelp(BackupHelp);
     const char* usage = "dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--page PATH] [--password-file FILE]";

@@ -23,6 +23,7 @@ TCredentialSource CredentialsFrom(const TArguments& arguments)
 {
     TCredentialSource source(arguments.Value("--password-file").value_or(""),
                              [](const char* name) { return std::getenv(name); });
+    source.AllowBasic = arguments.Has("--allow-basic");
 #ifdef DOVRANI_KEYRING
     // Opened at the first look-up; closed with the command, before the
     // program's own end.

@@ -82,8 +82,11 @@ TCredentialsProvider TCredentialSource::Provider(const std::string& address, TLo
     return [this, address, &notes](const TCredentialRequest& request) -> std::optional<TCredentials> {
         notes.Asked = true;
         notes.Realm = request.Realm;
+        // A Basic challenge after Digest credentials were sent is the
+        // adapter changing its scheme, not refusing the password.
+        const bool schemeChanged = notes.GivenScheme == "Digest" && request.Scheme == "Basic";
         // The same credentials again would be refused again.
-        if (request.Refused) {
+        if (request.Refused && !schemeChanged) {
             notes.Refused = true;
             return std::nullopt;
         }
@@ -93,13 +96,28 @@ TCredentialsProvider TCredentialSource::Provider(const std::string& address, TLo
             credentials = Keyring(address);
             notes.Source = "the keyring";
         }
+        bool keptForDigest = credentials && credentials->Scheme == "Digest";
+        {
+            std::lock_guard<std::mutex> hold(DigestAnswered->Lock);
+            keptForDigest = keptForDigest || DigestAnswered->Addresses.count(address) > 0;
+            if (credentials && request.Scheme == "Digest")
+                DigestAnswered->Addresses.insert(address);
+        }
+        if (credentials && request.Scheme == "Basic" && keptForDigest && !AllowBasic) {
+            notes.PlainTextRefused = true;
+            return std::nullopt;
+        }
         notes.Answered = credentials.has_value();
+        notes.GivenScheme = request.Scheme;
         return credentials;
     };
 }
 
 std::string TLoginNotes::Hint() const
 {
+    if (PlainTextRefused)
+        return "the adapter now asks for a plain-text login (Basic): the password would cross the network "
+               "readable; give --allow-basic to send it anyway";
     if (Refused)
         return "the adapter refused the login (password from " + Source + ")";
     if (Asked && !Answered)

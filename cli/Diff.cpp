@@ -9,7 +9,7 @@
 
 int RunDiff(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--json", "--exit-code"}, {"--password-file", "--page"});
+    TArguments arguments(words, {"--help", "--json", "--exit-code", "--allow-basic"}, {"--password-file", "--page"});
     if (arguments.Has("--help"))
         return ShowHelp(DiffHelp);
     const auto& operands =

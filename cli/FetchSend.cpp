@@ -82,7 +82,7 @@ void ShowSendPreview(const TConfigurationSide& adapter, const TSipura& entry)
 
 int RunFetch(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, PageAndPasswordOptions);
+    TArguments arguments(words, {"--help", "--allow-basic"}, PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(FetchHelp);
     const auto& operands = arguments.Operands(2, "dovrani-cli fetch ADDRESS NAME [--page PATH] [--password-file FILE]");
@@ -108,7 +108,7 @@ int RunFetch(const std::vector<std::string>& words)
 
 int RunSend(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes"}, PageAndPasswordOptions);
+    TArguments arguments(words, {"--help", "--yes", "--allow-basic"}, PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(SendHelp);
     const auto& operands =

@@ -18,8 +18,10 @@ const char* const ProgramHelp =
     "                              save every adapter of a list, N at a time\n"
     "\n"
     "Every command takes --password-file FILE for adapters that ask for a\n"
-    "login and --page PATH for an adapter whose page is not at /admin/advanced;\n"
-    "see 'dovrani-cli COMMAND --help' and the manual page dovrani-cli(1).\n"
+    "login, --allow-basic to send a login known for Digest to an adapter that\n"
+    "now asks for Basic, and --page PATH for an adapter whose page is not at\n"
+    "/admin/advanced;"
+    " see 'dovrani-cli COMMAND --help' and the manual page dovrani-cli(1).\n"
     "\n"
     "Exit status: 0 done, 1 an exchange with an adapter failed, 2 usage error,\n"
     "3 refused, not confirmed or stopped, 4 a local file can't be read or written.\n";
@@ -39,7 +41,11 @@ const char* const FetchHelp =
     "                         voice settings at /admin/voice/advanced)\n"
     "  --password-file FILE   the adapter's login: first line the password,\n"
     "                         optional second line the user (default admin);\n"
-    "                         the file must be mode 0600\n";
+    "                         the file must be mode 0600\n"
+    "  --allow-basic          send a login known for Digest (remembered so in\n"
+    "                         the keyring, or given to Digest before in this\n"
+    "                         command) when the adapter now asks for Basic,\n"
+    "                         which sends the password readable\n";
 
 const char* const SendHelp =
     "usage: dovrani-cli send ADDRESS NAME [--yes] [--page PATH] [--password-file FILE]\n"
@@ -52,7 +58,8 @@ const char* const SendHelp =
     "\n"
     "  --yes                  write without asking\n"
     "  --page PATH            where the adapter's page is (see fetch --help)\n"
-    "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n";
+    "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n"
+    "  --allow-basic          see dovrani-cli fetch --help\n";
 
 const char* const DiffHelp =
     "usage: dovrani-cli diff A B [--json] [--exit-code] [--page PATH] [--password-file FILE]\n"
@@ -68,7 +75,8 @@ const char* const DiffHelp =
     "  --json                 print the differences as JSON for scripts\n"
     "  --exit-code            exit 1 when A and B differ, 0 when they don't\n"
     "  --page PATH            where an adapter's page is (see fetch --help)\n"
-    "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n";
+    "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n"
+    "  --allow-basic          see dovrani-cli fetch --help\n";
 
 const char* const BackupHelp =
     "usage: dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--page PATH]\n"
@@ -88,4 +96,5 @@ const char* const BackupHelp =
     "  --jobs N               adapters asked at once, 1 to 256 (default 8)\n"
     "  --page PATH            where the page is for lines without PAGE\n"
     "                         (default /admin/advanced)\n"
-    "  --password-file FILE   the adapters' login (see dovrani-cli fetch --help)\n";
+    "  --password-file FILE   the adapters' login (see dovrani-cli fetch --help)\n"
+    "  --allow-basic          see dovrani-cli fetch --help\n";

@@ -70,6 +70,9 @@ TLoginDialog::TLoginDialog(const TLoginRequest& request, QWidget* parent) : QDia
     Prompt = PlainLabel(PromptText(request));
     Refusal = PlainLabel("The adapter refused the user name or password.");
     Refusal->setVisible(request.Refused);
+    PlainTextNote = PlainLabel("The adapter now asks for a plain-text login: "
+                               "the password would cross the network readable.");
+    PlainTextNote->setVisible(request.PlainText);
 
     UserEdit = new QLineEdit(ToQt(request.User));
     PasswordEdit = new QLineEdit;
@@ -94,6 +97,7 @@ TLoginDialog::TLoginDialog(const TLoginRequest& request, QWidget* parent) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Prompt);
     layout->addWidget(Refusal);
+    layout->addWidget(PlainTextNote);
     layout->addLayout(fields);
     layout->addWidget(RememberBox);
     layout->addWidget(RememberNote);

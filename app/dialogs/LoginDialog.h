@@ -20,6 +20,9 @@ struct TLoginRequest {
     bool Refused = false;
     bool CanRemember = false;
     std::string WhyNotRemember;
+    // The login known for the address was kept for Digest, and the adapter
+    // now asks for Basic, which sends the password readable.
+    bool PlainText = false;
 };
 
 // What the user gave: the password only ever lives in memory here.
@@ -53,6 +56,7 @@ public:
 
     QLabel* Prompt;         // which adapter asks, and for which realm
     QLabel* Refusal;        // shown when the adapter refused the last try
+    QLabel* PlainTextNote;  // shown when the adapter now asks for a plain-text login
     QLineEdit* UserEdit;
     QLineEdit* PasswordEdit;
     QCheckBox* RememberBox;

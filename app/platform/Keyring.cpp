@@ -17,21 +17,38 @@ QString AddressKey(const std::string& address)
     return QString::fromLatin1(bytes.toPercentEncoding(":[]@"));
 }
 
-// The secret: the user name, a NUL byte, the password.
+// The schemes a secret may name after the password.
+const char* const KnownSchemes[] = {"Digest", "Basic"};
+
+// The secret: the user name, a NUL byte, the password; then, when the scheme
+// the login worked with is known, a NUL byte and its name. A secret kept
+// before schemes were recorded has no scheme and reads as it always did.
 QByteArray Secret(const TCredentials& credentials)
 {
     QByteArray secret(credentials.User.data(), static_cast<qsizetype>(credentials.User.size()));
     secret.append('\0');
     secret.append(credentials.Password.data(), static_cast<qsizetype>(credentials.Password.size()));
+    for (const char* scheme : KnownSchemes)
+        if (credentials.Scheme == scheme)
+            secret.append('\0').append(scheme);
     return secret;
 }
 
-std::optional<TCredentials> FromSecret(const QByteArray& secret)
+std::optional<TCredentials> FromSecret(QByteArray secret)
 {
     const qsizetype split = secret.indexOf('\0');
     if (split < 0)
         return std::nullopt;
-    return TCredentials{secret.left(split).toStdString(), secret.mid(split + 1).toStdString()};
+    std::string scheme;
+    for (const char* known : KnownSchemes) {
+        const QByteArray tail = QByteArray(1, '\0') + known;
+        if (secret.size() - tail.size() > split && secret.endsWith(tail)) {
+            secret.chop(tail.size());
+            scheme = known;
+            break;
+        }
+    }
+    return TCredentials{secret.left(split).toStdString(), secret.mid(split + 1).toStdString(), scheme};
 }
 
 template <class TJob>

@@ -1,5 +1,6 @@
 // The adapter logins kept in the desktop keyring (the Secret Service, through
-// QtKeychain), one per device address: the user name and the password.
+// QtKeychain), one per device address: the user name, the password and the
+// scheme the login worked with.
 //
 // Each call waits for the keyring's answer in a local event loop, so the
 // window keeps painting meanwhile; user input waits. A keyring that fails

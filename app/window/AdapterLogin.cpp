@@ -6,19 +6,23 @@
 std::optional<TCredentials> TAdapterLogin::Answer(const TCredentialRequest& request)
 {
     TKnown& known = Known[request.Address];
-    if (request.Refused) {
+    if (!request.Refused && !known.Credentials && !known.KeyringRead) {
+        known.KeyringRead = true;
+        known.Credentials = Keyring.Read(request.Address);
+        if (known.Credentials)
+            known.User = known.Credentials->User;
+    }
+    // A password kept for Digest never crossed the network readable; an
+    // adapter that now asks for Basic gets it only once the user says so.
+    const bool plainText = request.Scheme == "Basic" && known.Credentials && known.Credentials->Scheme == "Digest";
+    if (request.Refused && !plainText) {
         // What was given is wrong: never given again, never kept.
         known.Credentials.reset();
         ToRemember.reset();
-    } else {
-        if (!known.Credentials && !known.KeyringRead) {
-            known.KeyringRead = true;
-            known.Credentials = Keyring.Read(request.Address);
-            if (known.Credentials)
-                known.User = known.Credentials->User;
-        }
-        if (known.Credentials)
-            return known.Credentials;
+    } else if (known.Credentials && !plainText) {
+        if (known.Credentials->Scheme != "Digest")
+            known.Credentials->Scheme = request.Scheme;
+        return known.Credentials;
     }
 
     if (Tries >= MaxTries) {
@@ -27,8 +31,10 @@ std::optional<TCredentials> TAdapterLogin::Answer(const TCredentialRequest& requ
     }
     ++Tries;
     const bool canRemember = Keyring.Usable();
-    const auto typed = LoginBox(TLoginRequest{request.Address, request.Realm, known.User, request.Refused,
-                                              canRemember, canRemember ? std::string() : Keyring.WhyNot()});
+    TLoginRequest asked{request.Address, request.Realm, known.User, request.Refused && !plainText,
+                        canRemember, canRemember ? std::string() : Keyring.WhyNot()};
+    asked.PlainText = plainText;
+    const auto typed = LoginBox(asked);
     if (!typed) {
         GivenUp = true;
         ClosedByUser = true;
@@ -36,7 +42,7 @@ std::optional<TCredentials> TAdapterLogin::Answer(const TCredentialRequest& requ
     }
 
     known.User = typed->User;
-    known.Credentials = TCredentials{typed->User, typed->Password};
+    known.Credentials = TCredentials{typed->User, typed->Password, request.Scheme};
     if (typed->Remember)
         ToRemember = request.Address;
     else

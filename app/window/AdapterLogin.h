@@ -2,7 +2,8 @@
 // what is known for the address is given without asking (typed earlier in
 // this run, or kept in the keyring); otherwise, and whenever the adapter
 // refused what was given, the user is asked with the login box, at most
-// three times in one entry command.
+// three times in one entry command. A login known for Digest is not given
+// to a Basic challenge: the box asks, saying the password would go readable.
 //
 // A password the user asked to remember goes into the keyring only once an
 // exchange with it has gone through; until then, and when the keyring can't

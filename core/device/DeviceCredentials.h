@@ -10,6 +10,10 @@
 struct TCredentials {
     std::string User;
     std::string Password;
+    // The scheme these were given for or worked with ("Digest" or "Basic");
+    // empty when not known. A password kept for Digest never went over the
+    // network readable, so it is not sent as Basic without asking.
+    std::string Scheme = {};
 };
 
 // What the adapter asked for.

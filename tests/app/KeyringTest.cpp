@@ -134,3 +134,32 @@ TEST_F(KeyringLogins, KeptOnlyWhenAskedForAndTakenByTheAdapter)
 }
 
 }  // namespace
+
+// A kept login carries the scheme it worked with; one kept before schemes
+// were recorded reads as it always did and goes to Basic as before, while
+// one kept for Digest makes a Basic challenge ask first.
+TEST_F(KeyringLogins, AKeptLoginCarriesItsSchemeAndDigestOnesAskBeforeBasic)
+{
+    const TCredentialRequest basic{Address, "spa admin", "Basic", false};
+    TKeyring keyring;
+    keyring.Store(Address, TCredentials{"root", Password});
+    auto old = Kept();
+    ASSERT_TRUE(SameCredentials(old, "root", Password));
+    EXPECT_EQ(old->Scheme, "");
+    Form->Login.StartCommand();
+    EXPECT_TRUE(SameCredentials(Form->HTTP.Credentials(basic), "root", Password));
+    EXPECT_TRUE(Script.LoginRequests.empty());
+
+    keyring.Store(Address, TCredentials{"root", Password, "Digest"});
+    auto digest = Kept();
+    ASSERT_TRUE(SameCredentials(digest, "root", Password));
+    EXPECT_EQ(digest->Scheme, "Digest");
+    Restart();
+    Script.Logins = {std::nullopt};
+    Form->Login.StartCommand();
+    EXPECT_FALSE(Form->HTTP.Credentials(basic));
+    ASSERT_EQ(Script.LoginRequests.size(), 1u);
+    EXPECT_TRUE(Script.LoginRequests[0].PlainText);
+    EXPECT_EQ(Script.LoginRequests[0].User, "root");
+    EXPECT_TRUE(SameCredentials(Challenge(), "root", Password));
+}

@@ -3,6 +3,7 @@
 // adapter asks for a login.
 #include "BoxScript.h"
 #include "dialogs/LoginDialog.h"
+#include "ScriptedPeer.h"
 #include "WindowFixture.h"
 #include "platform/GradientControls.h"
 
@@ -187,3 +188,51 @@ TEST_F(Logins, ForgetTheSavedPasswordAsksAgain)
 }
 
 }  // namespace
+
+// A login typed for Digest is not handed to a Basic challenge, which would
+// send it readable: the box asks first, saying why, with the user name kept,
+// and nothing goes out as Basic before the user answers.
+TEST_F(Logins, ALoginGivenForDigestIsAskedForBeforeGoingAsBasic)
+{
+    const std::string page = "<html><form action=\"bsipura.spa\"><input name=1 value=b></form>";
+    const auto refusal = [](const std::string& challenge) {
+        return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge + "\r\nContent-Length: 0\r\n\r\n";
+    };
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
+    TScriptedPeer peer({{{refusal("Digest realm=\"spa\", nonce=\"n1\", qop=\"auth\"")}},
+                        {{ok}},
+                        {{refusal("Basic realm=\"spa\"")}},
+                        {{ok}}});
+    std::vector<TLoginRequest> asked;
+    std::vector<bool> basicSentBeforeAnswer;
+    SetLoginAnswerer([&](const TLoginRequest& request) -> std::optional<TLoginAnswer> {
+        asked.push_back(request);
+        bool basic = false;
+        for (const auto& bytes : peer.Received())
+            basic = basic || bytes.find("Authorization: Basic") != std::string::npos;
+        basicSentBeforeAnswer.push_back(basic);
+        return Typed(Password, "root");
+    });
+    Form->Login.StartCommand();
+    EXPECT_EQ(Form->HTTP.Fetch(peer.Address()), page);
+    Form->Login.ExchangeSucceeded();
+    Form->Login.StartCommand();
+    EXPECT_EQ(Form->HTTP.Fetch(peer.Address()), page);
+
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(asked[0].PlainText);
+    EXPECT_TRUE(asked[1].PlainText);
+    EXPECT_FALSE(asked[1].Refused);
+    EXPECT_EQ(asked[1].User, "root");
+    EXPECT_EQ(basicSentBeforeAnswer, (std::vector<bool>{false, false}));
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_NE(received[3].find("Authorization: Basic "), std::string::npos) << received[3];
+
+    TLoginDialog box(asked[1]);
+    EXPECT_TRUE(box.PlainTextNote->isVisibleTo(&box));
+    EXPECT_EQ(box.PlainTextNote->text(),
+              "The adapter now asks for a plain-text login: the password would cross the network readable.");
+    EXPECT_FALSE(box.Refusal->isVisibleTo(&box));
+    EXPECT_EQ(box.UserEdit->text(), "root");
+}

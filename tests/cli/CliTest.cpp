@@ -923,3 +923,42 @@ TEST_F(Cli, ABackupKilledAtAnyMomentLeavesEveryEntryAndVersionWhole)
 }
 
 } // namespace
+
+// An adapter that took a Digest login and then asks for Basic would have the
+// password readable on the wire: that needs --allow-basic.
+TEST_F(Cli, ALoginGivenForDigestGoesAsBasicOnlyWithAllowBasic)
+{
+    const std::string page = MakeAdapterPage();
+    const auto refusal = [](const std::string& challenge) {
+        return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge + "\r\nContent-Length: 0\r\n\r\n";
+    };
+    WriteBytes(Folder / "password", "Sekrit-9\n");
+    for (bool allow : {false, true}) {
+        SCOPED_TRACE(allow);
+        TScriptedPeer peer({{{refusal("Digest realm=\"spa\", nonce=\"n1\", qop=\"auth\"")}},
+                            {{refusal("Basic realm=\"spa\"")}},
+                            {{Answer(page, page.size())}}});
+        std::vector<std::string> arguments = {"fetch", peer.Address(), "Home", "--password-file", "password"};
+        if (allow)
+            arguments.push_back("--allow-basic");
+        TCliResult result = Run(arguments);
+        const auto received = peer.Received();
+        ASSERT_GE(received.size(), 2u);
+        EXPECT_NE(received[1].find("Authorization: Digest "), std::string::npos) << received[1];
+        if (allow) {
+            EXPECT_EQ(result.Status, 0) << result.Err;
+            ASSERT_EQ(received.size(), 3u);
+            EXPECT_NE(received[2].find("Authorization: Basic "), std::string::npos) << received[2];
+        } else {
+            EXPECT_EQ(result.Status, 1);
+            EXPECT_NE(result.Err.find("the adapter now asks for a plain-text login (Basic): the password would cross "
+                                      "the network readable; give --allow-basic to send it anyway"),
+                      std::string::npos)
+                << result.Err;
+            for (const auto& bytes : received)
+                EXPECT_EQ(bytes.find("Authorization: Basic"), std::string::npos) << bytes;
+            EXPECT_FALSE(fs::exists(Folder / "Home.Sipura"));
+        }
+        fs::remove(Folder / "Home.Sipura");
+    }
+}
