@@ -141,6 +141,7 @@ void TExchangeRunner::Cancel()
     Http.Cancel();
     if (Waiting)
         Waiting->exit(1);
+    emit Cancelling();
 }
 
 void TExchangeRunner::SetCountdown(const QString& text, std::chrono::steady_clock::time_point deadline)

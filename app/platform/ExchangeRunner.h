@@ -60,6 +60,11 @@ public:
     QPushButton* CancelButton;
     QLabel* ProgressLabel;
 
+signals:
+    // The user ended the exchange or wait under way (Escape or Cancel); what
+    // else waits for it (the keyring) ends too.
+    void Cancelling();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

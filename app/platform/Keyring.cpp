@@ -100,6 +100,12 @@ void TKeyring::Forget(const std::string& address)
         delete job;
 }
 
+void TKeyring::Abandon()
+{
+    if (Waiting)
+        Waiting->exit(1);
+}
+
 // Starts the job and waits for it. True when it finished, with the result or
 // with "no such entry"; the caller then deletes it. A job that does not
 // finish in time is left to delete itself when it does.
@@ -107,15 +113,27 @@ bool TKeyring::Run(QKeychain::Job* job)
 {
     QEventLoop loop;
     bool finished = false;
+    WasAbandoned = false;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
         finished = true;
         loop.quit();
     });
     QTimer::singleShot(Timeout, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (StartJob)
+        StartJob(job);
+    else
+        job->start();
+    if (!finished) {
+        Waiting = &loop;
+        // The loop ends with 1 when abandoned.
+        WasAbandoned = loop.exec(Cancellable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) == 1;
+        Waiting = nullptr;
+    }
 
+    if (!finished && WasAbandoned) {
+        job->setAutoDelete(true);
+        return false;
+    }
     if (!finished) {
         job->setAutoDelete(true);
         State = TState::Missing;

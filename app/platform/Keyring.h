@@ -11,8 +11,11 @@
 #include "device/DeviceCredentials.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+
+class QEventLoop;
 
 namespace QKeychain {
 class Job;
@@ -33,6 +36,17 @@ public:
 
     std::chrono::milliseconds Timeout{30000};
 
+    // While set, a wait for the keyring lets user input through (an
+    // exchange's Escape and Cancel), and Abandon() ends it.
+    bool Cancellable = false;
+    // Ends the wait under way: that call counts as no answer, and Abandoned()
+    // says so until the next call; the keyring stays usable.
+    void Abandon();
+    bool Abandoned() const { return WasAbandoned; }
+
+    // Starts a keyring job; tests put a keyring that never answers here.
+    std::function<void(QKeychain::Job*)> StartJob;
+
 private:
     enum class TState { Unknown, Usable, Missing };
 
@@ -40,4 +54,6 @@ private:
 
     TState State = TState::Unknown;
     std::string Reason;
+    QEventLoop* Waiting = nullptr;  // the loop of the wait under way
+    bool WasAbandoned = false;
 };

@@ -1,5 +1,6 @@
 #include "window/AdapterLogin.h"
 
+#include "device/DeviceError.h"
 #include "dialogs/LoginDialog.h"
 #include "platform/Platform.h"
 
@@ -8,7 +9,16 @@ std::optional<TCredentials> TAdapterLogin::Answer(const TCredentialRequest& requ
     TKnown& known = Known[request.Address];
     if (!request.Refused && !known.Credentials && !known.KeyringRead) {
         known.KeyringRead = true;
+        // The exchange's Escape and Cancel end this wait too.
+        Keyring.Cancellable = true;
         known.Credentials = Keyring.Read(request.Address);
+        Keyring.Cancellable = false;
+        if (Keyring.Abandoned()) {
+            known.KeyringRead = false;  // asked again by a later command
+            GivenUp = true;
+            ClosedByUser = true;
+            throw DeviceCancelled("The exchange was cancelled");
+        }
         if (known.Credentials)
             known.User = known.Credentials->User;
     }

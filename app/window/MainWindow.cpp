@@ -197,6 +197,7 @@ void TMainWindow::CreateControls()
     StatusBar->addWidget(StatusLabel, 1);
     setStatusBar(StatusBar);
     Exchanges = new TExchangeRunner(this, StatusBar, HTTP);
+    connect(Exchanges, &TExchangeRunner::Cancelling, this, [this] { Login.Keyring.Abandon(); });
     DescribeControls();
 
     // 411 by 403 outside, with a frame of 4 pixels and a caption of 19.

@@ -14,6 +14,7 @@
 #include "platform/ExchangeRunner.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -943,3 +944,50 @@ TEST_F(EntryCommands, ALockedAdapterIsAnsweredWithTheLoginTyped)
 }
 
 }  // namespace
+
+// A keyring slow to answer (an unlock prompt left open) is waited for like
+// the exchange: Escape or Cancel ends the wait and the command, as
+// cancelled, with no login box after it.
+TEST_F(EntryCommands, EscapeOrCancelEndsAKeyringWait)
+{
+    const struct {
+        const char* How;
+        std::function<void(TMainWindow&)> End;
+    } cases[] = {
+        {"Escape", [](TMainWindow& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"Cancel", [](TMainWindow& f) { f.Exchanges->CancelButton->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.How);
+        WriteFile(WorkDir / "Home.Sipura", "1=old\r\n");
+        Start();
+        Form->show();
+        TScriptedPeer device(std::vector<TScriptedPeer::TConnection>{{{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"spa\", nonce=\"n1\", "
+                                "qop=\"auth\"\r\nContent-Length: 0\r\n\r\n"}}});
+        Form->DeviceAddress = device.Address();
+        bool waiting = false;
+        Form->Login.Keyring.StartJob = [&](QKeychain::Job*) { waiting = true; };  // never answers
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes};
+        QTimer::singleShot(0, [&] {
+            auto* watch = new QTimer(Form.get());
+            QObject::connect(watch, &QTimer::timeout, [&, watch] {
+                if (waiting) {
+                    watch->stop();
+                    c.End(*Form);
+                }
+            });
+            watch->start(20);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        Run([&] { Form->FetchEntry(0, false); });
+
+        EXPECT_TRUE(waiting);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "not the keyring's time-out";
+        EXPECT_TRUE(script.LoginRequests.empty());
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home cancelled");
+        EXPECT_FALSE(Form->Exchanges->IsRunning());
+        EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), "1=old\r\n");
+        Stop();
+    }
+}
