@@ -14,6 +14,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     qt6-base-dev libgl-dev libboost-dev libssl-dev
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
+    zlib1g-dev libexpat1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl
     dpkg-dev file desktop-file-utils appstream

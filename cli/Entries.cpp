@@ -3,6 +3,7 @@
 #include "CliError.h"
 #include "device/DeviceHttp.h"
 #include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 
 void CheckEntryName(const std::string& name)
 {
@@ -34,9 +35,11 @@ std::size_t FetchIntoEntry(TDeviceHttp& http, const std::string& address, const 
 {
     TSipura config;
     FetchConfiguration(http, address, config);
+    std::string page = CompressPage(config.Data);
     config.Data.clear();
     config.Data.shrink_to_fit();
-    // What the entry held is kept as a version first.
-    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText());
+    // What the entry held is kept as a version first; the page is kept
+    // beside the entry.
+    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page));
     return config.Values.Count();
 }

@@ -7,10 +7,13 @@
 #include "device/DeviceHttp.h"
 #include "Entries.h"
 #include "Terminal.h"
+#include "compare/SettingNames.h"
+#include "store/KeptPages.h"
 
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -62,6 +65,45 @@ void ShowSendPreview(TDeviceHttp& http, const std::string& address, const TSipur
     std::cout.flush();
 }
 
+// Reads the adapter, matches the entry's settings with the adapter's by
+// setting name, prints the match, and returns the body that writes the
+// entry under the adapter's own field numbers.
+std::string PrepareByName(TDeviceHttp& http, const std::string& address, const std::string& name,
+                          const TSipura& entry, const TLoginNotes& notes)
+{
+    const TPageDetails entryPage =
+        ReadPageDetails(TKeptPages().RequireCurrent(name + std::string(EntryExtension), name));
+    TConfigurationSide adapter;
+    try {
+        FetchAdapterSide(http, address, adapter);
+    } catch (const DeviceError& e) {
+        throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
+    }
+    const TByNameMatch match = MatchByName(entry.Values, entryPage, adapter.Config.Values, *adapter.Details);
+    const TFieldComparison comparison = ByNameComparison(match, adapter.Config.Values);
+    std::cout << "By setting name:\n";
+    for (const auto& row : comparison.Rows) {
+        switch (row.State) {
+        case TCompareState::Changed:
+            std::cout << "  " << Printable(row.Name) << ": adapter now \"" << Printable(row.Left) << "\", entry \""
+                      << Printable(row.Right) << "\"\n";
+            break;
+        case TCompareState::Same:
+            std::cout << "  " << Printable(row.Name) << (row.Masked ? ": left out" : ": the same") << "\n";
+            break;
+        case TCompareState::OnlyRight: std::cout << "  " << Printable(row.Name) << ": only in the entry\n"; break;
+        case TCompareState::OnlyLeft: std::cout << "  " << Printable(row.Name) << ": only on the adapter\n"; break;
+        }
+    }
+    std::cout << match.Matched.size() << " settings matched, " << comparison.Changed << " will change; "
+              << match.OnlyEntry.size() << " only in the entry, " << match.OnlyAdapter.size()
+              << " only on the adapter, " << match.LeftOut.size()
+              << " left out (masked, or a choice the adapter doesn't offer)" << std::endl;
+    TSipura written;
+    written.Values = WriteByName(match, adapter.Config.Values);
+    return written.BuildPostData();
+}
+
 } // namespace
 
 int RunFetch(const std::vector<std::string>& words)
@@ -90,10 +132,11 @@ int RunFetch(const std::vector<std::string>& words)
 
 int RunSend(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes"}, PasswordOption);
+    TArguments arguments(words, {"--help", "--yes", "--by-name"}, PasswordOption);
     if (arguments.Has("--help"))
         return ShowHelp(SendHelp);
-    const auto& operands = arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--yes] [--password-file FILE]");
+    const auto& operands =
+        arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--password-file FILE]");
     const std::string& address = operands[0];
     const std::string& name = operands[1];
     CheckEntryName(name);
@@ -108,8 +151,12 @@ int RunSend(const std::vector<std::string>& words)
     TDeviceHttp http;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(address, notes));
-    if (ask) {
+    std::optional<std::string> byName;
+    if (arguments.Has("--by-name"))
+        byName = PrepareByName(http, address, name, entry, notes);
+    else if (ask)
         ShowSendPreview(http, address, entry, notes);
+    if (ask) {
         if (!AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + name
                       + " configuration"))
             throw TCliError(ExitRefused, "not sent: not confirmed");
@@ -117,7 +164,7 @@ int RunSend(const std::vector<std::string>& words)
 
     std::cout << "Copying " << name << " to Sipura" << std::endl;
     try {
-        http.Send(address, entry.BuildPostData());
+        http.Send(address, byName ? *byName : entry.BuildPostData());
     } catch (const DeviceError& e) {
         throw TCliError(ExitFailed, ExchangeFailure("Unable to save configuration to Sipura", e, notes));
     }

@@ -5,6 +5,7 @@
 
 #include "commands/CommandHost.h"
 #include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 #include "files/FileReplace.h"
 #include "platform/Platform.h"
 #include "commands/SendCheck.h"
@@ -101,7 +102,8 @@ void FetchEntry(TCommandHost& host, int index, bool isNew)
             TSipura& config = host.WorkingConfig();
             config.Data = std::move(page);
             config.ParsePage();
-            TEntryVersions().Replace(file, config.SaveToText());
+            // The page is kept beside the entry, for its captions and setting names.
+            TEntryVersions().Replace(file, config.SaveToText(), CompressPage(config.Data));
         }
     }
     if (!failed)

@@ -3,6 +3,8 @@
 // taken twice, and made durable before anything relies on it.
 #include "store/EntryVersions.h"
 
+#include "store/KeptPages.h"
+
 #include "files/FileDescriptor.h"
 #include "files/FileReplace.h"
 #include "config/Sipura.h"
@@ -239,11 +241,14 @@ TEntryVersion TEntryVersions::Keep(const std::string& entryFile, std::string_vie
     }
     if (!SyncFolder(folder))
         throw std::runtime_error(failed + "cannot sync folder " + folder + " (" + Reason(errno) + ")");
+    // The content kept is the entry's, so the entry's page goes with it.
+    TKeptPages(Folder).MoveCurrentToVersion(entryFile, name);
 
     return {name, path, ParseVersionName(name)->Time};
 }
 
-void TEntryVersions::Replace(const std::string& entryFile, std::string_view content)
+void TEntryVersions::Replace(const std::string& entryFile, std::string_view content,
+                             const std::optional<std::string>& compressedPage)
 {
     const std::string path = EntryPath(entryFile);
     // Only a regular file holds content to lose; anything else standing in
@@ -259,6 +264,8 @@ void TEntryVersions::Replace(const std::string& entryFile, std::string_view cont
         throw std::runtime_error("Cannot open file " + path);
     }
     ReplaceFileContent(path, content);
+    if (compressedPage)
+        TKeptPages(Folder).KeepCurrent(entryFile, *compressedPage);
 }
 
 std::vector<TEntryVersion> TEntryVersions::List(const std::string& entryFile) const
@@ -284,7 +291,7 @@ std::string TEntryVersions::Read(const std::string& entryFile, const std::string
 
 void TEntryVersions::Restore(const std::string& entryFile, const std::string& versionName)
 {
-    Replace(entryFile, Read(entryFile, versionName));
+    Replace(entryFile, Read(entryFile, versionName), TKeptPages(Folder).CompressedOfVersion(entryFile, versionName));
 }
 
 void TEntryVersions::Rename(const std::string& entryFile, const std::string& newEntryFile)
@@ -372,5 +379,6 @@ void TEntryVersions::BringBack(const std::string& entryFile)
     if (kept.empty())
         throw std::runtime_error("Cannot bring back " + path + ": it has no versions");
     // Through Replace, so that a file that appeared meanwhile is kept too.
-    Replace(entryFile, ReadWholeFile(kept.front().Path));
+    Replace(entryFile, ReadWholeFile(kept.front().Path),
+            TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name));
 }
