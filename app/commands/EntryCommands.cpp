@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -114,13 +115,18 @@ void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLim
 {
     const std::string name = host.EntryName(index);
     const std::string file = host.EntryFile(index);
-    if (ConfirmSend(host, name, file) != TAnswer::Yes)
+    std::optional<TSipuraValues> byName;
+    if (ConfirmSend(host, name, file, &byName) != TAnswer::Yes)
         return;
 
     TBusyCursor busy;
     host.SetStatusText("Copying " + name + " to Sipura");
     TSipura& config = host.WorkingConfig();
     config.LoadFromFile(file);
+    // Written by setting name: the adapter's own fields with the entry's
+    // values, which the check afterwards expects too.
+    if (byName)
+        config.Values = std::move(*byName);
     try {
         host.StartAdapterCommand();
         host.SendToAdapter(config.BuildPostData());

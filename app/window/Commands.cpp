@@ -4,6 +4,7 @@
 #include "window/MainWindow.h"
 
 #include "commands/EntryCommands.h"
+#include "commands/ProfileCommands.h"
 #include "commands/VersionCommands.h"
 #include "dialogs/CompareView.h"
 #include "platform/ExchangeRunner.h"
@@ -69,6 +70,16 @@ void TMainWindow::ShowVersions(int index)
 void TMainWindow::RenameEntry(int index)
 {
     ::RenameEntry(*this, index);
+}
+
+void TMainWindow::ExportProfile(int index)
+{
+    ::ExportProfile(*this, index);
+}
+
+void TMainWindow::ImportProfile(int index)
+{
+    ::ImportProfile(*this, index);
 }
 
 void TMainWindow::DeletedEntriesClick()

@@ -59,11 +59,15 @@ bool TMainWindow::EntryMenuEvent(QObject* watched, QEvent* event)
 
 void TMainWindow::EntryMenu(int index, const QPoint& globalPos)
 {
-    switch (ShowPopupMenu({"Compare with adapter", "Compare with…", "Versions…", "Rename…"}, globalPos)) {
+    switch (ShowPopupMenu({"Compare with adapter", "Compare with…", "Versions…", "Rename…",
+                           "Export Provisioning Profile…", "Import Provisioning Profile…"},
+                          globalPos)) {
     case 0: CompareWithAdapter(index); break;
     case 1: CompareWithOther(index); break;
     case 2: ShowVersions(index); break;
     case 3: RenameEntry(index); break;
+    case 4: ExportProfile(index); break;
+    case 5: ImportProfile(index); break;
     default: break;
     }
 }

@@ -86,6 +86,8 @@ public:
     void CompareWithOther(int index);
     void ShowVersions(int index);
     void RenameEntry(int index);
+    void ExportProfile(int index);
+    void ImportProfile(int index);
 
     // Drag and drop. Points are in the coordinates of the control the
     // handler is named after (for the list, its rows' area); `source` is the
