@@ -3,6 +3,7 @@
 // differ, in another order, and one setting on each side only.
 #include "CliProcess.h"
 #include "ScriptedPeer.h"
+#include "TwoModelPages.h"
 #include "files/FileReplace.h"
 
 #include <gtest/gtest.h>
@@ -13,35 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const ModelA =
-    "<html><body><form action=\"asipura.spa\" method=\"POST\">"
-    "<div class=\"tab-page\" id=\"SIP\"><table>"
-    "<tr><td>SIP T1:<td><input name=\"22511\" value=\".5\">"
-    "</table></div><div class=\"tab-page\" id=\"Ext 1\"><table>"
-    "<tr><td>Line Enable:<td><select name=\"11759\"><option value=\"1\" selected>yes</option>"
-    "<option value=\"0\">no</option></select>"
-    "<tr><td>Display Name:<td><input name=\"11000\" value=\"Front desk\">"
-    "<tr><td>Password:<td><input name=\"P11001\" value=\"****\">"
-    "<tr><td>Only On A:<td><input name=\"11002\" value=\"a\">"
-    "</table></div></form></body></html>";
-
-const char* const ModelB =
-    "<html><body><form action=\"asipura.spa\" method=\"POST\">"
-    "<div class=\"tab-page\" id=\"Ext 1\"><table>"
-    "<tr><td>Display Name:<td><input name=\"500\" value=\"\">"
-    "<tr><td>Line Enable:<td><select name=\"501\"><option value=\"on\">Yes</option>"
-    "<option value=\"off\" selected>No</option></select>"
-    "<tr><td>Password:<td><input name=\"P502\" value=\"secret\">"
-    "<tr><td>Only On B:<td><input name=\"503\" value=\"b\">"
-    "</table></div><div class=\"tab-page\" id=\"SIP\"><table>"
-    "<tr><td>SIP T1:<td><input name=\"504\" value=\"1\">"
-    "</table></div></form></body></html>";
-
-std::string PageAnswer(const std::string& page)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
-}
 
 class ProfileCli : public testing::Test {
 protected:
@@ -64,7 +36,7 @@ protected:
 
 TEST_F(ProfileCli, ExportAndImportBackGiveTheEntryByteForByte)
 {
-    TScriptedPeer adapter(PageAnswer(ModelA));
+    TScriptedPeer adapter(ModelPageAnswer(ModelA));
     ASSERT_EQ(Run({"fetch", adapter.Address(), "Home"}).Status, 0);
     EXPECT_TRUE(fs::exists(Folder / "Versions/Home.Sipura/Entry.page.gz"));
 
@@ -113,8 +85,8 @@ TEST_F(ProfileCli, AnEntryWithoutAKeptPageHasNoProfile)
 
 TEST_F(ProfileCli, SendByNameWritesUnderTheOtherModelsNumbers)
 {
-    TScriptedPeer a(PageAnswer(ModelA));
-    TScriptedPeer b({{{PageAnswer(ModelB)}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}}});
+    TScriptedPeer a(ModelPageAnswer(ModelA));
+    TScriptedPeer b({{{ModelPageAnswer(ModelB)}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}}});
     ASSERT_EQ(Run({"fetch", a.Address(), "Home"}).Status, 0);
 
     TCliResult sent = Run({"send", b.Address(), "Home", "--by-name", "--yes"});
