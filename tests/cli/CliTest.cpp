@@ -409,7 +409,8 @@ TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
     EXPECT_EQ(result.Status, 0) << result.Err;
     std::vector<fs::path> versions;
     for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Home.Sipura"))
-        versions.push_back(item.path());
+        if (item.path().extension() == ".Sipura")  // not the kept page
+            versions.push_back(item.path());
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(ReadWholeFile(versions[0]), "1=old\r\n");
     EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
@@ -425,7 +426,11 @@ TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
     WriteBytes(Folder / "saved" / "Home.Sipura", "2=older\r\n");
     EXPECT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
     ASSERT_TRUE(fs::exists(Folder / "saved" / "Versions" / "Home.Sipura"));
-    EXPECT_EQ(ReadWholeFile(fs::directory_iterator(Folder / "saved" / "Versions" / "Home.Sipura")->path()), "2=older\r\n");
+    std::vector<std::string> saved;
+    for (const auto& item : fs::directory_iterator(Folder / "saved" / "Versions" / "Home.Sipura"))
+        if (item.path().extension() == ".Sipura")  // not the kept page
+            saved.push_back(ReadWholeFile(item.path()));
+    EXPECT_EQ(saved, std::vector<std::string>{"2=older\r\n"});
 }
 
 TEST_F(Cli, DiffShowsTheSettingsThatDiffer)

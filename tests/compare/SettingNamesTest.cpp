@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -84,6 +85,7 @@ TEST(SettingNames, RealPageNamesEveryFieldOnce)
     EXPECT_EQ(byField.at("11759"), "Line_Enable_1_");
     EXPECT_EQ(byField.at("22511"), "SIP_T1");
     EXPECT_EQ(byField.at("49327"), "Extension_3_");
+    EXPECT_EQ(std::count(names.Names.begin(), names.Names.end(), "SIP_TOS_DiffServ_Value_2_"), 1);
 }
 
 // The same settings under other numbers, in another order, one choice
