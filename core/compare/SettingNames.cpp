@@ -80,23 +80,11 @@ TSettingNames NameSettings(const TPageDetails& details)
 
 std::vector<std::size_t> FieldsOnPage(const TPageDetails& details, const TSipuraValues& values)
 {
-    struct TPositions {
-        std::vector<std::size_t> Indexes;
-        std::size_t Taken = 0;
-    };
-    std::unordered_map<std::string_view, TPositions> byName;
-    byName.reserve(values.Count());
-    for (std::size_t i = 0; i < values.Count(); ++i)
-        byName[values[i].Name].Indexes.push_back(i);
+    TNamePositions positions(values);
     std::vector<std::size_t> fields;
     fields.reserve(details.Fields.size());
-    for (const auto& field : details.Fields) {
-        auto found = byName.find(field.Name);
-        if (found == byName.end() || found->second.Taken >= found->second.Indexes.size())
-            fields.push_back(NoField);
-        else
-            fields.push_back(found->second.Indexes[found->second.Taken++]);
-    }
+    for (const auto& field : details.Fields)
+        fields.push_back(positions.Take(field.Name));
     return fields;
 }
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr std::size_t NoField = static_cast<std::size_t>(-1);
+inline constexpr std::size_t NoField = TCompareRow::NoIndex;
 
 // The setting name of a field with this caption, tab id and section title.
 std::string SettingName(std::string_view caption, std::string_view tab, std::string_view section);
