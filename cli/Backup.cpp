@@ -8,6 +8,7 @@
 #include "device/DeviceHttp.h"
 #include "DeviceList.h"
 #include "Entries.h"
+#include "store/EntryVersions.h"
 #include "Terminal.h"
 
 #include <signal.h>
@@ -152,15 +153,16 @@ private:
 // the line that reports it. Cookies and the credentials in use are kept by
 // host and port, so no adapter's cookies or password reach another.
 std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device, const std::string& folder,
-                                    const TCredentialSource& credentials)
+                                    const TCredentialSource& credentials, const std::string& pagePath)
 {
-    const std::string who = device.Name + " " + device.Address;
+    const TAdapterPlace adapter{device.Address, device.PagePath.empty() ? pagePath : device.PagePath};
+    const std::string who = Printable(device.Name) + " " + Printable(device.Address);
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(device.Address, notes));
     std::pair<bool, std::string> result;
     try {
-        std::size_t settings = FetchIntoEntry(http, device.Address, folder, device.Name);
-        result = {true, "ok      " + who + ": Sipura configuration copied to " + device.Name + " ("
+        std::size_t settings = FetchIntoEntry(http, adapter, folder, device.Name);
+        result = {true, "ok      " + who + ": Sipura configuration copied to " + Printable(device.Name) + " ("
                             + std::to_string(settings) + " settings)"};
     } catch (const DeviceError& e) {
         result = {false, "FAILED  " + who + ": " + ExchangeFailure("Unable to get configuration from Sipura", e, notes)};
@@ -176,26 +178,34 @@ std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device
 
 int RunBackup(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, {"--list", "--dir", "--jobs", "--password-file"});
+    TArguments arguments(words, {"--help"}, {"--list", "--dir", "--jobs", "--page", "--password-file"});
     if (arguments.Has("--help"))
         return ShowHelp(BackupHelp);
-    const char* usage = "dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--password-file FILE]";
+    const char* usage = "dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--page PATH] [--password-file FILE]";
     arguments.Operands(0, usage);
     auto list = arguments.Value("--list");
     auto folder = arguments.Value("--dir");
     if (!list || !folder || list->empty() || folder->empty())
         throw UsageError(std::string("--list and --dir are needed\nusage: ") + usage);
     const unsigned jobs = JobsOption(arguments);
+    // Checked here; each adapter's own PAGE, where its line has one, wins.
+    const std::string pagePath = PagePathOption(arguments.Value("--page"));
     TCredentialSource credentials = CredentialsFrom(arguments);
 
-    // Every line is checked before any adapter is asked.
+    // Every line is checked before any adapter is asked; two adapters
+    // written into one entry would lose one of them.
     std::size_t total = 0;
     {
         TDeviceListReader reader(*list);
-        for (TDeviceLine device; reader.Next(device);)
+        TNamesSeen names(*list);
+        for (TDeviceLine device; reader.Next(device);) {
+            names.Add(device);
             ++total;
+        }
+        names.Check();
     }
     MakeFolder(*folder);
+    TEntryVersions(*folder).RemoveLeftovers();
 
     std::atomic<std::size_t> failed{0}, finished{0};
     TStopOnSignal stopOnSignal;
@@ -208,11 +218,11 @@ int RunBackup(const std::vector<std::string>& words)
             workers.emplace_back([&] {
                 TDeviceHttp http;
                 while (auto device = queue.Take()) {
-                    auto [ok, line] = BackUp(http, *device, *folder, credentials);
+                    auto [ok, line] = BackUp(http, *device, *folder, credentials, pagePath);
                     if (!ok)
                         ++failed;
                     ++finished;
-                    progress.Done(line, !ok);
+                    progress.Done(device->Order, line, !ok);
                 }
             });
         // Closes the queue however reading ends, so the workers finish.
@@ -221,17 +231,20 @@ int RunBackup(const std::vector<std::string>& words)
             ~TCloser() { Queue.Close(); }
         } closer{queue};
         TDeviceListReader reader(*list);
-        for (TDeviceLine device; reader.Next(device);)
+        std::size_t order = 0;
+        for (TDeviceLine device; reader.Next(device);) {
+            device.Order = order++;
             if (!queue.Put(device))
                 break;
+        }
     }
     if (StopAsked) {
-        std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << *folder
+        std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << Printable(*folder)
                   << "; " << failed << " failed, " << total - finished << " not asked" << std::endl;
         return ExitRefused;
     }
     std::cout << "Backed up " << total - failed << " of " << total << " adapter" << (total == 1 ? "" : "s") << " into "
-              << *folder;
+              << Printable(*folder);
     if (failed > 0)
         std::cout << "; " << failed << " failed";
     std::cout << std::endl;

@@ -3,6 +3,7 @@
 #include "CliError.h"
 #include "Commands.h"
 #include "device/DeviceHttp.h"
+#include "device/PostTarget.h"
 #include "Entries.h"
 #include "store/EntryVersions.h"
 #include "files/FileReplace.h"
@@ -55,24 +56,27 @@ const char* StateName(TCompareState state)
 
 } // namespace
 
-void FetchAdapterSide(TDeviceHttp& http, const std::string& address, TConfigurationSide& side)
+void FetchAdapterSide(TDeviceHttp& http, const TAdapterPlace& adapter, TConfigurationSide& side)
 {
-    FetchConfiguration(http, address, side.Config);
+    FetchConfiguration(http, adapter, side.Config);
     side.Details = ReadPageDetails(side.Config.Data);
+    side.PostUrl = PostUrl(adapter.Address, adapter.PagePath, side.Config.Data);
     side.Config.Data.clear();
 }
 
-TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource& credentials)
+TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource& credentials,
+                            const std::optional<std::string>& pagePath)
 {
     TConfigurationSide side;
     side.Label = operand;
     if (operand.rfind(AdapterPrefix, 0) == 0) {
-        const std::string address = operand.substr(AdapterPrefix.size());
+        const TAdapterPlace adapter = AdapterPlace(operand.substr(AdapterPrefix.size()), pagePath);
+        const std::string& address = adapter.Address;
         TDeviceHttp http;
         TLoginNotes notes;
         UseLogin(http, credentials.Provider(address, notes));
         try {
-            FetchAdapterSide(http, address, side);
+            FetchAdapterSide(http, adapter, side);
         } catch (const DeviceError& e) {
             throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
         }

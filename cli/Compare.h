@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Credentials.h"
+#include "Entries.h"
 #include "compare/FieldComparison.h"
 #include "compare/PageDetails.h"
 #include "config/Sipura.h"
@@ -19,16 +20,20 @@ struct TConfigurationSide {
     std::string Label;  // as the user named it
     TSipura Config;
     std::optional<TPageDetails> Details;
+    std::string PostUrl;  // where a write to the adapter posts
 };
 
-// Reads the adapter's configuration and its page's details into `side`.
-// Throws DeviceError when the exchange fails or the page is empty.
-void FetchAdapterSide(TDeviceHttp& http, const std::string& address, TConfigurationSide& side);
+// Reads the adapter's configuration, its page's details and where its form
+// posts into `side`. Throws DeviceError when the exchange fails or the page
+// holds no settings.
+void FetchAdapterSide(TDeviceHttp& http, const TAdapterPlace& adapter, TConfigurationSide& side);
 
-// Reads the side an operand names: "adapter:ADDRESS", an entry name, or
+// Reads the side an operand names: "adapter:ADDRESS" (its page at
+// `pagePath`, the default page's path when none), an entry name, or
 // "NAME@VERSION" for a kept version of entry NAME (an entry whose own name
 // holds "@" wins). An adapter that can't be read ends with exit status 1.
-TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource& credentials);
+TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource& credentials,
+                            const std::optional<std::string>& pagePath);
 
 // Compares two sides, passwords a page shows masked left out, with the
 // captions of whichever side has a page.

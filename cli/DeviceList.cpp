@@ -5,6 +5,7 @@
 #include "device/DeviceError.h"
 #include "Terminal.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -72,19 +73,56 @@ bool TDeviceListReader::Next(TDeviceLine& device)
         }
         if (words.empty())
             continue;
-        if (words.size() != 2)
-            Malformed("expected \"NAME ADDRESS\", found " + std::to_string(words.size()) + " word"
-                      + (words.size() == 1 ? "" : "s") + ": " + Printable(line));
+        if (words.size() != 2 && words.size() != 3)
+            Malformed("expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found " + std::to_string(words.size())
+                      + " word" + (words.size() == 1 ? "" : "s") + ": " + Printable(line));
         if (words[0].find('/') != std::string::npos || words[0].find('\0') != std::string::npos)
             Malformed("the name is a file name and can't hold \"/\": " + Printable(words[0]));
+        std::string address;
         try {
-            ParseDeviceUrl("http://" + words[1] + "/admin/advanced");
+            address = NormalAddress(words[1]);
+            ParseDeviceUrl(PageUrl(address, DefaultPagePath));
         } catch (const DeviceError& e) {
             Malformed("unusable address " + Printable(words[1]) + ": " + e.what());
         }
+        std::string pagePath = words.size() == 3 ? words[2] : std::string();
+        if (!pagePath.empty()) {
+            try {
+                CheckPagePath(pagePath);
+            } catch (const DeviceError& e) {
+                Malformed("unusable page " + Printable(pagePath) + ": " + e.what());
+            }
+        }
         device.Number = LineNumber;
         device.Name = std::move(words[0]);
-        device.Address = std::move(words[1]);
+        device.Address = std::move(address);
+        device.PagePath = std::move(pagePath);
         return true;
     }
+}
+
+void TNamesSeen::Add(const TDeviceLine& device)
+{
+    if (!Twice.empty())
+        return;
+    const std::size_t hash = std::hash<std::string>{}(device.Name);
+    const auto [first, last] = Lines.equal_range(hash);
+    for (auto seen = first; seen != last; ++seen) {
+        TDeviceListReader reader(Path);
+        TDeviceLine earlier;
+        while (reader.Next(earlier) && earlier.Number < seen->second) {
+        }
+        if (earlier.Number == seen->second && earlier.Name == device.Name) {
+            Twice = Path + ":" + std::to_string(device.Number) + ": the entry " + Printable(device.Name)
+                    + " is named on line " + std::to_string(earlier.Number) + " too: one entry holds one adapter";
+            return;
+        }
+    }
+    Lines.emplace(hash, device.Number);
+}
+
+void TNamesSeen::Check() const
+{
+    if (!Twice.empty())
+        throw UsageError(Twice);
 }

@@ -1,4 +1,5 @@
-// The device list of a backup: a text file of lines "NAME ADDRESS". Blank
+// The device list of a backup: a text file of lines "NAME ADDRESS", or
+// "NAME ADDRESS PAGE" for an adapter whose page is at another path. Blank
 // lines and comments (from a "#" that starts a word to the end of the line)
 // are skipped. Read one line at a time, so a list of any length takes the
 // same memory.
@@ -7,11 +8,14 @@
 #include <cstddef>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 
 struct TDeviceLine {
     std::size_t Number = 0;  // line number in the file, from 1
     std::string Name;        // the entry name: the adapter is saved as NAME.Sipura
-    std::string Address;
+    std::string Address;     // as NormalAddress makes it
+    std::string PagePath;    // the line's PAGE; empty when it has none
+    std::size_t Order = 0;   // place among the list's adapters, from 0 (set by the command reading it)
 };
 
 class TDeviceListReader {
@@ -29,4 +33,24 @@ private:
     std::string Path;
     std::ifstream In;
     std::size_t LineNumber = 0;
+};
+
+// The entry names of a list seen so far, to refuse a list that names one
+// entry twice. Keeps a hash and a line number per name, so its memory grows
+// by a few bytes a line whatever the names' length; a name whose hash was
+// seen is compared with the earlier line's name read again.
+class TNamesSeen {
+public:
+    explicit TNamesSeen(const std::string& path) : Path(path) {}
+
+    // Notes `device`'s name, and the first name seen twice.
+    void Add(const TDeviceLine& device);
+
+    // Throws a usage error naming both lines of the first name seen twice.
+    void Check() const;
+
+private:
+    std::string Path;
+    std::string Twice;  // the error for the first name seen twice
+    std::unordered_multimap<std::size_t, std::size_t> Lines;  // hash of a name, its line
 };

@@ -1,7 +1,9 @@
 #include "Entries.h"
 
 #include "CliError.h"
+#include "device/DeviceAddress.h"
 #include "device/DeviceHttp.h"
+#include "device/PageSettings.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 
@@ -19,22 +21,41 @@ std::string EntryPath(const std::string& folder, const std::string& name)
     return folder == "." ? file : folder + "/" + file;
 }
 
-void FetchConfiguration(TDeviceHttp& http, const std::string& address, TSipura& config)
+std::string PagePathOption(const std::optional<std::string>& pagePath)
 {
-    std::string page = http.Fetch(address);
-    // The window keeps the entry as it was and says nothing; a backup that
-    // stores nothing has to say so.
-    if (page.empty())
-        throw DeviceError("the adapter sent an empty page");
-    config.Data = std::move(page);
-    config.ParsePage();
+    std::string path = pagePath.value_or(std::string(DefaultPagePath));
+    try {
+        CheckPagePath(path);
+    } catch (const DeviceError& e) {
+        throw UsageError(std::string(e.what()) + ": " + path);
+    }
+    return path;
 }
 
-std::size_t FetchIntoEntry(TDeviceHttp& http, const std::string& address, const std::string& folder,
+TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::string>& pagePath)
+{
+    TAdapterPlace adapter;
+    try {
+        adapter.Address = NormalAddress(address);
+    } catch (const DeviceError& e) {
+        throw UsageError(e.what());
+    }
+    adapter.PagePath = PagePathOption(pagePath);
+    return adapter;
+}
+
+void FetchConfiguration(TDeviceHttp& http, const TAdapterPlace& adapter, TSipura& config)
+{
+    // A page without settings (an empty one too) fails as the exchange
+    // would: a backup that stores nothing has to say so.
+    ReadPageSettings(config, http.Fetch(adapter.Address, adapter.PagePath));
+}
+
+std::size_t FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
                            const std::string& name)
 {
     TSipura config;
-    FetchConfiguration(http, address, config);
+    FetchConfiguration(http, adapter, config);
     std::string page = CompressPage(config.Data);
     config.Data.clear();
     config.Data.shrink_to_fit();

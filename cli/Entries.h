@@ -6,6 +6,7 @@
 #include "config/Sipura.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class TDeviceHttp;
@@ -17,13 +18,29 @@ void CheckEntryName(const std::string& name);
 // The path of entry `name` in `folder` ("." being the working directory).
 std::string EntryPath(const std::string& folder, const std::string& name);
 
-// Fetches the adapter's page and reads its fields into `config`. Throws
-// DeviceError when the exchange fails and for an empty page; the scanner's
-// errors pass on.
-void FetchConfiguration(TDeviceHttp& http, const std::string& address, TSipura& config);
+// The adapter dovrani-cli talks to: its address as NormalAddress makes it,
+// and the path of its page.
+struct TAdapterPlace {
+    std::string Address;
+    std::string PagePath;
+};
+
+// The page's path a "--page" option gives, the default page's path when
+// there is none; a usage error for a path that can't be one.
+std::string PagePathOption(const std::optional<std::string>& pagePath);
+
+// The adapter an address operand and a "--page" option give; a usage error
+// for an "https://" address or a page path that can't be one.
+TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::string>& pagePath);
+
+// Fetches the adapter's page and reads its fields into `config`, leaving
+// the page in `config.Data`. Throws DeviceError when the exchange fails and
+// for a page without settings; the scanner's errors pass on.
+void FetchConfiguration(TDeviceHttp& http, const TAdapterPlace& adapter, TSipura& config);
 
 // Fetches the adapter's configuration into entry `name` of `folder`,
-// replacing the entry file only once the page is read, and keeping what it
-// held as a version first. Returns the number of settings saved.
-std::size_t FetchIntoEntry(TDeviceHttp& http, const std::string& address, const std::string& folder,
+// replacing the entry file only once the page is read and holds settings,
+// and keeping what it held as a version first. Returns the number of
+// settings saved.
+std::size_t FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
                            const std::string& name);

@@ -5,7 +5,9 @@
 #include "Commands.h"
 #include "Compare.h"
 #include "device/DeviceHttp.h"
+#include "device/PostTarget.h"
 #include "Entries.h"
+#include "store/EntryVersions.h"
 #include "Terminal.h"
 #include "compare/SettingNames.h"
 #include "store/KeptPages.h"
@@ -17,34 +19,54 @@
 
 namespace {
 
-const std::set<std::string> PasswordOption = {"--password-file"};
+const std::set<std::string> PageAndPasswordOptions = {"--page", "--password-file"};
 
 // Under this share of the entry's settings found on the adapter, the entry
 // is likely from another model.
 constexpr double ModelGuardShare = 0.9;
 
-// Reads the adapter and shows what writing `entry` to it will do, with a
-// warning when the entry looks made for another model.
-void ShowSendPreview(TDeviceHttp& http, const std::string& address, const TSipura& entry, const TLoginNotes& notes)
+// Reads the adapter's page, which every write does first: its form names
+// where the write goes. Returns that place, and the page in `adapterSide`;
+// when the page can't be read, says why when `tell` and returns the default
+// place with no page.
+std::string ReadBeforeWrite(TDeviceHttp& http, const TAdapterPlace& adapter, const TLoginNotes& notes, bool tell,
+                            std::optional<TConfigurationSide>& adapterSide)
 {
-    TConfigurationSide adapter;
+    TConfigurationSide side;
     try {
-        FetchAdapterSide(http, address, adapter);
+        FetchAdapterSide(http, adapter, side);
     } catch (const DeviceError& e) {
-        std::cout << ExchangeFailure("The adapter's present configuration can't be read", e, notes) << std::endl;
-        return;
+        if (tell)
+            std::cout << ExchangeFailure("The adapter's present configuration can't be read", e, notes) << std::endl;
+        return DefaultPostUrl(adapter.Address);
     } catch (const std::exception& e) {
-        std::cout << "The adapter's present configuration can't be read: " << Printable(e.what()) << std::endl;
-        return;
+        if (tell)
+            std::cout << "The adapter's present configuration can't be read: " << Printable(e.what()) << std::endl;
+        return DefaultPostUrl(adapter.Address);
     }
+    adapterSide = std::move(side);
+    return adapterSide->PostUrl;
+}
+
+// The adapter's product and software version, when its page names them.
+void ShowAdapterNames(const TPageDetails& details)
+{
+    const std::string& product = details.ProductName;
+    const std::string& version = details.SoftwareVersion;
+    if (!product.empty() || !version.empty())
+        std::cout << "Adapter: " << Printable(product.empty() ? "unknown product" : product)
+                  << (version.empty() ? "" : ", software version " + Printable(version)) << "\n";
+}
+
+// Shows what writing `entry` to the adapter read as `adapter` will do, with
+// a warning when the entry looks made for another model.
+void ShowSendPreview(const TConfigurationSide& adapter, const TSipura& entry)
+{
     TFieldComparison comparison = CompareFields(entry.Values, adapter.Config.Values, adapter.Details->MaskedNames());
     AddCaptions(comparison, *adapter.Details);
 
     const std::string& product = adapter.Details->ProductName;
-    const std::string& version = adapter.Details->SoftwareVersion;
-    if (!product.empty() || !version.empty())
-        std::cout << "Adapter: " << Printable(product.empty() ? "unknown product" : product)
-                  << (version.empty() ? "" : ", software version " + Printable(version)) << "\n";
+    ShowAdapterNames(*adapter.Details);
     for (const auto& row : comparison.Rows)
         if (row.State == TCompareState::Changed)
             std::cout << "  " << Printable(row.Caption.empty() ? row.Name : row.Caption) << " ("
@@ -65,22 +87,16 @@ void ShowSendPreview(TDeviceHttp& http, const std::string& address, const TSipur
     std::cout.flush();
 }
 
-// Reads the adapter, matches the entry's settings with the adapter's by
-// setting name, prints the match, and returns the body that writes the
+// Matches the entry's settings with those of the adapter read as `adapter`
+// by setting name, prints the match, and returns the body that writes the
 // entry under the adapter's own field numbers.
-std::string PrepareByName(TDeviceHttp& http, const std::string& address, const std::string& name,
-                          const TSipura& entry, const TLoginNotes& notes)
+std::string PrepareByName(const TConfigurationSide& adapter, const std::string& name, const TSipura& entry)
 {
     const TPageDetails entryPage =
         ReadPageDetails(TKeptPages().RequireCurrent(name + std::string(EntryExtension), name));
-    TConfigurationSide adapter;
-    try {
-        FetchAdapterSide(http, address, adapter);
-    } catch (const DeviceError& e) {
-        throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
-    }
     const TByNameMatch match = MatchByName(entry.Values, entryPage, adapter.Config.Values, *adapter.Details);
     const TFieldComparison comparison = ByNameComparison(match, adapter.Config.Values);
+    ShowAdapterNames(*adapter.Details);
     std::cout << "By setting name:\n";
     for (const auto& row : comparison.Rows) {
         switch (row.State) {
@@ -108,11 +124,12 @@ std::string PrepareByName(TDeviceHttp& http, const std::string& address, const s
 
 int RunFetch(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, PasswordOption);
+    TArguments arguments(words, {"--help"}, PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(FetchHelp);
-    const auto& operands = arguments.Operands(2, "dovrani-cli fetch ADDRESS NAME [--password-file FILE]");
-    const std::string& address = operands[0];
+    const auto& operands = arguments.Operands(2, "dovrani-cli fetch ADDRESS NAME [--page PATH] [--password-file FILE]");
+    const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
+    const std::string& address = adapter.Address;
     const std::string& name = operands[1];
     CheckEntryName(name);
     TCredentialSource credentials = CredentialsFrom(arguments);
@@ -120,24 +137,26 @@ int RunFetch(const std::vector<std::string>& words)
     TDeviceHttp http;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(address, notes));
-    std::cout << "Copying Sipura configuration to " << name << std::endl;
+    std::cout << "Copying Sipura configuration to " << Printable(name) << std::endl;
+    TEntryVersions(".").RemoveLeftovers();
     try {
-        FetchIntoEntry(http, address, ".", name);
+        FetchIntoEntry(http, adapter, ".", name);
     } catch (const DeviceError& e) {
         throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
     }
-    std::cout << "Sipura configuration copied to " << name << std::endl;
+    std::cout << "Sipura configuration copied to " << Printable(name) << std::endl;
     return ExitOk;
 }
 
 int RunSend(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes", "--by-name"}, PasswordOption);
+    TArguments arguments(words, {"--help", "--yes", "--by-name"}, PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(SendHelp);
-    const auto& operands =
-        arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--password-file FILE]");
-    const std::string& address = operands[0];
+    const auto& operands = arguments.Operands(
+        2, "dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--page PATH] [--password-file FILE]");
+    const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
+    const std::string& address = adapter.Address;
     const std::string& name = operands[1];
     CheckEntryName(name);
     const bool ask = !arguments.Has("--yes");
@@ -151,23 +170,38 @@ int RunSend(const std::vector<std::string>& words)
     TDeviceHttp http;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(address, notes));
+    // --yes skips the question, not the read: the page names where the
+    // write goes.
+    std::optional<TConfigurationSide> adapterSide;
+    std::string postUrl;
     std::optional<std::string> byName;
-    if (arguments.Has("--by-name"))
-        byName = PrepareByName(http, address, name, entry, notes);
-    else if (ask)
-        ShowSendPreview(http, address, entry, notes);
+    if (arguments.Has("--by-name")) {
+        // Nothing can be matched without the adapter's page.
+        TConfigurationSide side;
+        try {
+            FetchAdapterSide(http, adapter, side);
+        } catch (const DeviceError& e) {
+            throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
+        }
+        byName = PrepareByName(side, name, entry);
+        postUrl = side.PostUrl;
+    } else {
+        postUrl = ReadBeforeWrite(http, adapter, notes, ask, adapterSide);
+    }
     if (ask) {
-        if (!AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + name
+        if (adapterSide)
+            ShowSendPreview(*adapterSide, entry);
+        if (!AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + Printable(name)
                       + " configuration"))
             throw TCliError(ExitRefused, "not sent: not confirmed");
     }
 
-    std::cout << "Copying " << name << " to Sipura" << std::endl;
+    std::cout << "Copying " << Printable(name) << " to Sipura" << std::endl;
     try {
-        http.Send(address, byName ? *byName : entry.BuildPostData());
+        http.SendTo(address, postUrl, byName ? *byName : entry.BuildPostData());
     } catch (const DeviceError& e) {
         throw TCliError(ExitFailed, ExchangeFailure("Unable to save configuration to Sipura", e, notes));
     }
-    std::cout << name << " copied to Sipura" << std::endl;
+    std::cout << Printable(name) << " copied to Sipura" << std::endl;
     return ExitOk;
 }

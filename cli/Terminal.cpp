@@ -19,23 +19,6 @@ bool AskYesNo(const std::string& question)
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-std::string Printable(std::string_view text)
-{
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            shown += "\\x";
-            shown += Hex[c >> 4];
-            shown += Hex[c & 0xF];
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
-
 TProgress::TProgress(std::size_t total)
     : Total(total), Drawing(IsTerminal(STDERR_FILENO))
 {
@@ -49,15 +32,21 @@ TProgress::~TProgress()
     Erase();
 }
 
-void TProgress::Done(const std::string& line, bool failed)
+void TProgress::Done(std::size_t order, const std::string& line, bool failed)
 {
     std::lock_guard<std::mutex> hold(Lock);
     ++Finished;
     if (failed)
         ++Failed;
+    Waiting.emplace(order, line);
     Erase();
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    // Lines whose turn has come; after a stop, the items never started leave
+    // no gap, as they all come after the ones started.
+    for (auto next = Waiting.find(NextLine); next != Waiting.end(); next = Waiting.find(++NextLine)) {
+        std::fwrite(next->second.data(), 1, next->second.size(), stdout);
+        std::fputc('\n', stdout);
+        Waiting.erase(next);
+    }
     std::fflush(stdout);
     Draw();
 }

@@ -3,7 +3,10 @@
 // steer the terminal.
 #pragma once
 
+#include "text/Printable.h"  // what prints an adapter's bytes
+
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,9 +18,6 @@ bool IsTerminal(int descriptor);
 // answer starting with "y" or "Y"; end of input counts as no.
 bool AskYesNo(const std::string& question);
 
-// `text` with every control byte (below 0x20, and 0x7F) written as \xNN,
-// so that nothing an adapter sends can move the cursor or change colours.
-std::string Printable(std::string_view text);
 
 // A progress bar on standard error, drawn only when it is a terminal, and
 // the lines printed on standard output between its updates. Safe to use
@@ -29,8 +29,10 @@ public:
     TProgress(const TProgress&) = delete;
     TProgress& operator=(const TProgress&) = delete;
 
-    // Prints `line` on standard output and counts one item done.
-    void Done(const std::string& line, bool failed);
+    // Counts one item done and prints its `line` on standard output, in
+    // the items' order: the line of item `order` (from 0) waits until the
+    // lines of the items before it are printed.
+    void Done(std::size_t order, const std::string& line, bool failed);
 
 private:
     void Draw();
@@ -41,4 +43,6 @@ private:
     std::size_t Finished = 0;
     std::size_t Failed = 0;
     bool Drawing;
+    std::size_t NextLine = 0;                    // the order of the line printed next
+    std::map<std::size_t, std::string> Waiting;  // lines done before their turn
 };

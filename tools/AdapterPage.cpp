@@ -34,6 +34,50 @@ function init() { var s = "<input name=\"fake\">"; }
 <table class="stat" cellspacing="0" cellpadding="2">
 )";
 
+const char* const TwoPortHead = R"(<html>
+<head><title>Linksys PAP2T Configuration Utility</title></head>
+<BODY vLink=#ffffff aLink=#ffffff link=#ffffff>
+<table width="100%" bgcolor="#000066"><tr><td><font color="#ffffff">PAP2T</font></td>
+<td align="right"><font color="#ffffff">Firmware Version: </font><font color="#ffffff">5.1.5(LS)&nbsp;&nbsp;</font></td></tr></table>
+<form action="linksys.pbp" method="POST">
+<div class="tab-page" id="Info"><table class="stat" cellpadding="1" cellspacing="0">
+<tr><td colspan="7"><font class="labelft">Product Information</font></td></tr>
+<tr><td width="10">&nbsp;</td><td width="10">&nbsp;</td><td>Product Name:</td><td><font color="darkblue">PAP2T</font></td><td>Serial Number:</td><td><font color="darkblue">FL6000A00042</font></td><td></td></tr>
+<tr><td>&nbsp;</td><td>&nbsp;</td><td>Software Version:</td><td><font color="darkblue">5.1.5(LS)</font></td><td>Hardware Version:</td><td><font color="darkblue">2.0.0(0001)</font></td><td></td></tr>
+</table></div>
+<div class="tab-page" id="Settings">
+<table class="stat" cellspacing="0" cellpadding="2">
+)";
+
+// The router's pages share their Status tab.
+const char* const RouterStatus = R"(<div class="tab-page" id="Status"><table class="stat" cellpadding="1" cellspacing="0">
+<tr bgcolor="#d3d3d3"><td align="left" colspan="4"><font class="labelft">Product Information</font>
+<tr bgcolor="#dcdcdc"><td>Product Name:<td><font color="darkblue">SPA-2102</font><td>Serial Number:<td><font color="darkblue">FM500GA00042</font>
+<tr bgcolor="#d3d3d3"><td>Software Version:<td><font color="darkblue">3.3.6</font><td>Hardware Version:<td><font color="darkblue">1.0.1</font>
+</table></div>
+)";
+
+const char* const RouterHead = R"(<html>
+<head><title>SPA-2102 Configuration Utility</title></head>
+<body bgcolor="#ffffff" >
+<table class="navbar"><tr><td><a href="/admin/advanced">Router</a></td><td>Voice</td></tr></table>
+<form action="bsipura.spa" method="POST">
+)";
+
+const char* const RouterNetwork = R"(<html>
+<head><title>SPA-2102 Configuration Utility</title></head>
+<body bgcolor="#ffffff" >
+<table class="navbar"><tr><td>Router</td><td><a href="/admin/voice/advanced">Voice</a></td></tr></table>
+<form action="bsipura.spa" method="POST">
+)";
+
+const char* const RouterNetworkSettings = R"(<div class="tab-page" id="Wan"><table class="stat" cellspacing="0" cellpadding="2">
+<tr><td>Connection Type:<td><select class="inputw" name="WanType"><option value="0">Static IP</option><option selected value="1">DHCP</option></select>
+<tr><td>Static IP:<td><input class="inputc" size="20" name="StaticIp" value="0.0.0.0">
+<tr><td>Gateway:<td><input class="inputc" size="20" name="Gateway" value="0.0.0.0">
+<tr><td>Primary DNS:<td><input class="inputc" size="20" name="Dns1" value="">
+)";
+
 const char* const PageTail = "</table></div>\r\n"
                              "<input type=\"reset\" value=\"Undo All Changes\">\r\n"
                              "<input type=\"submit\" value=\"Submit All Changes\">\r\n"
@@ -148,9 +192,36 @@ TSipuraValues MakeAdapterFields(int copies)
     return fields;
 }
 
-std::string RenderAdapterPage(const TSipuraValues& fields)
+std::string ModelPagePath(TAdapterModel model)
 {
-    std::string out = PageHead;
+    return model == TAdapterModel::Router ? "/admin/voice/advanced" : "/admin/advanced";
+}
+
+std::string ModelPostPath(TAdapterModel model)
+{
+    switch (model) {
+    case TAdapterModel::TwoPort: return "/admin/linksys.pbp";
+    case TAdapterModel::Router: return "/admin/voice/bsipura.spa";
+    case TAdapterModel::Phone: break;
+    }
+    return "/admin/asipura.spa";
+}
+
+std::string RenderRouterPage()
+{
+    return std::string(RouterNetwork) + RouterStatus + RouterNetworkSettings + PageTail;
+}
+
+std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model)
+{
+    std::string out;
+    if (model == TAdapterModel::Phone)
+        out = PageHead;
+    else if (model == TAdapterModel::TwoPort)
+        out = TwoPortHead;
+    else
+        out = std::string(RouterHead) + RouterStatus
+            + "<div class=\"tab-page\" id=\"Line1\">\n<table class=\"stat\" cellspacing=\"0\" cellpadding=\"2\">\n";
     out.reserve(fields.Count() * 220 + 4096);
     std::size_t index = 0;
     for (const auto& field : fields) {

@@ -1,13 +1,19 @@
 // dovrani-simulator: a stand-in for the adapter's web administration on
 // 127.0.0.1, for trying Dovrani without an adapter.
 //
-//   dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]
+//   dovrani-simulator PORT [PAGE-FILE] [--model phone|two-port|router]
+//                     [--status CODE] [--delay MS] [--close]
 //                     [--restart MS] [--ignore NAME]...
 //                     [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]
 //
-// It serves the advanced administration page at "/admin/advanced" and takes
-// uploads at "/admin/asipura.spa". PORT 0 takes any free port; the port is
-// printed on the first line of the output once the simulator listens.
+// It serves the advanced administration page laid out as the model's and
+// takes uploads where that page's form posts, nowhere else: the phone (the
+// default) at "/admin/advanced" and "/admin/asipura.spa", the two-port
+// adapter at "/admin/advanced" and "/admin/linksys.pbp", the router at
+// "/admin/voice/advanced" and "/admin/voice/bsipura.spa" (its own network
+// page, at "/admin/advanced", takes none). PORT 0 takes any free port; the
+// port is printed on the first line of the output once the simulator
+// listens.
 #include "AdapterPage.h"
 #include "SimulatedDevice.h"
 #include "SimulatedLogin.h"
@@ -43,6 +49,7 @@ struct TOptions {
     std::chrono::milliseconds Restart{0}; // after an upload, drop connections this long
     TNameSet Ignore;                      // fields an upload leaves as they are
     std::shared_ptr<TSimulatedLogin> Login; // the login asked for, when a password is set
+    TAdapterModel Model = TAdapterModel::Phone;
 };
 
 // When the restart after the last upload ends; connections are dropped
@@ -56,7 +63,8 @@ bool Restarting()
 
 [[noreturn]] void Usage()
 {
-    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--status CODE] [--delay MS] [--close]\n"
+    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--model phone|two-port|router]\n"
+                 "                         [--status CODE] [--delay MS] [--close]\n"
                  "                         [--restart MS] [--ignore NAME]...\n"
                  "                         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n";
     std::exit(2);
@@ -69,6 +77,17 @@ unsigned long Number(const char* text, unsigned long max)
     if (*text == '\0' || *end != '\0' || value > max)
         Usage();
     return value;
+}
+
+TAdapterModel ModelNamed(const std::string& name)
+{
+    if (name == "phone")
+        return TAdapterModel::Phone;
+    if (name == "two-port")
+        return TAdapterModel::TwoPort;
+    if (name == "router")
+        return TAdapterModel::Router;
+    Usage();
 }
 
 TOptions ReadOptions(int argc, char** argv)
@@ -89,6 +108,8 @@ TOptions ReadOptions(int argc, char** argv)
             options.Delay = std::chrono::milliseconds(Number(argv[++i], 3600000));
         else if (arg == "--close")
             options.Close = true;
+        else if (arg == "--model" && i + 1 < argc)
+            options.Model = ModelNamed(argv[++i]);
         else if (arg == "--restart" && i + 1 < argc)
             options.Restart = std::chrono::milliseconds(Number(argv[++i], 3600000));
         else if (arg == "--ignore" && i + 1 < argc)
@@ -148,9 +169,12 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
         // Interim answers, 204 and 304 carry no body.
         if (options.Status >= 200 && options.Status != 204 && options.Status != 304)
             response.body() = "<html><body>Status " + std::to_string(options.Status) + "</body></html>\r\n";
-    } else if (request.method() == http::verb::get && request.target() == "/admin/advanced") {
+    } else if (request.method() == http::verb::get && request.target() == ModelPagePath(options.Model)) {
         response.body() = *device.Page();
-    } else if (request.method() == http::verb::post && request.target() == "/admin/asipura.spa") {
+    } else if (request.method() == http::verb::get && options.Model == TAdapterModel::Router
+               && request.target() == "/admin/advanced") {
+        response.body() = RenderRouterPage();
+    } else if (request.method() == http::verb::post && request.target() == ModelPostPath(options.Model)) {
         try {
             device.Apply(request.body());
             response.body() = "<html><body>Settings saved.</body></html>\r\n";
@@ -187,7 +211,8 @@ void Serve(tcp::socket socket, TSimulatedDevice& device, const TOptions& options
             auto response = Answer(request, device, options);
             // The restart begins as the upload's answer leaves.
             const bool restarts = options.Restart.count() > 0 && request.method() == http::verb::post
-                                  && request.target() == "/admin/asipura.spa" && response.result() == http::status::ok;
+                                  && request.target() == ModelPostPath(options.Model)
+                                  && response.result() == http::status::ok;
             if (restarts)
                 RestartEnds = std::chrono::steady_clock::now() + options.Restart;
             http::write(socket, response, ec);
@@ -208,7 +233,7 @@ int main(int argc, char** argv)
     TOptions options = ReadOptions(argc, argv);
     try {
         TSimulatedDevice device(options.PageFile.empty() ? MakeAdapterPage() : ReadFile(options.PageFile),
-                                options.Ignore);
+                                options.Ignore, options.Model);
         net::io_context io{1};
         tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), options.Port});
         std::cout << "Listening on 127.0.0.1:" << acceptor.local_endpoint().port() << std::endl;

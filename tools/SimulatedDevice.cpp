@@ -5,12 +5,13 @@
 #include <utility>
 #include <vector>
 
-TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored) : Ignored(std::move(ignored))
+TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored, TAdapterModel model)
+    : Ignored(std::move(ignored)), Layout(model)
 {
     Device.Data = std::move(page);
     Device.ParsePage();
     Device.Data.clear();
-    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values));
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout));
 }
 
 std::shared_ptr<const std::string> TSimulatedDevice::Page() const
@@ -47,5 +48,5 @@ void TSimulatedDevice::Apply(std::string_view body)
             }
         }
     }
-    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values));
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout));
 }

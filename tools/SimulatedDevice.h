@@ -3,6 +3,7 @@
 // to use from several connections at once.
 #pragma once
 
+#include "AdapterPage.h"
 #include "compare/FieldComparison.h"
 #include "config/Sipura.h"
 
@@ -13,12 +14,14 @@
 
 class TSimulatedDevice {
 public:
-    // Starts from the fields found on `page`; uploads leave the fields named
-    // in `ignored` as they are.
-    explicit TSimulatedDevice(std::string page, TNameSet ignored = {});
+    // Starts from the fields found on `page`, shown as `model` lays them
+    // out; uploads leave the fields named in `ignored` as they are.
+    explicit TSimulatedDevice(std::string page, TNameSet ignored = {},
+                              TAdapterModel model = TAdapterModel::Phone);
 
     // The advanced administration page of the present configuration.
     std::shared_ptr<const std::string> Page() const;
+    TAdapterModel Model() const { return Layout; }
 
     // Applies an upload body of name=value pairs joined by "&", each name
     // and value escaped as in the upload: an input takes the value, a select
@@ -31,5 +34,6 @@ private:
     mutable std::mutex Lock;
     TSipura Device;
     const TNameSet Ignored;
+    const TAdapterModel Layout;
     std::shared_ptr<const std::string> Rendered;
 };

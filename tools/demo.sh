@@ -3,10 +3,19 @@
 # at it, in a scratch working directory with a scratch settings directory,
 # and stops the simulator when Dovrani exits.
 #
-#   tools/demo.sh BUILD-DIR
+#   tools/demo.sh BUILD-DIR [--model phone|two-port|router]
+#
+# With --model the simulator shows that model's layout; for the router the
+# page is set to its voice settings, "/admin/voice/advanced".
 set -euo pipefail
 
-build=$(cd "${1:?usage: $0 BUILD-DIR}" && pwd)
+build=$(cd "${1:?usage: $0 BUILD-DIR [--model phone|two-port|router]}" && pwd)
+model=phone
+if [ "${2:-}" = "--model" ]; then
+    model=${3:?usage: $0 BUILD-DIR [--model phone|two-port|router]}
+fi
+page=/admin/advanced
+[ "$model" = router ] && page=/admin/voice/advanced
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/dovrani-demo.XXXXXX")
 simulator=
 
@@ -23,7 +32,7 @@ trap 'exit 130' INT TERM
 mkdir "$scratch/work" "$scratch/config"
 
 # Port 0: the simulator takes a free port and names it on its first line.
-"$build/tools/dovrani-simulator" 0 >"$scratch/simulator.out" &
+"$build/tools/dovrani-simulator" 0 --model "$model" >"$scratch/simulator.out" &
 simulator=$!
 line=
 for _ in $(seq 100); do
@@ -38,7 +47,7 @@ if ! [[ "$port" =~ ^[0-9]+$ ]]; then
     exit 1
 fi
 
-printf '[Device]\nBaseURL=127.0.0.1:%s\n' "$port" >"$scratch/config/Dovrani.ini"
-echo "Device simulator on 127.0.0.1:$port; entries are kept in $scratch/work until Dovrani exits"
+printf '[Device]\nBaseURL=127.0.0.1:%s\nPage=%s\n' "$port" "$page" >"$scratch/config/Dovrani.ini"
+echo "Device simulator ($model) on 127.0.0.1:$port; entries are kept in $scratch/work until Dovrani exits"
 cd "$scratch/work"
 XDG_CONFIG_HOME="$scratch/config" "$build/app/dovrani"

@@ -53,10 +53,18 @@ public:
     // The adapter's page, the exchange's time limit cut to `within`.
     virtual std::string FetchAdapterPage(std::chrono::milliseconds within) = 0;
     std::string FetchAdapterPage() { return FetchAdapterPage(std::chrono::milliseconds::max()); }
+    // Posts `body` where the form of the page read last posts: every write
+    // reads the page first. The default target when that read failed.
     virtual void SendToAdapter(const std::string& body) = 0;
     // No login could be given in this command: the user closed the login
     // box, or the tries are used up.
     virtual bool LoginGaveUp() const = 0;
+    // The user closed the login box in this command: the command ends there,
+    // as a cancelled one, without an error box.
+    virtual bool LoginClosed() const = 0;
+    // The adapter's address as the user set it, for the reasons a failed
+    // exchange is shown with.
+    virtual std::string AdapterAddress() const = 0;
     // Waits as an exchange would (DeviceCancelled when the user ends it).
     virtual void WaitForAdapter(std::chrono::milliseconds span) = 0;
     // Until cleared, the seconds left until `deadline` show after `text`

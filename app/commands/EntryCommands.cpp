@@ -4,6 +4,8 @@
 #include "commands/EntryCommands.h"
 
 #include "commands/CommandHost.h"
+#include "commands/CommandOutcome.h"
+#include "device/PageSettings.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 #include "files/FileReplace.h"
@@ -49,17 +51,22 @@ void CreateEmptyFile(const std::string& name)
     const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
     if (!isFileName)
         throw std::runtime_error("Cannot create file " + file);
-    struct stat status;
-    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        TEntryVersions().Keep(file, ReadWholeFile(file));
-    ReplaceFileContent(file, {});
+    // What a file of that name held is kept as a version first.
+    TEntryVersions().Replace(file, {});
 }
 
 }  // namespace
 
+std::string EntryNameProblem(const std::string& name)
+{
+    if (name.find_first_not_of(' ') == std::string::npos)
+        return "A name can't be empty or only spaces";
+    return {};
+}
+
 void CreateEntry(TCommandHost& host)
 {
-    const auto entered = InputBox("Enter the name for this configuration", "Name", "");
+    const auto entered = InputBox("Enter the name for this configuration", "Name", "", EntryNameProblem);
     if (!entered)
         return;
     const std::string& name = *entered;
@@ -84,31 +91,31 @@ void FetchEntry(TCommandHost& host, int index, bool isNew)
                                  TMsgKind::Confirmation) != TAnswer::Yes)
         return;
 
-    host.SetStatusText("Copying Sipura configuration to " + name);
-    bool failed = false;
+    const std::string copying = "Copying Sipura configuration to " + name;
+    host.SetStatusText(copying);
+    TStatusOnError failedStatus(host, copying + " failed");
+    std::string ended;  // why the command ended without the page
     {
         TBusyCursor busy;
-        std::string page;
+        TSipura& config = host.WorkingConfig();
         try {
             host.StartAdapterCommand();
-            page = host.FetchAdapterPage();
+            // A page without settings (an empty one too) fails as the
+            // exchange would, and leaves the entry file as it was.
+            ReadPageSettings(config, host.FetchAdapterPage());
         } catch (const DeviceCancelled&) {
-            failed = true;
-        } catch (const DeviceError&) {
-            failed = true;
-            ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
+            ended = " cancelled";
+        } catch (const DeviceError& error) {
+            // A login box the user closed ends the command as a cancel does.
+            ended = host.LoginClosed() ? " cancelled" : " failed";
+            if (!host.LoginClosed())
+                ShowExchangeFailure(host, "Unable to get configuration from Sipura", error);
         }
-        // An empty page (or none) leaves the entry file as it was.
-        if (!page.empty()) {
-            TSipura& config = host.WorkingConfig();
-            config.Data = std::move(page);
-            config.ParsePage();
-            // The page is kept beside the entry, for its captions and setting names.
+        // The page is kept beside the entry, for its captions and setting names.
+        if (ended.empty())
             TEntryVersions().Replace(file, config.SaveToText(), CompressPage(config.Data));
-        }
     }
-    if (!failed)
-        host.SetStatusText("Sipura configuration copied to " + name);
+    host.SetStatusText(ended.empty() ? "Sipura configuration copied to " + name : copying + ended);
 }
 
 void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLimit)
@@ -120,7 +127,9 @@ void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLim
         return;
 
     TBusyCursor busy;
-    host.SetStatusText("Copying " + name + " to Sipura");
+    const std::string copying = "Copying " + name + " to Sipura";
+    host.SetStatusText(copying);
+    TStatusOnError failedStatus(host, copying + " failed");
     TSipura& config = host.WorkingConfig();
     config.LoadFromFile(file);
     // Written by setting name: the adapter's own fields with the entry's
@@ -131,9 +140,16 @@ void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLim
         host.StartAdapterCommand();
         host.SendToAdapter(config.BuildPostData());
     } catch (const DeviceCancelled&) {
+        // The body may have reached the adapter before the cancel.
+        host.SetStatusText("Writing " + name + " was cancelled: the adapter may have taken it; nothing was checked");
         return;
-    } catch (const DeviceError&) {
-        ShowMessageBox("Unable to save configuration to Sipura", TMsgKind::Error);
+    } catch (const DeviceError& error) {
+        if (host.LoginClosed()) {
+            host.SetStatusText(copying + " cancelled");
+            return;
+        }
+        host.SetStatusText(copying + " failed");
+        ShowExchangeFailure(host, "Unable to save configuration to Sipura", error);
         return;
     }
     host.SetStatusText(name + " copied to Sipura");
@@ -154,4 +170,5 @@ void DeleteEntry(TCommandHost& host, int index)
     // an entry file already gone counts as deleted.
     TEntryVersions().Delete(host.EntryFile(index));
     host.RemoveEntry(index);
+    host.SetStatusText(name + " deleted");
 }

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 class TCommandHost;
+
+// Why `name` can't name an entry (empty or only spaces); empty when it can.
+std::string EntryNameProblem(const std::string& name);
 
 // Asks for a name and makes that entry from the adapter; a name already
 // listed refreshes that entry instead.

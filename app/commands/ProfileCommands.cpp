@@ -1,6 +1,7 @@
 #include "commands/ProfileCommands.h"
 
 #include "commands/CommandHost.h"
+#include "commands/EntryCommands.h"
 #include "compare/FlatProfile.h"
 #include "files/FileReplace.h"
 #include "platform/Platform.h"
@@ -58,8 +59,8 @@ void ImportProfile(TCommandHost& host, int index)
     if (!path)
         return;
     const auto settings = ReadProfile(ReadWholeFile(*path));
-    const auto entered = InputBox("Enter the name for this configuration", "Name", "");
-    if (!entered || entered->empty())
+    const auto entered = InputBox("Enter the name for this configuration", "Name", "", EntryNameProblem);
+    if (!entered)
         return;
     const std::string& name = *entered;
     const std::string file = name + std::string(EntryExtension);

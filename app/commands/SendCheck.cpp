@@ -128,6 +128,9 @@ void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraVa
     TBoxExtras extras;
     extras.Informative = DidNotTakeText(check);
     extras.ShowDetails = [&host, &name, &readBack] { ShowAdapterAndEntry(host, name, readBack->Comparison); };
+    // Stays on the status line until the next command.
+    host.SetStatusText(name + " copied to Sipura; " + std::to_string(check.DidNotTake.size())
+                       + " settings did not take");
     ShowMessageBox(std::to_string(check.DidNotTake.size()) + " of the " + std::to_string(check.Checked)
                        + " settings of " + name + " did not take on Sipura: the adapter refused or ignores them",
                    TMsgKind::Notice, extras);

@@ -1,6 +1,7 @@
 #include "commands/SendPreview.h"
 
 #include "commands/CommandHost.h"
+#include "commands/CommandOutcome.h"
 #include "compare/SettingNames.h"
 #include "store/KeptPages.h"
 
@@ -25,6 +26,22 @@ TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry)
     return preview;
 }
 
+namespace {
+
+// "Adapter: " with the product and software version its page names; empty
+// when it names neither.
+std::string AdapterNames(const TPageDetails& details)
+{
+    if (details.ProductName.empty() && details.SoftwareVersion.empty())
+        return {};
+    std::string text = "Adapter: " + details.ProductName;
+    if (!details.SoftwareVersion.empty())
+        text += (details.ProductName.empty() ? "" : ", ") + std::string("software version ") + details.SoftwareVersion;
+    return text;
+}
+
+}  // namespace
+
 std::string PreviewText(const TSendPreview& preview)
 {
     const TFieldComparison& comparison = preview.Comparison;
@@ -42,13 +59,9 @@ std::string PreviewText(const TSendPreview& preview)
         text += "The adapter already has this configuration";
     if (comparison.OnlyRight > 0)
         text += "\n" + std::to_string(comparison.OnlyRight) + " settings of this entry are unknown to this adapter";
-    const TPageDetails& details = preview.Details;
-    if (!details.ProductName.empty() || !details.SoftwareVersion.empty()) {
-        text += "\nAdapter: " + details.ProductName;
-        if (!details.SoftwareVersion.empty())
-            text += (details.ProductName.empty() ? "" : ", ") + std::string("software version ")
-                + details.SoftwareVersion;
-    }
+    const std::string names = AdapterNames(preview.Details);
+    if (!names.empty())
+        text += "\n" + names;
     return text;
 }
 
@@ -86,6 +99,8 @@ TAnswer ConfirmByName(TCommandHost& host, const std::string& name, const std::st
         + " settings of this entry are not on this adapter\n" + std::to_string(match.OnlyAdapter.size())
         + " settings of this adapter are not in this entry\n" + std::to_string(match.LeftOut.size())
         + " settings left out (masked passwords, choices this adapter doesn't offer)";
+    if (const std::string names = AdapterNames(adapterDetails); !names.empty())
+        extras.Informative += "\n" + names;
     extras.Default = match.Matched.empty() ? TAnswer::No : TAnswer::Yes;
     extras.ShowDetails = [&] {
         host.ShowComparison(name + " and the adapter by setting name", "Adapter now", "Entry", comparison, false);
@@ -115,6 +130,7 @@ TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::stri
     std::string page;
     TSipura entry;
     bool entryRead = true;
+    std::string unread;  // why the adapter could not be read
     try {
         entry.LoadFromFile(file);
     } catch (const std::exception&) {
@@ -130,8 +146,11 @@ TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::stri
             page = host.FetchAdapterPage();
         } catch (const DeviceCancelled&) {
             return TAnswer::None;
-        } catch (const DeviceError&) {
-            page.clear();
+        } catch (const DeviceError& error) {
+            // A login box the user closed ends the command there.
+            if (host.LoginClosed())
+                return TAnswer::None;
+            unread = FailureReason(host, error);
         }
         if (!page.empty()) {
             preview = PreviewSend(page, entry.Values);
@@ -140,8 +159,12 @@ TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::stri
                 preview.reset();
         }
     }
-    if (!preview)
-        return ShowMessageBox(question, TMsgKind::Confirmation);
+    if (!preview) {
+        TBoxExtras extras;
+        if (!unread.empty())
+            extras.Informative = "The adapter could not be read, so what will change is not known: " + unread;
+        return ShowMessageBox(question, TMsgKind::Confirmation, extras);
+    }
 
     TBoxExtras extras;
     extras.Informative = PreviewText(*preview);

@@ -1,6 +1,8 @@
 #include "commands/VersionCommands.h"
 
 #include "commands/CommandHost.h"
+#include "commands/CommandOutcome.h"
+#include "commands/EntryCommands.h"
 #include "compare/ChangedSettings.h"
 #include "dialogs/Choosers.h"
 #include "store/EntryVersions.h"
@@ -8,6 +10,7 @@
 #include "compare/FieldComparison.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
+#include "device/PageSettings.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -74,15 +77,15 @@ void CompareWithAdapter(TCommandHost& host, int index)
         TBusyCursor busy;
         try {
             host.StartAdapterCommand();
-            adapter.Data = host.FetchAdapterPage();
+            ReadPageSettings(adapter, host.FetchAdapterPage());
         } catch (const DeviceCancelled&) {
             return;
-        } catch (const DeviceError&) {
-            ShowMessageBox("Unable to get configuration from Sipura", TMsgKind::Error);
+        } catch (const DeviceError& error) {
+            if (!host.LoginClosed())
+                ShowExchangeFailure(host, "Unable to get configuration from Sipura", error);
             return;
         }
     }
-    adapter.ParsePage();
     const TPageDetails details = ReadPageDetails(adapter.Data);
     TFieldComparison comparison = CompareFields(adapter.Values, FieldsOf(EntryText(file)), details.MaskedNames());
     AddCaptions(comparison, details);
@@ -209,10 +212,14 @@ void BringBackDeletedEntry(TCommandHost& host)
 
     const std::string& file = deleted[answer.Row].File;
     store.BringBack(file);
-    for (int i = 0; i < host.EntryCount(); ++i)
-        if (host.EntryFile(i) == file)
-            return;  // a row left without its file has it back
-    host.AddEntryFile(file);
+    // A row left without its file has it back; otherwise the entry is
+    // listed again.
+    bool listed = false;
+    for (int i = 0; i < host.EntryCount() && !listed; ++i)
+        listed = host.EntryFile(i) == file;
+    if (!listed)
+        host.AddEntryFile(file);
+    host.SetStatusText(EntryNameOf(file) + " brought back");
 }
 
 // Renames the entry's file and its versions together; every row of that
@@ -221,12 +228,15 @@ void RenameEntry(TCommandHost& host, int index)
 {
     const std::string name = host.EntryName(index);
     const std::string file = host.EntryFile(index);
-    const auto entered = InputBox("Enter the new name for this configuration", "Name", name);
-    if (!entered || *entered == name)
+    const auto entered = InputBox("Enter the new name for this configuration", "Name", name, EntryNameProblem);
+    // OK on the name as shown renames nothing, also where the box could
+    // not show the name's bytes as they are.
+    if (!entered || *entered == name || *entered == UneditedInput(name))
         return;
     const std::string newFile = *entered + file.substr(name.size());
     TEntryVersions().Rename(file, newFile);
     for (int i = 0; i < host.EntryCount(); ++i)
         if (host.EntryFile(i) == file)
             host.SetEntry(i, *entered, newFile);
+    host.SetStatusText(name + " renamed to " + *entered);
 }

@@ -15,13 +15,20 @@ namespace {
 
 const QString NotShown = QStringLiteral("(not shown)");
 
+// A row that differs is tinted, in a see-through amber that leaves the
+// theme's own text colour readable on light and dark backgrounds alike.
+const QColor DifferenceTint(255, 160, 0, 80);
+
 QTableWidgetItem* ValueItem(const TCompareRow& row, bool present, const std::string& value)
 {
     auto* item = new QTableWidgetItem(!present ? QString() : row.Masked ? NotShown : ShownText(value));
+    item->setToolTip(item->text());  // a long value is cut short in its cell
     if (!present)
         item->setBackground(QColor(0xE8, 0xE8, 0xE8));
     else if (row.Masked)
         item->setForeground(Qt::gray);
+    else if (row.State != TCompareState::Same)
+        item->setBackground(DifferenceTint);
     return item;
 }
 
@@ -40,7 +47,14 @@ TCompareView::TCompareView(QWidget* parent) : QWidget(parent)
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setWordWrap(false);
     Table->verticalHeader()->hide();
-    Table->horizontalHeader()->setStretchLastSection(true);
+    // The two value columns share what the label and name leave.
+    Table->setTextElideMode(Qt::ElideRight);
+    Table->horizontalHeader()->setSectionResizeMode(LeftColumn, QHeaderView::Stretch);
+    Table->horizontalHeader()->setSectionResizeMode(RightColumn, QHeaderView::Stretch);
+    Summary = new QLabel(this);
+    NoneShown = new QLabel(this);
+    NoneShown->setAlignment(Qt::AlignCenter);
+    NoneShown->hide();
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(new QLabel("Filter:", this));
@@ -49,8 +63,10 @@ TCompareView::TCompareView(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Summary);
     layout->addLayout(filterRow);
     layout->addWidget(Table, 1);
+    layout->addWidget(NoneShown, 1);
 
     connect(FilterBox, &QLineEdit::textChanged, this, &TCompareView::ApplyFilter);
     connect(OnlyDifferences, &QCheckBox::toggled, this, &TCompareView::ApplyFilter);
@@ -68,6 +84,7 @@ void TCompareView::SetComparison(const TFieldComparison& comparison)
     Table->clearContents();
     Table->setRowCount(static_cast<int>(comparison.Rows.size()));
     int index = 0;
+    int differences = 0;
     for (const auto& row : comparison.Rows) {
         const QString name = ShownText(row.Name);
         auto* label = new QTableWidgetItem(row.Caption.empty() ? name : ShownText(row.Caption));
@@ -76,6 +93,8 @@ void TCompareView::SetComparison(const TFieldComparison& comparison)
             QFont bold = label->font();
             bold.setBold(true);
             label->setFont(bold);
+            label->setBackground(DifferenceTint);
+            ++differences;
         }
         Table->setItem(index, LabelColumn, label);
         Table->setItem(index, NameColumn, new QTableWidgetItem(name));
@@ -83,7 +102,10 @@ void TCompareView::SetComparison(const TFieldComparison& comparison)
         Table->setItem(index, RightColumn, ValueItem(row, row.RightIndex != TCompareRow::NoIndex, row.Right));
         ++index;
     }
-    Table->resizeColumnsToContents();
+    Table->resizeColumnToContents(LabelColumn);
+    Table->resizeColumnToContents(NameColumn);
+    Summary->setText(differences == 0 ? QString("No differences in %1 settings").arg(comparison.Rows.size())
+                                      : QString("%1 of %2 settings differ").arg(differences).arg(comparison.Rows.size()));
     ApplyFilter();
     Table->setUpdatesEnabled(true);
 }
@@ -110,6 +132,11 @@ void TCompareView::ApplyFilter()
         }
         Table->setRowHidden(row, !shown);
     }
+    // Where nothing is left to show, a word says why instead of an empty table.
+    const bool none = ShownRows() == 0;
+    NoneShown->setText(onlyDifferences && filter.isEmpty() ? "No differences" : "No setting matches the filter");
+    NoneShown->setVisible(none);
+    Table->setVisible(!none);
 }
 
 TCompareDialog::TCompareDialog(QWidget* parent) : QDialog(parent)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 
@@ -34,6 +35,8 @@ public:
     QLineEdit* FilterBox;
     QCheckBox* OnlyDifferences;
     QTableWidget* Table;
+    QLabel* Summary;     // above the table: how many settings differ
+    QLabel* NoneShown;   // in place of the table when the filter leaves no row
 
 private:
     void ApplyFilter();

@@ -38,6 +38,23 @@ const char* const HelpLines[] = {
     "Your passwords are NOT saved to the configuration file. If you factory ",
     "reset your Sipura, then load a configuration, you will need to go into ",
     "your web browser and re-enter your passwords.",
+    "",
+    "To refresh an entry, drop the Sipura image on it; to delete an entry, ",
+    "drag the entry and drop it on the waste bin. Each asks first.",
+    "",
+    "Without the mouse: every command is in the Entry menu (Alt+E) and in ",
+    "an entry's context menu (right click, or the Menu key):",
+    "    New from Adapter...      Ctrl+N (or Enter on \"New File\")",
+    "    Refresh from Adapter     Ctrl+R",
+    "    Write to Adapter...      Ctrl+U",
+    "    Delete                   Delete",
+    "    Compare with adapter, Compare with..., Versions...",
+    "    Rename...                F2",
+    "    Reload List              F5",
+    "The Options menu (Alt+O) holds Configuration, Help (F1), ",
+    "Deleted entries... and Exit. Tab moves between the list, the waste ",
+    "bin, the Sipura image and \"New File\". Escape closes every box and ",
+    "ends a running exchange with the Sipura.",
 };
 
 }  // namespace
@@ -105,14 +122,4 @@ void THelpDialog::showEvent(QShowEvent* event)
 {
     OkButton->setFocus();
     QDialog::showEvent(event);
-}
-
-// Enter presses "&Ok" and the close button closes; Escape does nothing.
-void THelpDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -18,7 +18,6 @@ public:
     TGradientButton* OkButton;  // "&Ok"
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

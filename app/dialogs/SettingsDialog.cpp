@@ -13,7 +13,7 @@ TSettingsDialog::TSettingsDialog(QWidget* parent) : QDialog(parent)
     SettingsDialog = this;
     setWindowTitle("Configuration");
     setFont(FormFont(11));
-    setFixedSize(372, 149);
+    setFixedSize(372, 177);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
     Banner = new TGradientPanel(csSky, this);
@@ -28,19 +28,26 @@ TSettingsDialog::TSettingsDialog(QWidget* parent) : QDialog(parent)
     // At (34, 44), unless a wide font would run the text into the edit box.
     AddressLabel->move(qMin(34, AddressEdit->x() - 4 - AddressLabel->width()), 44);
 
+    PageEdit = new QLineEdit(Banner);
+    PageEdit->setGeometry(168, 68, 161, 21);
+    PageLabel = new QLabel("Page", Banner);
+    PageLabel->adjustSize();
+    PageLabel->setBuddy(PageEdit);
+    PageLabel->move(qMin(34, PageEdit->x() - 4 - PageLabel->width()), 72);
+
     OkButton = new TGradientButton("&Ok", csNeoSky, Banner);
-    OkButton->setGeometry(160, 96, 75, 25);
+    OkButton->setGeometry(160, 124, 75, 25);
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 
     CancelButton = new TGradientButton("&Cancel", csNeoSky, Banner);
-    CancelButton->setGeometry(256, 96, 75, 25);
+    CancelButton->setGeometry(256, 124, 75, 25);
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     // Under the address it belongs to; what it does is the main window's.
     ForgetButton = new TGradientButton("Forget the saved password", csNeoSky, Banner);
-    ForgetButton->setGeometry(168, 66, 161, 23);
+    ForgetButton->setGeometry(168, 94, 161, 23);
     ForgetButton->setAutoDefault(false);
 }
 

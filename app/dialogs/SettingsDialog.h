@@ -1,4 +1,5 @@
-// The configuration dialog: the address of the adapter.
+// The configuration dialog: the address of the adapter and the path of its
+// page.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +18,8 @@ public:
     TGradientPanel* Banner;
     QLabel* AddressLabel;
     QLineEdit* AddressEdit;
+    QLabel* PageLabel;
+    QLineEdit* PageEdit;  // "Page": where the adapter's page is
     TGradientButton* OkButton;  // "&Ok": Enter, closes with the OK result
     TGradientButton* CancelButton;  // "&Cancel": Escape, closes with the Cancel result
     TGradientButton* ForgetButton;  // "Forget the saved password" of the configured address

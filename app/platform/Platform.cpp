@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "text/Printable.h"
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -53,8 +55,15 @@ protected:
     }
 };
 
-TAnswer RunBox(TMsgKind kind, const std::string& title, const std::string& text, const TBoxExtras& extras = {})
+TAnswer RunBox(TMsgKind kind, const std::string& rawTitle, const std::string& rawText,
+               const TBoxExtras& rawExtras = {})
 {
+    // Names, values and messages can hold an adapter's or a file's bytes:
+    // shown as text, the box's own line breaks kept.
+    const std::string title = Printable(rawTitle);
+    const std::string text = Printable(rawText, TLineBreaks::Keep);
+    TBoxExtras extras = rawExtras;
+    extras.Informative = Printable(rawExtras.Informative, TLineBreaks::Keep);
     if (BoxAnswerer) {
         TArrowCursor arrow;
         return BoxAnswerer(TBoxRequest{kind, title, text, extras});
@@ -134,6 +143,11 @@ const char* KindTitle(TMsgKind kind)
 
 }  // namespace
 
+std::string UneditedInput(const std::string& value)
+{
+    return FromQt(ToQt(value));
+}
+
 TAnswer ShowMessageBox(const std::string& text, TMsgKind kind)
 {
     return RunBox(kind, KindTitle(kind), text);
@@ -147,9 +161,24 @@ TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras&
 std::optional<std::string> InputBox(const std::string& title, const std::string& label,
                                     const std::string& value)
 {
+    return InputBox(title, label, value, {});
+}
+
+std::optional<std::string> InputBox(const std::string& title, const std::string& label,
+                                    const std::string& value, const TInputCheck& check)
+{
     if (InputAnswerer) {
         TArrowCursor arrow;
-        return InputAnswerer(TInputRequest{title, label, value});
+        TInputRequest request{title, label, value, {}};
+        for (;;) {
+            auto answer = InputAnswerer(request);
+            if (!answer || !check)
+                return answer;
+            request.Refused = check(*answer);
+            if (request.Refused.empty())
+                return answer;
+            request.Value = *answer;
+        }
     }
 
     QDialog dialog;
@@ -159,6 +188,10 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
     auto* edit = new QLineEdit(ToQt(value));
     edit->setMaxLength(255);
     edit->setMinimumWidth(240);
+    auto* refused = new QLabel;  // why the text can't be taken
+    refused->setTextFormat(Qt::PlainText);
+    refused->setObjectName("refused");
+    refused->hide();
     // Wide enough for the whole title beside the title bar's icon and
     // buttons, in the bold face window managers use for titles.
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
@@ -169,11 +202,21 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
     buttons->button(QDialogButtonBox::Ok)->setText("OK");
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const std::string why = check ? check(FromQt(edit->text())) : std::string();
+        if (why.empty()) {
+            dialog.accept();
+            return;
+        }
+        refused->setText(ToQt(why));
+        refused->show();
+        edit->setFocus();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(prompt);
     layout->addWidget(edit);
+    layout->addWidget(refused);
     layout->addWidget(buttons);
     edit->setFocus();
 
@@ -283,9 +326,11 @@ std::optional<std::string> ChooseFile(const TFileRequest& request)
     }
     TArrowCursor arrow;
     const QString filter = "Provisioning profiles (*.xml);;All files (*)";
+    // The title names an entry, whose name can hold any bytes.
+    const QString title = ToQt(Printable(request.Title));
     const QString chosen = request.Mode == TFileMode::Save
-        ? QFileDialog::getSaveFileName(nullptr, ToQt(request.Title), QFile::decodeName(request.Suggested.c_str()), filter)
-        : QFileDialog::getOpenFileName(nullptr, ToQt(request.Title), QFile::decodeName(request.Suggested.c_str()), filter);
+        ? QFileDialog::getSaveFileName(nullptr, title, QFile::decodeName(request.Suggested.c_str()), filter)
+        : QFileDialog::getOpenFileName(nullptr, title, QFile::decodeName(request.Suggested.c_str()), filter);
     if (chosen.isEmpty())
         return std::nullopt;
     return QFile::encodeName(chosen).toStdString();

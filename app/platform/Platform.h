@@ -57,6 +57,18 @@ struct TFileRequest {
 };
 std::optional<std::string> ChooseFile(const TFileRequest& request);
 
+// Why a text can't be taken (empty when it can): the input box stays open
+// and shows the reason until the text can be taken or the box is cancelled.
+using TInputCheck = std::function<std::string(const std::string&)>;
+
+std::optional<std::string> InputBox(const std::string& title, const std::string& label,
+                                    const std::string& value, const TInputCheck& check);
+
+// What OK in the input box gives back when it was given `value` and the
+// text was not edited: `value` itself where the local encoding holds it,
+// else the bytes of the text the box showed in its place.
+std::string UneditedInput(const std::string& value);
+
 // Device and entry bytes as shown on screen: as text in the local 8-bit
 // encoding where that gives the same bytes back, otherwise one character
 // per byte (Latin-1), so no byte is ever lost or merged with another.
@@ -135,6 +147,7 @@ struct TInputRequest {
     std::string Title;
     std::string Label;
     std::string Value;
+    std::string Refused;  // why the text answered last was not taken; empty at first
 };
 
 using TBoxAnswerer = std::function<TAnswer(const TBoxRequest&)>;

@@ -31,6 +31,7 @@ std::optional<TCredentials> TAdapterLogin::Answer(const TCredentialRequest& requ
                                               canRemember, canRemember ? std::string() : Keyring.WhyNot()});
     if (!typed) {
         GivenUp = true;
+        ClosedByUser = true;
         return std::nullopt;
     }
 
@@ -47,6 +48,7 @@ void TAdapterLogin::StartCommand()
 {
     Tries = 0;
     GivenUp = false;
+    ClosedByUser = false;
     ToRemember.reset();
 }
 

@@ -28,6 +28,8 @@ public:
     // No login could be given in this command: the user closed the login
     // box, or the tries are used up.
     bool GaveUp() const { return GivenUp; }
+    // The user closed the login box in this command.
+    bool Closed() const { return ClosedByUser; }
     // The exchange went through: a password to remember is kept now.
     void ExchangeSucceeded();
     // Forgets the login of the address, in memory and in the keyring.
@@ -45,5 +47,6 @@ private:
     std::map<std::string, TKnown> Known;  // by device address
     int Tries = 0;
     bool GivenUp = false;
+    bool ClosedByUser = false;
     std::optional<std::string> ToRemember;  // the address whose login waits to be kept
 };

@@ -6,6 +6,7 @@
 #include "commands/EntryCommands.h"
 #include "commands/ProfileCommands.h"
 #include "commands/VersionCommands.h"
+#include "device/PostTarget.h"
 #include "dialogs/CompareView.h"
 #include "platform/ExchangeRunner.h"
 #include "platform/Platform.h"
@@ -98,20 +99,31 @@ std::string TMainWindow::FetchAdapterPage(std::chrono::milliseconds within)
 {
     TShorterTimeout timeout(HTTP, within);
     std::string page;
-    Exchanges->Run([&] { page = HTTP.Fetch(DeviceAddress); });
+    AdapterPostUrl.clear();
+    Exchanges->Run([&] { page = HTTP.Fetch(DeviceAddress, DevicePage); });
     Login.ExchangeSucceeded();
+    AdapterPostUrl = PostUrl(DeviceAddress, DevicePage, page);
     return page;
 }
 
+// Posts where the form of the page read last posts (every write reads the
+// page first), or to the default target when that read failed.
 void TMainWindow::SendToAdapter(const std::string& body)
 {
-    Exchanges->Run([&] { HTTP.Send(DeviceAddress, body); });
+    Exchanges->Run([&] {
+        HTTP.SendTo(DeviceAddress, AdapterPostUrl.empty() ? DefaultPostUrl(DeviceAddress) : AdapterPostUrl, body);
+    });
     Login.ExchangeSucceeded();
 }
 
 bool TMainWindow::LoginGaveUp() const
 {
     return Login.GaveUp();
+}
+
+bool TMainWindow::LoginClosed() const
+{
+    return Login.Closed();
 }
 
 void TMainWindow::WaitForAdapter(std::chrono::milliseconds span)

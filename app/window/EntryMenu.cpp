@@ -1,9 +1,12 @@
-// The context menu of an entry (right click on it, or the Menu key on the
-// highlighted row) and renaming an entry (also F2). The drag gestures stay
-// as they are: a right click starts no drag and the menu changes no rule.
+// The "Entry" menu and the context menu of an entry (right click on it, or
+// the Menu key on the highlighted row): every entry command without a drag,
+// each asking what its gesture asks. Renaming is also F2. The drag gestures
+// stay as they are: a right click starts no drag and the menu changes no
+// rule.
 #include "window/MainWindow.h"
 
 #include "dialogs/Choosers.h"
+#include "platform/ExchangeRunner.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -11,13 +14,81 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 
 void TMainWindow::SetUpEntryMenu()
 {
     EntryList->installEventFilter(this);  // the Menu key and F2 arrive at the list itself
-    DeletedEntriesAction = new QAction("Deleted entries…", this);
+    DeletedEntriesAction = new QAction("&Deleted entries…", this);
     OptionsMenu->insertAction(ExitSeparator, DeletedEntriesAction);
     connect(DeletedEntriesAction, &QAction::triggered, this, [this] { RunHandler([this] { DeletedEntriesClick(); }); });
+
+    EntryMenuBar = new QMenu("&Entry", this);
+    menuBar()->insertMenu(OptionsMenu->menuAction(), EntryMenuBar);
+    const auto add = [this](const char* text, const QKeySequence& keys, auto handler) {
+        QAction* action = EntryMenuBar->addAction(text);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, [this, handler] {
+            // No command starts during another one or during a drag.
+            if (!Dragging && !Exchanges->IsRunning())
+                RunHandler([this, handler] { handler(this); });
+        });
+        return action;
+    };
+    NewFromAdapterAction = add("&New from Adapter…", Qt::CTRL | Qt::Key_N, [](TMainWindow* w) { w->CreateEntry(); });
+    RefreshAction = add("&Refresh from Adapter", Qt::CTRL | Qt::Key_R,
+                        [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::RefreshEntry); });
+    WriteAction = add("&Write to Adapter…", Qt::CTRL | Qt::Key_U,
+                      [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::SendEntry); });
+    DeleteAction = add("&Delete", Qt::Key_Delete, [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::DeleteEntry); });
+    EntryMenuBar->addSeparator();
+    CompareAdapterAction = add("Compare with &adapter", {},
+                               [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::CompareWithAdapter); });
+    CompareOtherAction = add("&Compare with…", {},
+                             [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::CompareWithOther); });
+    VersionsAction = add("&Versions…", {}, [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ShowVersions); });
+    // F2 is taken by the list itself, where it has always been.
+    RenameAction = add("Re&name…\tF2", {}, [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::RenameEntry); });
+    ExportProfileAction = add("E&xport Provisioning Profile…", {},
+                              [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ExportProfile); });
+    ImportProfileAction = add("&Import Provisioning Profile…", {},
+                              [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ImportProfile); });
+    EntryMenuBar->addSeparator();
+    ReloadAction = add("Re&load List", Qt::Key_F5, [](TMainWindow* w) { w->ReloadList(); });
+
+    // The commands on an entry are offered only while one is highlighted.
+    connect(EntryList, &QListWidget::currentRowChanged, this, [this] { UpdateEntryActions(); });
+    connect(EntryList->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateEntryActions(); });
+    UpdateEntryActions();
+}
+
+void TMainWindow::UpdateEntryActions()
+{
+    const bool highlighted = HighlightedEntry() >= 0;
+    for (QAction* action :
+         {RefreshAction, WriteAction, DeleteAction, CompareAdapterAction, CompareOtherAction, VersionsAction, RenameAction,
+          ExportProfileAction, ImportProfileAction})
+        action->setEnabled(highlighted);
+}
+
+int TMainWindow::HighlightedEntry() const
+{
+    const int row = EntryList->currentRow();
+    return row >= 0 && row < EntryList->count() ? row : -1;
+}
+
+void TMainWindow::RunOnHighlighted(void (TMainWindow::*command)(int))
+{
+    const int row = HighlightedEntry();
+    if (row >= 0)
+        (this->*command)(row);
+}
+
+// The menu's and the context menu's refresh: asks as the drop onto an entry
+// does.
+void TMainWindow::RefreshEntry(int index)
+{
+    FetchEntry(index, false);
 }
 
 // Returns true for the events taken here.
@@ -59,15 +130,19 @@ bool TMainWindow::EntryMenuEvent(QObject* watched, QEvent* event)
 
 void TMainWindow::EntryMenu(int index, const QPoint& globalPos)
 {
-    switch (ShowPopupMenu({"Compare with adapter", "Compare with…", "Versions…", "Rename…",
-                           "Export Provisioning Profile…", "Import Provisioning Profile…"},
+    switch (ShowPopupMenu({"Compare with adapter", "Compare with…", "Versions…", "Rename…", "Refresh from Adapter",
+                           "Write to Adapter…", "Delete", "Export Provisioning Profile…",
+                           "Import Provisioning Profile…"},
                           globalPos)) {
     case 0: CompareWithAdapter(index); break;
     case 1: CompareWithOther(index); break;
     case 2: ShowVersions(index); break;
     case 3: RenameEntry(index); break;
-    case 4: ExportProfile(index); break;
-    case 5: ImportProfile(index); break;
+    case 4: FetchEntry(index, false); break;
+    case 5: SendEntry(index); break;
+    case 6: DeleteEntry(index); break;
+    case 7: ExportProfile(index); break;
+    case 8: ImportProfile(index); break;
     default: break;
     }
 }

@@ -150,6 +150,7 @@ void TMainWindow::RunDrag(QObject* source)
     auto* drag = new QDrag(source);  // deleted by Qt once the drag is over
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);
+    ShowDropTarget(nullptr);
 }
 
 // Mouse events of the list's viewport. Returns true for the events the list
@@ -217,6 +218,8 @@ bool TMainWindow::DropEvent(QObject* watched, QEvent* event)
         if (accept)
             RunHandler([&] { (this->*over)(source, drag->position().toPoint(), accept); });
         DropTarget = accept ? watched : nullptr;
+        // The picture or box that would take the drop lights up.
+        ShowDropTarget(accept && watched != ListArea ? static_cast<QWidget*>(watched) : nullptr);
         // A target that ignores the enter of a drag hears no more of it, so
         // the enter of our own drags is taken whatever the answer; the move
         // that follows at once carries the answer.
@@ -231,6 +234,7 @@ bool TMainWindow::DropEvent(QObject* watched, QEvent* event)
     case QEvent::DragLeave:
         if (DropTarget == watched)
             DropTarget = nullptr;
+        ShowDropTarget(nullptr);
         return true;
     case QEvent::Drop: {
         auto* dropped = static_cast<QDropEvent*>(event);
@@ -240,6 +244,7 @@ bool TMainWindow::DropEvent(QObject* watched, QEvent* event)
             return true;
         }
         DropTarget = nullptr;
+        ShowDropTarget(nullptr);
         dropped->setDropAction(Qt::CopyAction);
         dropped->accept();
         RunHandler([&] { (this->*drop)(source, dropped->position().toPoint()); });

@@ -6,8 +6,10 @@
 #include "platform/Pictures.h"
 #include "platform/Platform.h"
 #include "platform/GradientControls.h"
+#include "store/EntryVersions.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -93,11 +95,15 @@ QByteArray FromBytes(const std::string& bytes)
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+}  // namespace
+
 bool HasEntryExtension(std::string_view file)
 {
     return file.size() >= EntryExtension.size()
         && SameText(file.substr(file.size() - EntryExtension.size()), EntryExtension);
 }
+
+namespace {
 
 // The address goes into the settings file as text when the text gives back
 // the same bytes, and as a byte array when it doesn't, so that no byte is
@@ -130,6 +136,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
 TMainWindow::~TMainWindow()
 {
     RunHandler([this] { FormDestroy(); });
+    // The list's rows go with the controls: nothing here hears of that.
+    EntryList->model()->disconnect(this);
+    EntryList->disconnect(this);
     if (MainWindow == this)
         MainWindow = nullptr;
 }
@@ -140,9 +149,10 @@ void TMainWindow::CreateControls()
     setFont(FormFont(11));
     setBackgroundRole(QPalette::Button);
 
-    OptionsMenu = menuBar()->addMenu("Options");
-    ConfigurationAction = OptionsMenu->addAction("Configuration");
-    HelpAction = OptionsMenu->addAction("Help");
+    OptionsMenu = menuBar()->addMenu("&Options");
+    ConfigurationAction = OptionsMenu->addAction("&Configuration");
+    HelpAction = OptionsMenu->addAction("&Help");
+    HelpAction->setShortcut(Qt::Key_F1);
     ExitSeparator = OptionsMenu->addSeparator();
     ExitAction = OptionsMenu->addAction("E&xit");
     connect(ConfigurationAction, &QAction::triggered, this, [this] { RunHandler([this] { ConfigurationClick(); }); });
@@ -187,6 +197,7 @@ void TMainWindow::CreateControls()
     StatusBar->addWidget(StatusLabel, 1);
     setStatusBar(StatusBar);
     Exchanges = new TExchangeRunner(this, StatusBar, HTTP);
+    DescribeControls();
 
     // 411 by 403 outside, with a frame of 4 pixels and a caption of 19.
     resize(403, 376);
@@ -213,10 +224,17 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MainPanel && event->type() == QEvent::Resize)
         PlaceMainPanel();
-    if (EntryMenuEvent(watched, event) || GestureEvent(watched, event))
+    if (EntryMenuEvent(watched, event) || ActivateEvent(watched, event) || GestureEvent(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
+
+namespace {
+
+// How long a command waits for another program writing in the folder.
+constexpr std::chrono::seconds EntryLockWait{30};
+
+} // namespace
 
 void TMainWindow::FormCreate()
 {
@@ -224,8 +242,18 @@ void TMainWindow::FormCreate()
         [this](const TCredentialRequest& request) { return Login.Answer(request); });
     IniFile = std::make_unique<QSettings>(SettingsFileName(), QSettings::IniFormat);
     ReadSettings();
+    ShowAddressInTitle();
     DeviceConfig = std::make_unique<TSipura>();
     ScanEntries();
+    // What a writer that crashed left, and a writer waiting for another
+    // program that writes an entry: the status line says so and the window
+    // keeps painting.
+    TEntryVersions().RemoveLeftovers();
+    SetEntryLockWait(EntryLockWait, [this](const std::string& entryFile, bool) {
+        SetStatusText("Waiting for another program writing " + entryFile);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    WatchFolder();
 }
 
 QString TMainWindow::SettingsFileName()
@@ -236,28 +264,36 @@ QString TMainWindow::SettingsFileName()
 void TMainWindow::ReadSettings()
 {
     DeviceAddress = AddressFromSetting(IniFile->value("Device/BaseURL", QString()));
+    // An address pasted into the file from a browser is taken as the dialog
+    // takes it; an "https://" one stays, and each exchange says why it fails.
+    try {
+        DeviceAddress = NormalAddress(DeviceAddress);
+    } catch (const DeviceError&) {
+    }
+    const std::string page = ToBytes(IniFile->value("Device/Page", QString()).toString().toLocal8Bit());
+    try {
+        CheckPagePath(page);
+        DevicePage = page;
+    } catch (const DeviceError&) {
+        DevicePage = std::string(DefaultPagePath);
+    }
 }
 
 // Lists the entry files of the working directory: every name ending in
-// ".Sipura" in any letter case, hidden files and directories included, in the
-// order the directory gives them. The entry's name is what comes before the
+// ".Sipura" in any letter case, hidden files and directories included, in
+// name order, letter case ignored. The entry's name is what comes before the
 // first ".SIPURA" in the upper-cased name.
 void TMainWindow::ScanEntries()
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator it(".", error);
-    const fs::directory_iterator end;
-    for (; !error && it != end; it.increment(error)) {
-        const std::string file = it->path().filename().native();
-        if (!HasEntryExtension(file))
-            continue;
+    const std::vector<std::string> files = EntryFilesInFolder();
+    for (const std::string& file : files)
         AddEntryFile(file);
-    }
+    FolderFiles = std::set<std::string>(files.begin(), files.end());
 }
 
 void TMainWindow::FormDestroy()
 {
+    SetEntryLockWait(EntryLockWait, nullptr);
     if (IniFile)
         WriteSettings();
     IniFile.reset();
@@ -267,6 +303,11 @@ void TMainWindow::FormDestroy()
 void TMainWindow::WriteSettings()
 {
     IniFile->setValue("Device/BaseURL", AddressSetting(DeviceAddress));
+    // The page's path is written only when it is not the default one.
+    if (DevicePage == DefaultPagePath)
+        IniFile->remove("Device/Page");
+    else
+        IniFile->setValue("Device/Page", QString::fromLocal8Bit(FromBytes(DevicePage)));
     IniFile->sync();
     if (IniFile->status() == QSettings::AccessError)
         throw std::runtime_error("Unable to write to " + ToBytes(QFile::encodeName(IniFile->fileName())));
@@ -276,6 +317,7 @@ void TMainWindow::ConfigurationClick()
 {
     const QString shown = QString::fromLocal8Bit(FromBytes(DeviceAddress));
     SettingsDialog->AddressEdit->setText(shown);
+    SettingsDialog->PageEdit->setText(QString::fromLocal8Bit(FromBytes(DevicePage)));
     SettingsDialog->ForgetButton->setEnabled(true);
     const auto forget = connect(SettingsDialog->ForgetButton, &QPushButton::clicked, this,
                                 [this] { RunHandler([this] { ForgetPasswordClick(); }); });
@@ -284,9 +326,27 @@ void TMainWindow::ConfigurationClick()
         return;
     // Text that still reads as it was shown keeps the address's own bytes,
     // even those the display could not show.
+    // An address pasted from a browser loses its "http://" and trailing
+    // "/"; an "https://" one, or a page's path that can't be one, is refused
+    // with the reason and changes nothing.
     const QString typed = SettingsDialog->AddressEdit->text();
-    if (typed != shown)
-        DeviceAddress = ToBytes(typed.toLocal8Bit());
+    std::string address = DeviceAddress;
+    std::string page = ToBytes(SettingsDialog->PageEdit->text().trimmed().toLocal8Bit());
+    if (page.empty())
+        page = DefaultPagePath;
+    try {
+        if (typed != shown)
+            address = NormalAddress(ToBytes(typed.toLocal8Bit()));
+        CheckPagePath(page);
+    } catch (const DeviceError& e) {
+        ShowMessageBox(e.what(), TMsgKind::Error);
+        return;
+    }
+    if (address != DeviceAddress || page != DevicePage)
+        AdapterPostUrl.clear();
+    DeviceAddress = std::move(address);
+    DevicePage = std::move(page);
+    ShowAddressInTitle();
 }
 
 // Forgets the login of the configured address, in the keyring and in memory.

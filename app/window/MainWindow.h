@@ -13,7 +13,10 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QAction;
 class QDropEvent;
@@ -42,6 +45,18 @@ public:
     QStatusBar* StatusBar;
     QLabel* StatusLabel;  // the status line's text
     QMenu* OptionsMenu;
+    QMenu* EntryMenuBar;  // "Entry": every entry command from the keyboard
+    QAction* NewFromAdapterAction;  // Ctrl+N
+    QAction* RefreshAction;         // Ctrl+R
+    QAction* WriteAction;           // Ctrl+U
+    QAction* DeleteAction;          // Delete
+    QAction* CompareAdapterAction;
+    QAction* CompareOtherAction;
+    QAction* VersionsAction;
+    QAction* RenameAction;          // F2
+    QAction* ExportProfileAction;
+    QAction* ImportProfileAction;
+    QAction* ReloadAction;          // F5
     QAction* ConfigurationAction;
     QAction* HelpAction;
     QAction* DeletedEntriesAction;  // "Deleted entries…"
@@ -56,6 +71,11 @@ public:
     std::unique_ptr<TSipura> DeviceConfig;
     std::unique_ptr<QSettings> IniFile;
     std::string DeviceAddress;
+    // The path of the adapter's page (Dovrani.ini [Device] Page).
+    std::string DevicePage{DefaultPagePath};
+    // Where the form of the page read last posts; empty when that read
+    // failed, and the write then goes to the default target.
+    std::string AdapterPostUrl;
     // How long the adapter is given to show its configuration again after a
     // write, when it is read back to check the write.
     std::chrono::milliseconds SendCheckLimit{60000};
@@ -64,6 +84,9 @@ public:
     void FormCreate();
     void ReadSettings();
     void ScanEntries();
+    // The entry files of the working directory, in name order (letter case
+    // ignored).
+    static std::vector<std::string> EntryFilesInFolder();
     void FormDestroy();
     void WriteSettings();
 
@@ -77,11 +100,16 @@ public:
     // Entry commands, run on this window (commands/).
     void CreateEntry();
     void FetchEntry(int index, bool isNew);
+    void RefreshEntry(int index);  // FetchEntry of a listed entry
     void SendEntry(int index);
     void DeleteEntry(int index);
 
     // The context menu of an entry (EntryMenu.cpp) and what it offers.
     void EntryMenu(int index, const QPoint& globalPos);
+    // The highlighted entry's row; -1 where none is.
+    int HighlightedEntry() const;
+    // Reads the folder's entry files again, in name order.
+    void ReloadList();
     void CompareWithAdapter(int index);
     void CompareWithOther(int index);
     void ShowVersions(int index);
@@ -121,6 +149,8 @@ public:
     std::string FetchAdapterPage(std::chrono::milliseconds within) override;
     void SendToAdapter(const std::string& body) override;
     bool LoginGaveUp() const override;
+    bool LoginClosed() const override;
+    std::string AdapterAddress() const override { return DeviceAddress; }
     void WaitForAdapter(std::chrono::milliseconds span) override;
     void SetCountdown(const std::string& text, std::chrono::steady_clock::time_point deadline) override;
     void ClearCountdown() override;
@@ -136,11 +166,28 @@ protected:
 
 private:
     void CreateControls();
+    // Names, descriptions and tooltips of the controls, the text of an empty
+    // list, the keyboard's way through the window (FirstStart.cpp).
+    void DescribeControls();
+    void ShowAddressInTitle();
+    void UpdateEmptyListText();
+    void ShowDropTarget(QWidget* target);  // null: none
+    bool ActivateEvent(QObject* watched, QEvent* event);
+    QLabel* EmptyListText = nullptr;
+    QWidget* DropHighlight = nullptr;
+    // The folder watch (ListWatch.cpp): rows follow files that other
+    // programs add, remove or rename.
+    void WatchFolder();
+    void FolderChanged();
+    class QFileSystemWatcher* FolderWatch = nullptr;
+    std::set<std::string> FolderFiles;  // the entry files the folder held when last read (ScanEntries, FolderChanged)
     void PlaceMainPanel();
     int AddEntryRow(const std::string& name, const std::string& file);
 
     // The wiring of the context menu and F2 (EntryMenu.cpp).
     void SetUpEntryMenu();
+    void RunOnHighlighted(void (TMainWindow::*command)(int));
+    void UpdateEntryActions();
     bool EntryMenuEvent(QObject* watched, QEvent* event);
 
     // The wiring of Qt's drag and drop to the handlers above (Gestures.cpp).
@@ -159,3 +206,6 @@ private:
 };
 
 extern TMainWindow* MainWindow;
+
+// Whether a file name ends in ".Sipura", in any letter case.
+bool HasEntryExtension(std::string_view file);

@@ -1,6 +1,7 @@
 // The page walk follows ParsePage's: the same body search, the same fields
 // in the same order, the tags inside a select skipped. On top of that it
-// keeps the visible text of table cells.
+// keeps the visible text of table cells, and looks for a banner's firmware
+// version in the text between tags.
 #include "compare/PageDetails.h"
 
 #include <array>
@@ -89,24 +90,27 @@ public:
     {
         Page.Pos = 1;
         while (!AtEnd())
-            if (UpperAscii(Page.NextTag()) == "<BODY>")
+            if (TSipura::IsBodyTag(Page.NextTagView()))
                 break;
         while (!AtEnd()) {
-            // Text outside cells and section titles is skipped by NextTagView.
-            if (InCell || InTitle) {
+            // Other text is skipped by NextTagView once the firmware banner
+            // was looked for.
+            if (InCell || InTitle || !Firmware) {
                 const std::string_view text = Page.ReadTextView();
                 if (InCell)
                     Cell += text;
                 if (InTitle)
                     Title += text;
+                if (!Firmware)
+                    NoteFirmware(text);
             }
             std::string_view tag = Page.NextTagView();
             if (!tag.empty())
                 Take(tag);
         }
         CloseCell();
-        Details.ProductName = Details.InfoValue("Product Name");
-        Details.SoftwareVersion = Details.InfoValue("Software Version");
+        if (Details.SoftwareVersion.empty() && Firmware)
+            Details.SoftwareVersion = std::move(*Firmware);
         return std::move(Details);
     }
 
@@ -173,11 +177,47 @@ private:
         CellHasField = InCell;
     }
 
+    // A banner's "Firmware Version:" and the text after it, in the same
+    // piece of text or the next one that shows anything.
+    void NoteFirmware(std::string_view text)
+    {
+        constexpr std::string_view Label = "Firmware Version:";
+        if (!FirmwareNext) {
+            std::size_t after = std::string_view::npos;
+            for (auto colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1))
+                if (colon + 1 >= Label.size() && SameText(text.substr(colon + 1 - Label.size(), Label.size()), Label)) {
+                    after = colon + 1;
+                    break;
+                }
+            if (after == std::string_view::npos)
+                return;
+            text.remove_prefix(after);
+            FirmwareNext = true;
+        }
+        std::string shown = VisibleText(text);
+        if (!shown.empty())
+            Firmware = std::move(shown);
+    }
+
+    // The product and software are named in the cell after their label
+    // cell, wherever that stands.
+    void NoteProduct(const std::string& label, const std::string& shown)
+    {
+        if (shown.empty())
+            return;
+        if (Details.ProductName.empty() && SameText(label, "Product Name"))
+            Details.ProductName = shown;
+        else if (Details.SoftwareVersion.empty() && SameText(label, "Software Version"))
+            Details.SoftwareVersion = shown;
+    }
+
     void CloseCell()
     {
         if (!InCell)
             return;
         std::string shown = Cell.empty() ? std::string() : VisibleText(Cell);
+        if (!CellHasField && Before)
+            NoteProduct(*Before, shown);
         if (InfoDepth > 0 && !CellHasField) {
             if (InfoCaption) {
                 Details.Info.emplace_back(std::move(*InfoCaption), shown);
@@ -207,6 +247,8 @@ private:
     std::string Section;  // the last section title on that tab
     bool InTitle = false;  // inside a section title's font
     std::string Title;     // its raw text so far
+    bool FirmwareNext = false;             // "Firmware Version:" seen, its text not yet
+    std::optional<std::string> Firmware;   // the text after it
 };
 
 } // namespace

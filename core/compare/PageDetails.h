@@ -1,7 +1,7 @@
 // What an administration page shows besides its fields' values: the caption
 // of each field, which fields are passwords shown masked, and the adapter's
-// own description from the page's Info section. Kept in memory with the
-// fetched page only; entry files never hold any of it.
+// own description: its Info section, product and software. Kept in memory
+// with the fetched page only; entry files never hold any of it.
 #pragma once
 
 #include "compare/FieldComparison.h"
@@ -34,8 +34,12 @@ struct TPageDetails {
     // The caption and value pairs of the page's Info section, in page order,
     // captions without their closing colon.
     std::vector<std::pair<std::string, std::string>> Info;
-    std::string ProductName;      // Info's "Product Name"; empty where none
-    std::string SoftwareVersion;  // Info's "Software Version"; empty where none
+    // The text of the cell after the first label cell "Product Name" (or
+    // "Software Version"), colon or not, wherever it stands on the page; the
+    // software version else the text after a "Firmware Version:". Empty
+    // where the page names none.
+    std::string ProductName;
+    std::string SoftwareVersion;
 
     // The value of the first Info pair with this caption (ASCII letter case
     // ignored); empty where there is none.

@@ -96,6 +96,10 @@ public:
     std::string_view ReadTextView();
     static std::string TagName(std::string_view tag);
     static std::string TagAttributes(std::string_view tag);
+    // True for a tag whose element name is BODY in any letter case, with or
+    // without attributes or white space before its ">": where the page's
+    // fields start.
+    static bool IsBodyTag(std::string_view tag);
     void SplitAttributes(std::string_view text);
     std::string GetAttribute(std::string_view name) const;
     bool HasAttribute(std::string_view name) const;

@@ -99,6 +99,15 @@ std::string TSipura::TagAttributes(std::string_view tag)
     return space == std::string_view::npos ? std::string() : std::string(inner.substr(space + 1));
 }
 
+bool TSipura::IsBodyTag(std::string_view tag)
+{
+    constexpr std::string_view Name = "<BODY";
+    if (tag.size() <= Name.size() || !SameText(tag.substr(0, Name.size()), Name))
+        return false;
+    const char after = tag[Name.size()];
+    return after == '>' || after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '\f';
+}
+
 void TSipura::SplitAttributes(std::string_view text)
 {
     Attributes.clear();
@@ -146,7 +155,7 @@ void TSipura::ParsePage()
     Values.Clear();
     Pos = 1;
     while (!AtEnd())
-        if (UpperAscii(NextTagView()) == "<BODY>")
+        if (IsBodyTag(NextTagView()))
             break;
     while (!AtEnd()) {
         auto tag = NextTagView();

@@ -1,4 +1,6 @@
-// The cookies the adapter sets, kept in memory for the rest of the run.
+// The cookies the adapter sets, kept in memory for the rest of the run. The
+// exchange names a "host" here by its host and port ("host:port"), so each
+// adapter behind one address keeps cookies of its own.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,6 @@
 #include "device/DeviceAddress.h"
 #include "device/DeviceError.h"
+#include "config/Sipura.h"
 
 #include <charconv>
 
@@ -20,6 +21,11 @@ std::uint16_t ParsePort(std::string_view text)
     if (ec != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535)
         throw DeviceError("Invalid port \"" + std::string(text) + "\"");
     return static_cast<std::uint16_t>(port);
+}
+
+bool StartsWithText(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size() && SameText(text.substr(0, start.size()), start);
 }
 
 } // namespace
@@ -46,4 +52,30 @@ TDeviceUrl ParseDeviceUrl(std::string_view url)
         result.Port = ParsePort(authority.substr(colon + 1));
     result.Target = slash == std::string_view::npos ? std::string("/") : std::string(rest.substr(slash));
     return result;
+}
+
+std::string NormalAddress(std::string_view typed)
+{
+    if (StartsWithText(typed, "https://"))
+        throw DeviceError("The adapter is reached over plain HTTP: \"https://\" addresses can't be used; "
+                          "give the address without it");
+    if (StartsWithText(typed, "http://"))
+        typed.remove_prefix(7);
+    while (!typed.empty() && typed.back() == '/')
+        typed.remove_suffix(1);
+    return std::string(typed);
+}
+
+std::string PageUrl(std::string_view address, std::string_view pagePath)
+{
+    return "http://" + NormalAddress(address) + std::string(pagePath);
+}
+
+void CheckPagePath(std::string_view path)
+{
+    if (path.empty() || path.front() != '/')
+        throw DeviceError("The page's path has to start with \"/\"");
+    for (unsigned char c : path)
+        if (IsUnsafe(c))
+            throw DeviceError("Space or control character in the page's path");
 }

@@ -1,4 +1,5 @@
-// Taking apart the URL of a request to the adapter.
+// The adapter's address as the user gives it, the URLs made from it, and
+// taking apart the URL of a request to the adapter.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,20 @@ struct TDeviceUrl {
 // among them every URL holding a space or a control character, so that no
 // such byte can ever reach a request line or header.
 TDeviceUrl ParseDeviceUrl(std::string_view url);
+
+// Where the advanced administration page is when nothing else is set.
+inline constexpr std::string_view DefaultPagePath = "/admin/advanced";
+
+// The address as a user may paste it from a browser, made the address
+// Dovrani keeps: a leading "http://" (any letter case) and every trailing
+// "/" dropped. Throws DeviceError for an "https://" address (any letter
+// case): the adapters serve plain HTTP only.
+std::string NormalAddress(std::string_view typed);
+
+// "http://" + address + pagePath: where the page is read, the address as
+// NormalAddress makes it. Throws DeviceError where NormalAddress does.
+std::string PageUrl(std::string_view address, std::string_view pagePath);
+
+// Throws DeviceError unless `path` can be the page's path: it starts with
+// "/" and holds no space or control character.
+void CheckPagePath(std::string_view path);

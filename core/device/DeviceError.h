@@ -3,7 +3,8 @@
 
 #include <stdexcept>
 
-// Raised for every failed exchange; the message is for developers only.
+// Raised for every failed exchange, and for a page that holds no settings;
+// the message says why, in words a user can be shown as the reason.
 class DeviceError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };

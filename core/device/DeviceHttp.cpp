@@ -1,6 +1,7 @@
 #include "device/DeviceHttp.h"
 #include "device/DeviceAddress.h"
 #include "device/DeviceLink.h"
+#include "device/PostTarget.h"
 #include "config/Sipura.h"
 
 #include <optional>
@@ -8,6 +9,13 @@
 namespace http = boost::beast::http;
 
 namespace {
+
+// Cookies are kept by host and port: two adapters behind one address (port
+// forwards of a router) are two sites with sessions of their own.
+std::string CookieSite(const TDeviceUrl& url)
+{
+    return url.Host + ":" + std::to_string(url.Port);
+}
 
 constexpr std::string_view Accept = "text/html, */*";
 constexpr std::string_view UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
@@ -46,14 +54,19 @@ TDeviceHttp::TDeviceHttp()
 
 TDeviceHttp::~TDeviceHttp() = default;
 
-std::string TDeviceHttp::Fetch(const std::string& address)
+std::string TDeviceHttp::Fetch(const std::string& address, std::string_view pagePath)
 {
-    return Run("GET", "http://" + address + "/admin/advanced", {}, address);
+    return Run("GET", PageUrl(address, pagePath), {}, NormalAddress(address));
 }
 
 void TDeviceHttp::Send(const std::string& address, const std::string& body)
 {
-    Run("POST", "http://" + address + "/admin/asipura.spa", body, address);
+    Run("POST", DefaultPostUrl(address), body, NormalAddress(address));
+}
+
+void TDeviceHttp::SendTo(const std::string& address, const std::string& url, const std::string& body)
+{
+    Run("POST", url, body, NormalAddress(address));
 }
 
 std::string TDeviceHttp::Get(const std::string& url)
@@ -102,8 +115,10 @@ std::string TDeviceHttp::Run(std::string_view method, const std::string& url, st
             head = RequestHead("GET", where, "1.1", SendMade ? "keep-alive" : "", "", authorization);
         }
         std::vector<THttpChallenge> challenges;
-        if (auto answer = Exchange(where, head, body, isSend, challenges))
+        if (auto answer = Exchange(where, head, body, isSend, challenges)) {
+            Login.Accepted();
             return std::move(*answer);
+        }
         if (!Login.Refused(challenges, Credentials, address, where))
             throw DeviceError("The device answered with status 401");
     }
@@ -128,7 +143,7 @@ std::string TDeviceHttp::RequestHead(std::string_view method, const TDeviceUrl& 
     AddLine(head, "Accept", Accept);
     AddLine(head, "User-Agent", UserAgent);
     AddLine(head, "Authorization", authorization);
-    AddLine(head, "Cookie", Cookies.Header(url.Host, url.Target, TCookieJar::TClock::now()));
+    AddLine(head, "Cookie", Cookies.Header(CookieSite(url), url.Target, TCookieJar::TClock::now()));
     head += "\r\n";
     return head;
 }
@@ -162,7 +177,7 @@ std::optional<std::string> TDeviceHttp::Exchange(const TDeviceUrl& url, const st
             const auto& header = answer->get();
             for (const auto& field : header) {
                 if (field.name() == http::field::set_cookie)
-                    Cookies.Store(url.Host, View(field.value()), TCookieJar::TClock::now());
+                    Cookies.Store(CookieSite(url), View(field.value()), TCookieJar::TClock::now());
                 if (field.name() == http::field::www_authenticate && header.result_int() == 401)
                     for (auto& challenge : ParseChallenges(View(field.value())))
                         challenges.push_back(std::move(challenge));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/CookieJar.h"
+#include "device/DeviceAddress.h"
 #include "device/DeviceCredentials.h"
 #include "device/DeviceError.h"
 #include "device/DeviceLogin.h"
@@ -17,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-struct TDeviceUrl;
 class TDeviceLink;
 
 // What lasts for a run: the open connection, the cookies the adapter set,
@@ -31,10 +31,14 @@ public:
     TDeviceHttp(const TDeviceHttp&) = delete;
     TDeviceHttp& operator=(const TDeviceHttp&) = delete;
 
-    // GET "http://" + address + "/admin/advanced": the body byte for byte.
-    std::string Fetch(const std::string& address);
+    // GET "http://" + address + pagePath: the body byte for byte. The
+    // address is taken as NormalAddress makes it.
+    std::string Fetch(const std::string& address, std::string_view pagePath = DefaultPagePath);
     // POST "http://" + address + "/admin/asipura.spa" with body; response body discarded.
     void Send(const std::string& address, const std::string& body);
+    // POST body to `url` (PostUrl's) for the adapter at `address`, whose
+    // login it uses.
+    void SendTo(const std::string& address, const std::string& url, const std::string& body);
 
     // The same for any URL "http://" + address + path.
     std::string Get(const std::string& url);

@@ -9,8 +9,11 @@
 #include <boost/beast/http/read.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <poll.h>
 
@@ -182,36 +185,11 @@ void TDeviceLink::Connect(const TDeviceUrl& url, TDuration limit)
     Close();
     auto deadline = std::chrono::steady_clock::now() + Within(limit);
 
-    // The name lookup runs on Asio's own thread and can't be interrupted;
-    // when it takes too long its result is left to arrive later, into a
-    // record that its handler shares.
-    struct TLookup {
-        bool Done = false;
-        error_code Error;
-        tcp::resolver::results_type Endpoints;
-    };
-    auto lookup = std::make_shared<TLookup>();
-    tcp::resolver resolver(Io);
-    resolver.async_resolve(url.Host, std::to_string(url.Port), tcp::resolver::numeric_service,
-                           [lookup](error_code ec, tcp::resolver::results_type endpoints) {
-                               lookup->Error = ec;
-                               lookup->Endpoints = std::move(endpoints);
-                               lookup->Done = true;
-                           });
-    Io.restart();
-    while (!lookup->Done && !Cancelled && Io.run_one_until(deadline) > 0) {
-    }
-    if (!lookup->Done) {
-        resolver.cancel();
-        ThrowIfCancelled();
-        throw DeviceError("Looking up " + url.Host + " took too long");
-    }
-    if (lookup->Error)
-        Fail("Looking up the device", lookup->Error);
+    const tcp::resolver::results_type endpoints = LookUp(url, deadline);
 
     Stream.emplace(Io);
     Stream->expires_at(deadline);
-    auto outcome = Await([&](auto handler) { Stream->async_connect(lookup->Endpoints, handler); });
+    auto outcome = Await([&](auto handler) { Stream->async_connect(endpoints, handler); });
     if (outcome.Error) {
         Stream.reset();
         Fail("Connecting to the device", outcome.Error);
@@ -228,6 +206,62 @@ void TDeviceLink::Connect(const TDeviceUrl& url, TDuration limit)
     }
     Host = url.Host;
     Port = url.Port;
+}
+
+namespace {
+
+// One name lookup, shared by the thread that makes it and the exchange that
+// waits for it.
+struct TLookup {
+    std::mutex Lock;
+    std::condition_variable Finished;
+    bool Done = false;
+    error_code Error;
+    tcp::resolver::results_type Endpoints;
+};
+
+// How often a wait for a lookup looks whether the exchange was cancelled.
+constexpr auto LookupCheck = std::chrono::milliseconds(20);
+
+} // namespace
+
+tcp::resolver::results_type TDeviceLink::LookUp(const TDeviceUrl& url, std::chrono::steady_clock::time_point deadline)
+{
+    const std::string service = std::to_string(url.Port);
+    // A numeric address needs no lookup.
+    error_code numeric;
+    const auto address = net::ip::make_address_v4(url.Host, numeric);
+    if (!numeric)
+        return tcp::resolver::results_type::create(tcp::endpoint(address, url.Port), url.Host, service);
+
+    // A name is looked up on a thread of its own, which can't be
+    // interrupted: when the lookup takes too long it is left to end by
+    // itself, so that it holds up neither a later exchange nor the end of
+    // the program.
+    auto lookup = std::make_shared<TLookup>();
+    std::thread([lookup, host = url.Host, service] {
+        net::io_context io;
+        tcp::resolver resolver(io);
+        error_code error;
+        auto endpoints = resolver.resolve(host, service, tcp::resolver::numeric_service, error);
+        std::lock_guard<std::mutex> hold(lookup->Lock);
+        lookup->Error = error;
+        lookup->Endpoints = std::move(endpoints);
+        lookup->Done = true;
+        lookup->Finished.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> hold(lookup->Lock);
+    while (!lookup->Done) {
+        ThrowIfCancelled();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            throw DeviceError("Looking up " + url.Host + " took too long");
+        lookup->Finished.wait_until(hold, std::min(deadline, now + LookupCheck));
+    }
+    if (lookup->Error)
+        Fail("Looking up the device", lookup->Error);
+    return lookup->Endpoints;
 }
 
 void TDeviceLink::Close()
@@ -337,8 +371,16 @@ void TDeviceLink::ReadBody(TAnswer& answer, TDuration idle)
         if (outcome.Error == net::error::eof) {
             error_code ec;
             answer.put_eof(ec);
-            // A body of known length cut short counts with what arrived.
-            if (ec && !(ec == http::error::partial_message && answer.content_length()))
+            // A body of known length cut short is no answer: half a page
+            // would pass for the whole configuration.
+            if (ec == http::error::partial_message && answer.content_length()) {
+                const std::uint64_t length = *answer.content_length();
+                const std::uint64_t arrived = length - answer.content_length_remaining().value_or(0);
+                Close();
+                throw DeviceError("the adapter's answer ended after " + std::to_string(arrived) + " of "
+                                  + std::to_string(length) + " bytes");
+            }
+            if (ec)
                 Fail("Reading the answer body", ec);
             Close();
             return;

@@ -6,6 +6,7 @@
 #include "device/DeviceAddress.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -63,8 +64,8 @@ public:
     void ReadHead(TAnswer& answer, TDuration idle);
 
     // Reads the body of the answer whose head `answer` holds. A body of
-    // known length cut short by the peer closing ends the read with what
-    // arrived. Every byte after the head counts toward MaxBody, chunk lines
+    // known length cut short by the peer closing fails with "the adapter's
+    // answer ended after N of M bytes". Every byte after the head counts toward MaxBody, chunk lines
     // and trailers included. The connection is closed when the peer has
     // closed it.
     void ReadBody(TAnswer& answer, TDuration idle);
@@ -98,6 +99,9 @@ private:
     // once that has passed.
     TDuration Within(TDuration limit) const;
     void ThrowIfCancelled() const;
+    // The addresses of the URL's host, found within the deadline.
+    boost::asio::ip::tcp::resolver::results_type LookUp(const TDeviceUrl& url,
+                                                        std::chrono::steady_clock::time_point deadline);
     void Moved(std::uint64_t sent, std::uint64_t received);
 
     // How much one read asks for.

@@ -49,7 +49,8 @@ bool TDeviceLogin::Refused(const std::vector<THttpChallenge>& challenges, const 
         BasicChallenged = true;
 
     bool refused = SentCredentials;
-    if (refused && digest && digest->Stale && !StaleRenewed && InUse->Scheme == TScheme::Digest) {
+    if (refused && digest && !StaleRenewed && InUse->Scheme == TScheme::Digest
+        && (digest->Stale || (InUse->Worked && digest->Nonce != InUse->Digest.Nonce))) {
         // The credentials were right; only the nonce had run out.
         StaleRenewed = true;
         InUse->Digest = *digest;

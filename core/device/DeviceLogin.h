@@ -30,10 +30,20 @@ public:
 
     // After an answer 401 with these challenges: true when the request is
     // to be repeated with new credentials, false to give up. A stale Digest
-    // nonce is renewed once without asking; otherwise `provider` is asked,
+    // nonce, or a new nonce refusing credentials that have worked (as an
+    // adapter hands out after a restart, without saying stale), is renewed
+    // once in an exchange without asking; otherwise `provider` is asked,
     // saying whether credentials sent in this exchange were refused.
     bool Refused(const std::vector<THttpChallenge>& challenges, const TCredentialsProvider& provider,
                  const std::string& address, const TDeviceUrl& url);
+
+    // After an answer that was no 401: credentials sent with the request
+    // have worked.
+    void Accepted()
+    {
+        if (SentCredentials && InUse)
+            InUse->Worked = true;
+    }
 
     // Credentials in use are dropped: the next challenge asks again.
     void Forget() { InUse.reset(); }
@@ -48,6 +58,7 @@ private:
         TScheme Scheme = TScheme::Basic;
         TDigestChallenge Digest;
         std::uint32_t Count = 0;  // requests made with Digest.Nonce
+        bool Worked = false;      // an answer has taken them
     };
 
     std::optional<TLogin> InUse;

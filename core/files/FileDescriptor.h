@@ -19,6 +19,14 @@ public:
     TFileDescriptor(const TFileDescriptor&) = delete;
     TFileDescriptor& operator=(const TFileDescriptor&) = delete;
 
+    // Takes `fd` in place of the one held, which is closed.
+    void Reset(int fd)
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+        Fd = fd;
+    }
+
     int Get() const { return Fd; }
     bool Opened() const { return Fd >= 0; }
 

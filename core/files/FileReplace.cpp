@@ -37,7 +37,7 @@ class TemporaryFile {
 public:
     // Made 0600: entries can hold credentials.
     explicit TemporaryFile(const std::string& directory)
-        : Name(directory + "/.replace-XXXXXX"), File(::mkostemp(Name.data(), O_CLOEXEC))
+        : Name(directory + "/" + std::string(ReplacingPrefix) + "XXXXXX"), File(::mkostemp(Name.data(), O_CLOEXEC))
     {
         Made = File.Opened();
     }
@@ -50,6 +50,17 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     bool Opened() const { return Made; }
+
+    // Gives the file the owner, group and mode of `like`, as far as this
+    // process may: the owner only for a privileged one, the group where the
+    // writer belongs to it. The owner comes first, as a change of owner
+    // clears set-id bits.
+    void TakeOwnerAndMode(const struct stat& like)
+    {
+        if (::fchown(File.Get(), like.st_uid, like.st_gid) != 0)
+            (void)::fchown(File.Get(), static_cast<uid_t>(-1), like.st_gid);
+        (void)::fchmod(File.Get(), like.st_mode & 07777);
+    }
 
     bool WriteAndFlush(std::string_view bytes)
     {
@@ -167,8 +178,8 @@ void ReplaceFileContent(const std::string& path, std::string_view content)
     const std::string cannotCreate = "Cannot create file " + path;
     const std::string target = ExistingTarget(path);
     const bool exists = !target.empty();
+    struct stat info {};
     if (exists) {
-        struct stat info {};
         if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !MayWrite(target, info))
             throw std::runtime_error(cannotCreate);
     }
@@ -184,6 +195,8 @@ void ReplaceFileContent(const std::string& path, std::string_view content)
         WriteInPlace(destination, path, content);
         return;
     }
+    if (exists)
+        file.TakeOwnerAndMode(info);
     if (!file.WriteAndFlush(content))
         throw std::runtime_error("Stream write error");
     if (!file.RenameTo(destination))

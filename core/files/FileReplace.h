@@ -11,8 +11,13 @@
 // larger than 256 MiB" for a file larger than that.
 std::string ReadWholeFile(const std::string& path);
 
+// The names of the new files a replace writes beside the file it replaces
+// start so (and go on with six characters of their own).
+inline constexpr std::string_view ReplacingPrefix = ".replace-";
+
 // Replaces the content of the file at `path` (creating it, mode 0600, when it
-// does not exist) so that a failure at any point leaves the previous content
+// does not exist; an existing file keeps its mode, group and owner as far as
+// the writer may set them) so that a failure at any point leaves the previous content
 // whole and a completed replace survives a crash. A symbolic link stays and
 // the file it leads to is replaced. Where no new file can be made beside an
 // existing one, the file is written in place instead. Throws "Cannot create

@@ -3,6 +3,7 @@
 // taken twice, and made durable before anything relies on it.
 #include "store/EntryVersions.h"
 
+#include "store/EntryLock.h"
 #include "store/KeptPages.h"
 
 #include "files/FileDescriptor.h"
@@ -56,6 +57,15 @@ bool Exists(const std::string& path)
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;
 }
+
+// A version is written under a name starting so before it is linked in.
+constexpr std::string_view KeepingPrefix = ".keep-";
+
+// Removes a file on the way out of the scope.
+struct TRemoveOnExit {
+    const std::string& Path;
+    ~TRemoveOnExit() { ::unlink(Path.c_str()); }
+};
 
 // Creates `folder` (mode 0700: versions can hold credentials) unless it is
 // there, syncing its parent when it was created. Returns errno, 0 when done.
@@ -196,11 +206,27 @@ std::string TEntryVersions::VersionsPath(const std::string& entryFile) const
     return Join(Join(Folder, VersionsFolder), entryFile);
 }
 
+TEntryLock TEntryVersions::Lock(const std::string& entryFile, const std::string& failed) const
+{
+    return TEntryLock(Folder, entryFile, failed);
+}
+
+std::string TEntryVersions::KeepFailure(const std::string& entryFile) const
+{
+    return "Cannot keep a version of " + EntryPath(entryFile) + ": ";
+}
+
 TEntryVersion TEntryVersions::Keep(const std::string& entryFile, std::string_view content)
+{
+    const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
+    return KeepLocked(entryFile, content);
+}
+
+TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::string_view content)
 {
     const std::string versions = Join(Folder, VersionsFolder);
     const std::string folder = VersionsPath(entryFile);
-    const std::string failed = "Cannot keep a version of " + EntryPath(entryFile) + ": ";
+    const std::string failed = KeepFailure(entryFile);
 
     if (int error = MakeFolder(versions, Folder))
         throw std::runtime_error(failed + "cannot create folder " + versions + " (" + Reason(error) + ")");
@@ -220,25 +246,27 @@ TEntryVersion TEntryVersions::Keep(const std::string& entryFile, std::string_vie
         counter = names.front().first.Counter + 1;
     }
 
-    // Created exclusively: a name another writer took meanwhile is skipped.
+    // Written whole under a name of its own first, so that a version name
+    // never holds less than the version, even after a crash.
+    std::string temporary = Join(folder, std::string(KeepingPrefix) + "XXXXXX");
+    TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.Opened())
+        throw std::runtime_error(failed + "cannot create file " + temporary + " (" + Reason(errno) + ")");
+    const TRemoveOnExit removeTemporary{temporary};
+    if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || !file.Close())
+        throw std::runtime_error(failed + "cannot write file " + temporary + " (" + Reason(errno) + ")");
+
+    // Linked in under a name no other version has: a name taken meanwhile
+    // is skipped.
     std::string name, path;
-    int fd = -1;
     for (;; ++counter) {
         name = VersionName(stamp, counter);
         path = Join(folder, name);
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
+        if (::link(temporary.c_str(), path.c_str()) == 0 || errno != EEXIST)
             break;
     }
-    if (fd < 0)
+    if (!Exists(path))
         throw std::runtime_error(failed + "cannot create file " + path + " (" + Reason(errno) + ")");
-
-    TFileDescriptor file(fd);
-    if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || !file.Close()) {
-        const int error = errno;
-        ::unlink(path.c_str());
-        throw std::runtime_error(failed + "cannot write file " + path + " (" + Reason(error) + ")");
-    }
     if (!SyncFolder(folder))
         throw std::runtime_error(failed + "cannot sync folder " + folder + " (" + Reason(errno) + ")");
     // The content kept is the entry's, so the entry's page goes with it.
@@ -250,6 +278,13 @@ TEntryVersion TEntryVersions::Keep(const std::string& entryFile, std::string_vie
 void TEntryVersions::Replace(const std::string& entryFile, std::string_view content,
                              const std::optional<std::string>& compressedPage)
 {
+    const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
+    ReplaceLocked(entryFile, content, compressedPage);
+}
+
+void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_view content,
+                                   const std::optional<std::string>& compressedPage)
+{
     const std::string path = EntryPath(entryFile);
     // Only a regular file holds content to lose; anything else standing in
     // its place (a folder, a FIFO) is left to the replace to refuse.
@@ -259,7 +294,7 @@ void TEntryVersions::Replace(const std::string& entryFile, std::string_view cont
             return ReplaceFileContent(path, content);
         const std::string previous = ReadWholeFile(path);
         if (!previous.empty() && previous != content)
-            Keep(entryFile, previous);
+            KeepLocked(entryFile, previous);
     } else if (errno != ENOENT) {
         throw std::runtime_error("Cannot open file " + path);
     }
@@ -291,7 +326,9 @@ std::string TEntryVersions::Read(const std::string& entryFile, const std::string
 
 void TEntryVersions::Restore(const std::string& entryFile, const std::string& versionName)
 {
-    Replace(entryFile, Read(entryFile, versionName), TKeptPages(Folder).CompressedOfVersion(entryFile, versionName));
+    const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
+    ReplaceLocked(entryFile, Read(entryFile, versionName),
+                  TKeptPages(Folder).CompressedOfVersion(entryFile, versionName));
 }
 
 void TEntryVersions::Rename(const std::string& entryFile, const std::string& newEntryFile)
@@ -301,6 +338,7 @@ void TEntryVersions::Rename(const std::string& entryFile, const std::string& new
     if (entryFile == newEntryFile)
         return;
     const std::string failed = "Cannot rename " + from + " to " + to + ": ";
+    const TEntryLock lock = Lock(entryFile, failed);
 
     const bool hasFile = Exists(from), hasVersions = Exists(fromVersions);
     if (!hasFile && !hasVersions)
@@ -331,11 +369,14 @@ void TEntryVersions::Delete(const std::string& entryFile)
     const std::string path = EntryPath(entryFile);
     if (!Exists(path))
         return;
+    const TEntryLock lock = Lock(entryFile, "Cannot delete file " + path + ": ");
+    if (!Exists(path))
+        return;
     // A link that leads nowhere, or anything but a regular file, holds
     // nothing to keep.
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        Keep(entryFile, ReadWholeFile(path));
+        KeepLocked(entryFile, ReadWholeFile(path));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         throw std::runtime_error("Cannot delete file " + path);
     SyncFolder(Folder);
@@ -373,12 +414,58 @@ std::vector<TDeletedEntry> TEntryVersions::ListDeleted() const
 void TEntryVersions::BringBack(const std::string& entryFile)
 {
     const std::string path = EntryPath(entryFile);
+    const TEntryLock lock = Lock(entryFile, "Cannot bring back " + path + ": ");
     if (Exists(path))
         throw std::runtime_error("Cannot bring back " + path + ": the file exists");
     const auto kept = List(entryFile);
     if (kept.empty())
         throw std::runtime_error("Cannot bring back " + path + ": it has no versions");
     // Through Replace, so that a file that appeared meanwhile is kept too.
-    Replace(entryFile, ReadWholeFile(kept.front().Path),
-            TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name));
+    ReplaceLocked(entryFile, ReadWholeFile(kept.front().Path),
+                  TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name));
+}
+
+namespace {
+
+// Removes the files in `folder` whose names start with `prefix` and that
+// were last changed more than a minute ago.
+void RemoveOldFiles(const std::string& folder, std::string_view prefix)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    const std::time_t aMinuteAgo = std::time(nullptr) - 60;
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view name = item->d_name;
+        const std::string path = Join(folder, name);
+        struct stat status;
+        if (name.starts_with(prefix) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+            && status.st_mtime < aMinuteAgo)
+            ::unlink(path.c_str());
+    }
+    ::closedir(listing);
+}
+
+} // namespace
+
+void TEntryVersions::RemoveLeftovers()
+{
+    const std::string versions = Join(Folder, VersionsFolder);
+    // Only while no writer is at work here; otherwise at the next start.
+    const TStoreCleanupLock lock(Folder);
+    if (!lock.Held())
+        return;
+    RemoveOldFiles(Folder, ReplacingPrefix);
+    DIR* listing = ::opendir(versions.c_str());
+    if (!listing)
+        return;
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") {
+            // Versions are kept under temporary names, kept pages replaced.
+            RemoveOldFiles(Join(versions, name), KeepingPrefix);
+            RemoveOldFiles(Join(versions, name), ReplacingPrefix);
+        }
+    }
+    ::closedir(listing);
 }

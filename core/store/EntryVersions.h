@@ -11,12 +11,19 @@
 // A version has the same bytes as the entry file it was kept from (mode
 // 0600): copying it over the entry file restores it. Version names sort as
 // text in the order they were kept, so the last in a folder is the newest.
-// Nothing here deletes a version.
+// Nothing here deletes a version. A version is written whole under a
+// temporary name (".keep-" and six characters) and then linked in under its
+// own, so a version name never holds less than the version.
+//
+// Every change of an entry holds its lock (EntryLock.h) from reading what
+// the entry holds to renaming the new content in.
 //
 // Entries are named by their file names (as the directory lists them, or
 // name + EntryExtension for a new entry), which may hold any byte except "/"
 // and NUL. Errors are thrown as std::runtime_error carrying the message.
 #pragma once
+
+#include "store/EntryLock.h"
 
 #include <chrono>
 #include <optional>
@@ -93,6 +100,18 @@ public:
     // Refuses when the entry file exists or there is no version.
     void BringBack(const std::string& entryFile);
 
+    // Removes the temporary files a writer that crashed left behind (the
+    // entry replace's and the versions'), those older than a minute, when no
+    // writer is at work in the folder. Called at start-up; never throws.
+    void RemoveLeftovers();
+
 private:
+    TEntryLock Lock(const std::string& entryFile, const std::string& failed) const;
+    std::string KeepFailure(const std::string& entryFile) const;
+    // Keep and Replace for a writer that holds the entry's lock.
+    TEntryVersion KeepLocked(const std::string& entryFile, std::string_view content);
+    void ReplaceLocked(const std::string& entryFile, std::string_view content,
+                       const std::optional<std::string>& compressedPage);
+
     std::string Folder;
 };

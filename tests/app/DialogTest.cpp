@@ -20,7 +20,7 @@ TEST_F(Dialogs, ConfigurationDialogLayout)
 {
     Start();
     EXPECT_EQ(SettingsDialog->windowTitle(), "Configuration");
-    EXPECT_EQ(SettingsDialog->size(), QSize(372, 149));
+    EXPECT_EQ(SettingsDialog->size(), QSize(372, 177));
     EXPECT_EQ(SettingsDialog->minimumSize(), SettingsDialog->maximumSize());
     EXPECT_EQ(SettingsDialog->AddressLabel->text(), "IP address of your Sipura");
     EXPECT_EQ(SettingsDialog->AddressLabel->y(), 44);
@@ -28,14 +28,17 @@ TEST_F(Dialogs, ConfigurationDialogLayout)
     EXPECT_LT(SettingsDialog->AddressLabel->geometry().right(), SettingsDialog->AddressEdit->x());
     EXPECT_EQ(SettingsDialog->AddressEdit->geometry().topLeft(), QPoint(168, 40));
     EXPECT_EQ(SettingsDialog->AddressEdit->width(), 161);
+    EXPECT_EQ(SettingsDialog->PageLabel->text(), "Page");
+    EXPECT_EQ(SettingsDialog->PageLabel->buddy(), SettingsDialog->PageEdit);
+    EXPECT_EQ(SettingsDialog->PageEdit->geometry(), QRect(168, 68, 161, 21));
     EXPECT_EQ(SettingsDialog->OkButton->text(), "&Ok");
-    EXPECT_EQ(SettingsDialog->OkButton->geometry(), QRect(160, 96, 75, 25));
+    EXPECT_EQ(SettingsDialog->OkButton->geometry(), QRect(160, 124, 75, 25));
     EXPECT_TRUE(SettingsDialog->OkButton->isDefault());
     EXPECT_EQ(SettingsDialog->CancelButton->text(), "&Cancel");
-    EXPECT_EQ(SettingsDialog->CancelButton->geometry(), QRect(256, 96, 75, 25));
+    EXPECT_EQ(SettingsDialog->CancelButton->geometry(), QRect(256, 124, 75, 25));
 }
 
-TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
+TEST_F(Dialogs, HelpShowsItsLinesAndOkEnterEscapeOrCloseEndIt)
 {
     Start();
     const QStringList lines = {
@@ -61,7 +64,13 @@ TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
         "your web browser and re-enter your passwords.",
     };
     EXPECT_EQ(HelpDialog->windowTitle(), "Help");
-    EXPECT_EQ(HelpDialog->HelpText->toPlainText(), lines.join('\n'));
+    // The lines above come first; those after them cover the other drags,
+    // the menus and the keys.
+    const QString help = HelpDialog->HelpText->toPlainText();
+    EXPECT_TRUE(help.startsWith(lines.join('\n') + "\n\n")) << help.toStdString();
+    for (const char* covered : {"waste bin", "Entry menu", "Ctrl+N", "Ctrl+R", "Ctrl+U", "Delete", "F2", "F5", "F1",
+                                "Versions", "Compare with adapter", "Escape", "Tab"})
+        EXPECT_TRUE(help.contains(covered)) << covered;
     EXPECT_TRUE(HelpDialog->HelpText->isReadOnly());
     EXPECT_EQ(HelpDialog->OkButton->text(), "&Ok");
 
@@ -69,19 +78,16 @@ TEST_F(Dialogs, HelpShowsItsTwentyLinesAndOnlyOkEnterOrCloseEndIt)
         [](QWidget*) { QTest::keyClick(HelpDialog->OkButton, Qt::Key_Return); },
         [](QWidget*) { HelpDialog->OkButton->click(); },
         [](QWidget* dialog) { dialog->close(); },
+        [](QWidget*) { QTest::keyClick(HelpDialog->OkButton, Qt::Key_Escape); },
+        [](QWidget*) { QTest::keyClick(HelpDialog->HelpText, Qt::Key_Escape); },
     };
     for (const auto& closer : closers) {
-        bool escapeKeptItOpen = false;
         OnNextModal([&](QWidget* dialog) {
             EXPECT_EQ(dialog, HelpDialog);
             EXPECT_EQ(HelpDialog->focusWidget(), HelpDialog->OkButton);
-            QTest::keyClick(HelpDialog->OkButton, Qt::Key_Escape);
-            QTest::keyClick(HelpDialog->HelpText, Qt::Key_Escape);
-            escapeKeptItOpen = dialog->isVisible();
             closer(dialog);
         });
         Form->HelpAction->trigger();
-        EXPECT_TRUE(escapeKeptItOpen);
         EXPECT_FALSE(HelpDialog->isVisible());
     }
 }
@@ -105,7 +111,7 @@ TEST_F(Dialogs, HelpShowsEveryLineWithoutScrolling)
         EXPECT_EQ(block.layout()->lineCount(), 1);
         EXPECT_LE(text->document()->documentLayout()->blockBoundingRect(block).bottom(), visibleBottom);
     }
-    EXPECT_EQ(blocks, 20);
+    EXPECT_EQ(blocks, 37);
     HelpDialog->hide();
 }
 

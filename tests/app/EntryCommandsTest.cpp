@@ -6,8 +6,15 @@
 // device received.
 #include "BoxScript.h"
 #include "ScriptedPeer.h"
+#include "SettingsCount.h"
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
+#include "WithoutPrivilege.h"
+#include "device/DeviceHttp.h"
+#include "platform/ExchangeRunner.h"
+
+#include <QPushButton>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,7 +161,8 @@ std::vector<std::string> Shown(const TBoxScript& script)
 
 TEST_F(EntryCommands, CreateAsksForANameAndFillsTheNewEntryFromTheDevice)
 {
-    for (const std::string name : {"Home", "", "caf\xE9", "with space", ".hidden"}) {
+    // (An empty name is refused in the name box: KeyboardWindowTest.)
+    for (const std::string name : {"Home", "caf\xE9", "with space", ".hidden"}) {
         SCOPED_TRACE("name \"" + name + "\"");
         EmptyWorkDir();
         WriteFile(WorkDir / "Other.Sipura", OldEntry);
@@ -206,31 +214,59 @@ TEST_F(EntryCommands, RefreshAsksAndReplacesTheFileTheRowWasListedWith)
     ExpectCursorRestored();
 }
 
-TEST_F(EntryCommands, RefreshWithAnEmptyPageOrOneWithoutPlainBodyTag)
+// A page without settings, or one cut short, is no configuration: the
+// refresh fails as an unreachable adapter does, and the entry keeps its
+// content.
+TEST_F(EntryCommands, RefreshWithAPageWithoutSettingsOrCutShortKeepsTheEntry)
 {
-    const struct {
-        std::string Page, File;
-    } cases[] = {
-        {"", OldEntry},  // nothing to parse: the file is kept
-        {"<html><body class=\"x\"><input name=\"46\" value=\"1\"></body></html>", ""},  // no fields
+    const std::string answers[] = {
+        PageAnswer(""),
+        PageAnswer("<html><bodyx><input name=\"46\" value=\"1\"></bodyx></html>"),
+        PageAnswer("<html><body><form action=\"login.cgi\"><input type=\"submit\" value=\"Login\"></form>"),
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(Page.size()) + "\r\n\r\n" + Page.substr(0, 150),
     };
     WriteFile(WorkDir / "Home.Sipura", OldEntry);
     Start();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Page);
-        WriteFile(WorkDir / "Home.Sipura", OldEntry);
-        TScriptedPeer device(PageAnswer(c.Page));
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer);
+        TScriptedPeer device(answer);
         Form->DeviceAddress = device.Address();
         TBoxScript script;
-        script.Answers = {TAnswer::Yes};
+        script.Answers = {TAnswer::Yes, TAnswer::Ok};
 
         Run([&] { Form->FetchEntry(0, false); });
 
-        EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), c.File);
-        EXPECT_EQ(script.Boxes.size(), 1u);
-        EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Home");
+        EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
+        EXPECT_EQ(Shown(script), (std::vector<std::string>{
+                                     "Confirmation: Are you sure you want to overwrite your Home configuration",
+                                     "Error: Unable to get configuration from Sipura"}));
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
         ExpectCursorRestored();
     }
+}
+
+// The page's path is a setting; a write posts where that page's form posts.
+TEST_F(EntryCommands, SendPostsWhereThePagesFormPosts)
+{
+    WriteFile(WorkDir / "Home.Sipura", PageEntry);
+    Start();
+    std::string page = Page;
+    const std::string action = "action=\"/admin/asipura.spa\"";
+    page.replace(page.find(action), action.size(), "action=\"bsipura.spa\"");
+    TScriptedPeer device({{{PageAnswer(page)}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"}},
+                          {{PageAnswer(page)}}});
+    Form->DeviceAddress = device.Address();
+    Form->DevicePage = "/admin/voice/advanced";
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->SendEntry(0); });
+
+    ASSERT_EQ(device.Received().size(), 3u);
+    EXPECT_TRUE(StartsWith(device.Received()[0], "GET /admin/voice/advanced HTTP/1.1\r\n"));
+    EXPECT_TRUE(StartsWith(device.Received()[1], "POST /admin/voice/bsipura.spa HTTP/1.0\r\n")) << device.Received()[1];
+    EXPECT_TRUE(StartsWith(device.Received()[2], "GET /admin/voice/advanced HTTP/1.1\r\n"));
+    EXPECT_EQ(Form->StatusText(), "All 2 settings took");
 }
 
 TEST_F(EntryCommands, SendAsksAndPostsTheEntryToTheDevice)
@@ -279,13 +315,14 @@ TEST_F(EntryCommands, DeleteRemovesExactlyTheRowAndItsFile)
     EXPECT_EQ(Shown(script), std::vector<std::string>{"Warning: Are you sure you want to delete your Home configuration"});
     EXPECT_FALSE(fs::exists(WorkDir / rows[doomed].second));
     const std::string doomedFile = rows[doomed].second;
+    const std::string doomedName = rows[doomed].first;
     rows.erase(rows.begin() + doomed);
     EXPECT_EQ(Rows(), rows);
     // The deleted file's content is kept as its last version.
     EXPECT_EQ(Directory(), WithVersions({{rows[0].second, ReadFile(WorkDir / rows[0].second)},
                                          {rows[1].second, ReadFile(WorkDir / rows[1].second)}},
                                         doomedFile, {doomedFile == "Home.Sipura" ? "a=1\r\n" : "b=2\r\n"}));
-    EXPECT_EQ(Form->StatusText(), "");
+    EXPECT_EQ(Form->StatusText(), doomedName + " deleted");
 
     Run([&] { Form->DeleteEntry(-1); });  // a drag that began off any entry
     EXPECT_EQ(Rows(), rows);
@@ -336,7 +373,7 @@ TEST_F(EntryCommands, RoundTripThroughTheSimulator)
     script.Answers = {TAnswer::Yes};
     Run([&] { Form->SendEntry(0); });
     // Every setting but the masked passwords is checked after the write.
-    EXPECT_TRUE(std::regex_match(Form->StatusText(), std::regex("All [0-9]+ settings took"))) << Form->StatusText();
+    EXPECT_EQ(Form->StatusText(), AllSettingsTook(wanted, TDeviceHttp().Fetch(simulator.Address())));
 
     script.Names = {"After"};
     Run([&] { Form->CreateEntry(); });
@@ -393,6 +430,60 @@ TEST_F(EntryCommands, CancelOrAnythingButYesChangesNothing)
     }
 }
 
+// The write is under way, its request all on the adapter's socket and no
+// answer yet: Cancel, or closing the window, ends it there. Nothing more
+// reaches the adapter (no check reads it back), the window stays open and
+// the status line keeps telling of the write, without an error box.
+TEST_F(EntryCommands, CancelOrClosingTheWindowDuringTheWriteEndsIt)
+{
+    const struct {
+        const char* How;
+        std::function<void(TMainWindow&)> End;
+    } cases[] = {
+        {"Cancel", [](TMainWindow& f) { f.Exchanges->CancelButton->click(); }},
+        {"closing the window", [](TMainWindow& f) { f.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.How);
+        WriteFile(WorkDir / "Home.Sipura", PageEntry);
+        Start();
+        Form->show();
+        // The page for the preview; then the write, read and never answered.
+        TScriptedPeer device({{{PageAnswer()}}, {{}, false}});
+        Form->DeviceAddress = device.Address();
+        TBoxScript script;
+        script.Answers = {TAnswer::Yes};
+        bool ended = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const auto received = device.Received();
+            if (!ended && Form->Exchanges->IsRunning() && received.size() == 2
+                && received[1].size() >= PageBody.size()
+                && received[1].compare(received[1].size() - PageBody.size(), PageBody.size(), PageBody) == 0) {
+                ended = true;
+                c.End(*Form);
+            }
+        });
+        watch.start();
+
+        Run([&] { Form->SendEntry(0); });
+
+        EXPECT_TRUE(ended);
+        const auto received = device.Received();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_TRUE(StartsWith(received[1], "POST /admin/asipura.spa HTTP/1.0\r\n")) << received[1];
+        EXPECT_EQ(received[1].substr(received[1].find("\r\n\r\n") + 4), PageBody);
+        EXPECT_EQ(script.Boxes.size(), 1u);  // the question only
+        EXPECT_EQ(Form->StatusText(), "Writing Home was cancelled: the adapter may have taken it; nothing was checked");
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_FALSE(Form->Exchanges->IsRunning());
+        EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), PageEntry);
+        ExpectCursorRestored();
+        Stop();
+    }
+}
+
 // Failures ------------------------------------------------------------------
 
 TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
@@ -411,7 +502,10 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
         // The new row stays with its empty file.
         EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}, {"New", "New.Sipura"}}));
         EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}, {"New.Sipura", ""}}));
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New failed");
+        // Beneath the text: the address and what failed.
+        EXPECT_EQ(script.Boxes[0].Extras.Informative,
+                  "Sipura at " + Form->DeviceAddress + ": Connecting to the device: Connection refused");
         ExpectCursorRestored();
     }
     {
@@ -423,7 +517,7 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
                   (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your Home configuration",
                                             "Error: Unable to get configuration from Sipura"}));
         EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
         ExpectCursorRestored();
     }
     {
@@ -434,9 +528,12 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
         EXPECT_EQ(Shown(script), (std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your "
                                                            "current Sipura configuration with the Home configuration",
                                                            "Error: Unable to save configuration to Sipura"}));
-        // No page, no preview: the plain question.
-        EXPECT_EQ(script.Boxes[0].Extras.Informative, "");
-        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+        // No page, no preview: the plain question, saying why.
+        const std::string why = "Sipura at " + Form->DeviceAddress + ": Connecting to the device: Connection refused";
+        EXPECT_EQ(script.Boxes[0].Extras.Informative,
+                  "The adapter could not be read, so what will change is not known: " + why);
+        EXPECT_EQ(script.Boxes[1].Extras.Informative, why);
+        EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura failed");
         ExpectCursorRestored();
     }
 }
@@ -457,9 +554,32 @@ TEST_F(EntryCommands, ADeviceThatRefusesTheUploadIsReportedInItsOwnBox)
     ASSERT_EQ(device.Received().size(), 2u);
     EXPECT_TRUE(StartsWith(device.Received()[1], "POST /admin/asipura.spa "));
     EXPECT_EQ(Describe(script.Boxes.back()), "Error: Unable to save configuration to Sipura");
+    EXPECT_EQ(script.Boxes.back().Extras.Informative,
+              "Sipura at " + device.Address() + ": The device answered with status 500");
     EXPECT_TRUE(script.Reports().empty());
-    EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura");
+    EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura failed");
     ExpectCursorRestored();
+}
+
+// A page the adapter does not have: the box says so beneath its text, and
+// the status line says the command failed.
+TEST_F(EntryCommands, AMissingPageIsNamedBeneathTheErrorBox)
+{
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    TScriptedPeer device(Answer("404 Not Found", "no such page"));
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    Run([&] { Form->FetchEntry(0, false); });
+
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(Describe(script.Boxes[1]), "Error: Unable to get configuration from Sipura");
+    EXPECT_EQ(script.Boxes[1].Extras.Informative,
+              "Sipura at " + device.Address() + ": The device answered with status 404");
+    EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
 }
 
 // A new entry whose first fetch failed has an empty file, and sending it
@@ -499,13 +619,13 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
     } cases[] = {
         {"page with an option not closed", Refresh, OldEntry, false,
          "<body><select name=\"12\"><option value=\"1\">Yes</select>", "Missing /OPTION tag.",
-         "Copying Sipura configuration to Home"},
+         "Copying Sipura configuration to Home failed"},
         {"page with a size that is not a number", Refresh, OldEntry, false,
          "<body><input name=\"46\" size=\"ten\" value=\"1\">", "'ten' is not a valid integer value.",
-         "Copying Sipura configuration to Home"},
-        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura.", "Copying Home to Sipura"},
-        {"line without =", Send, "46=1\r\nnothing\r\n", false, Page, "Missing \"=\"", "Copying Home to Sipura"},
-        {"bad escape", Send, "46=%4\r\n", false, Page, "Invalid hex digit.", "Copying Home to Sipura"},
+         "Copying Sipura configuration to Home failed"},
+        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura.", "Copying Home to Sipura failed"},
+        {"line without =", Send, "46=1\r\nnothing\r\n", false, Page, "Missing \"=\"", "Copying Home to Sipura failed"},
+        {"bad escape", Send, "46=%4\r\n", false, Page, "Invalid hex digit.", "Copying Home to Sipura failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -541,12 +661,14 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
 // A working directory where no file can be made or removed: a new entry
 // can't be created, and a listed one is neither refreshed nor deleted, as no
 // version of what it holds can be kept.
-// Root writes anyway, so this needs an ordinary user; the next test stands in
-// with a directory in the place of the entry file.
+// Root writes anyway, so this runs as an ordinary user.
 TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which may write into a read-only directory";
+    const auto where = RunCurrentTestWithoutPrivilege();
+    if (where == TPrivilegeDrop::Unavailable)
+        GTEST_SKIP() << NoUserNamespaces;
+    if (where == TPrivilegeDrop::RanInChild)
+        return;
     WriteFile(WorkDir / "Home.Sipura", OldEntry);
     Start();
     fs::permissions(WorkDir, fs::perms::owner_read | fs::perms::owner_exec);
@@ -568,7 +690,7 @@ TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
     EXPECT_EQ(script.Reports(), (std::vector<std::string>{"Cannot create file New.Sipura.", noVersion, noVersion}));
     EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
     EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
-    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
     ExpectCursorRestored();
 }
 
@@ -600,7 +722,7 @@ TEST_F(EntryCommands, AnEntryFileThatCantBeWrittenOrDeleted)
         Run([&] { Form->FetchEntry(0, false); });
         EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Folder.Sipura."});
         EXPECT_EQ(device.Received().size(), 1u);
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Folder");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Folder failed");
         ExpectCursorRestored();
     }
     {
@@ -715,7 +837,6 @@ TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
         {"same name, device answers", "Home.Sipura", "Home", "Home", true, PageEntry},
         {"same name, device unreachable", "Home.Sipura", "Home", "Home", false, OldEntry},
         {"same name, other extension case", "Home.SIPURA", "Home", "Home", true, PageEntry},
-        {"empty name", ".Sipura", "", "", true, PageEntry},
         // The file the name gives is the listed file of another name.
         {"same file", "a.Sipura.Sipura", "a.Sipura", "a", true, PageEntry},
     };
@@ -740,9 +861,8 @@ TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
         // A replaced file's content is kept as its version.
         const std::map<std::string, std::string> listed{{c.Listed, c.After}};
         EXPECT_EQ(Directory(), c.After == OldEntry ? listed : WithVersions(listed, c.Listed, {OldEntry}));
-        EXPECT_EQ(Form->StatusText(), std::string(c.Reachable ? "Sipura configuration copied to "
-                                                              : "Copying Sipura configuration to ")
-                                          + c.Shown);
+        EXPECT_EQ(Form->StatusText(), c.Reachable ? "Sipura configuration copied to " + c.Shown
+                                                  : "Copying Sipura configuration to " + c.Shown + " failed");
         ExpectCursorRestored();
         Stop();
     }
@@ -801,22 +921,35 @@ TEST_F(EntryCommands, ALockedAdapterIsAnsweredWithTheLoginTyped)
 
         script.Answers = {TAnswer::Yes};
         Run([&] { Form->SendEntry(0); });
-        EXPECT_TRUE(StartsWith(Form->StatusText(), "All ")) << Form->StatusText();
+        // The same page as an open adapter's.
+        const TSimulatorProcess open(DOVRANI_SIMULATOR);
+        EXPECT_EQ(Form->StatusText(),
+                  AllSettingsTook(ReadFile(WorkDir / "Locked.Sipura"), TDeviceHttp().Fetch(open.Address())));
         EXPECT_EQ(script.LoginRequests.size(), 2u) << "the login is kept for the run";
         EXPECT_TRUE(script.Reports().empty());
         Stop();
         ExpectSecretsNowhere({password});
 
-        // A new run: the login box is cancelled.
+        // A new run: the login box is closed, which ends the command
+        // without an error box.
         Start();
         Form->DeviceAddress = simulator.Address();
         TBoxScript cancelled;
         cancelled.Answers = {TAnswer::Yes};
         cancelled.Logins = {std::nullopt};
         Run([&] { Form->FetchEntry(0, false); });
-        ASSERT_EQ(cancelled.Boxes.size(), 2u);
-        EXPECT_EQ(cancelled.Boxes[1].Text, "Unable to get configuration from Sipura");
+        EXPECT_EQ(cancelled.Boxes.size(), 1u);
         EXPECT_EQ(cancelled.LoginRequests.size(), 1u);
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Locked cancelled");
+        // Refused three times: the error box says the login was refused.
+        cancelled.Answers = {TAnswer::Yes};
+        cancelled.Logins = {TLoginAnswer{"admin", "wrong", false}, TLoginAnswer{"admin", "wrong", false},
+                            TLoginAnswer{"admin", "wrong", false}};
+        Run([&] { Form->FetchEntry(0, false); });
+        ASSERT_EQ(cancelled.Boxes.size(), 3u);
+        EXPECT_EQ(cancelled.Boxes[2].Text, "Unable to get configuration from Sipura");
+        EXPECT_EQ(cancelled.Boxes[2].Extras.Informative, "Sipura at " + simulator.Address()
+                                                             + ": the login was refused (The device answered with status 401)");
         Stop();
         fs::remove(WorkDir / "Locked.Sipura");
         fs::remove_all(WorkDir / "Versions");

@@ -3,6 +3,7 @@
 // status text ends the exchange as a failed one ends, without the error box.
 // The adapter is the device simulator run as a process, answering late.
 #include "BoxScript.h"
+#include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 
@@ -128,7 +129,7 @@ TEST_F(LiveWindow, RefreshKeepsPaintingIgnoresGesturesAndEndsOnEscapeOrCancel)
         // Ended as a failed fetch ends, without its box.
         EXPECT_EQ(script.Boxes.size(), 1u);
         EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
-        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home");
+        EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home cancelled");
         EXPECT_FALSE(Form->Exchanges->CancelButton->isVisible());
         EXPECT_FALSE(Form->Exchanges->IsRunning());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -160,6 +161,30 @@ TEST_F(LiveWindow, ASendCancelledWhileReadingTheAdapterWritesNothingAndTheNextSe
     EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
     EXPECT_EQ(script.Boxes.size(), 1u);
     EXPECT_TRUE(script.Reports().empty());
+}
+
+// A write cancelled while the adapter is taking it: the adapter may have
+// taken the entry, and the status line says so.
+TEST_F(LiveWindow, ACancelledWriteSaysTheAdapterMayHaveTakenIt)
+{
+    const std::string page = "<html><body><form><input name=\"7\" value=\"adapter\"></form></body></html>";
+    const std::string pageAnswer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size())
+        + "\r\nConnection: close\r\n\r\n" + page;
+    // The preview's read is answered; the write is read and never answered.
+    TScriptedPeer device({{{pageAnswer}}, {{}, false}});
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    Form->show();
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+
+    const TSeen seen = RunSlowCommand([&] { Form->SendEntry(0); }, [&] { PressEscape(); });
+
+    EXPECT_EQ(seen.Status, "Copying Home to Sipura");
+    EXPECT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(Form->StatusText(), "Writing Home was cancelled: the adapter may have taken it; nothing was checked");
+    EXPECT_FALSE(Form->Exchanges->IsRunning());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "BoxScript.h"
 #include "dialogs/Choosers.h"
 #include "config/Sipura.h"
+#include "text/Printable.h"
 #include "WindowFixture.h"
 
 #include <QAbstractButton>
@@ -84,7 +85,7 @@ TEST(ErrorReport, ShowsTheMessageOfAnExceptionFromAnEventHandler)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(boxes.Boxes[i].Kind, TMsgKind::Error);
         EXPECT_EQ(boxes.Boxes[i].Title, "Dovrani");
-        EXPECT_EQ(boxes.Boxes[i].Text, cases[i].Shown);
+        EXPECT_EQ(boxes.Boxes[i].Text, Printable(cases[i].Shown, TLineBreaks::Keep));
     }
     EXPECT_EQ(widget.Presses, static_cast<int>(std::size(cases)));
 
@@ -202,6 +203,22 @@ TEST(MessageBox, ShowsItsTextAsPlainText)
         box->close();
     });
     ShowMessageBox(text, TMsgKind::Warning);
+}
+
+// An adapter's or a file's bytes in a box: controls and what is no UTF-8
+// shown as \xNN, the box's own line breaks kept.
+TEST(MessageBox, ShowsControlBytesAndBrokenUtf8AsText)
+{
+    const std::string text = "Cannot open file caf\xE9.Sipura \x1b]0;x\x07\nsize \xc2\x9b" "2J\x9b";
+    const QString shown = QString::fromUtf8("Cannot open file caf\\xe9.Sipura \\x1b]0;x\\x07\nsize \\xc2\\x9b2J\\x9b");
+    OnNextModal([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), shown);
+        EXPECT_EQ(box->informativeText(), shown);
+        box->close();
+    });
+    ShowMessageBox(text, TMsgKind::Error, TBoxExtras{text});
 }
 
 TEST(InputBox, ReturnsTheTextExactlyAsTypedOrNothing)

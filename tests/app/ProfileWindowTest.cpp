@@ -96,7 +96,8 @@ TEST_F(ProfileWindow, TheWrongModelWarningWritesBySettingName)
         "<tr><td>Password:<td><input name=\"P502\" value=\"secret\">"
         "<tr><td>Only On B:<td><input name=\"503\" value=\"b\">"
         "<tr><td>SIP T1:<td><input name=\"504\" value=\".5\"></table></div></form></body></html>";
-    TScriptedPeer device({{{ModelPageAnswer(ModelB)}},
+    // Another firmware's page, whose form posts elsewhere.
+    TScriptedPeer device({{{ModelPageAnswer(ModelBNamed())}},
                           {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}},
                           {{ModelPageAnswer(written)}}});
     Form->DeviceAddress = device.Address();
@@ -111,9 +112,11 @@ TEST_F(ProfileWindow, TheWrongModelWarningWritesBySettingName)
     EXPECT_EQ(script.Boxes[1].Extras.Informative,
               "3 settings matched by setting name, 3 will change\n1 settings of this entry are not on this adapter\n"
               "1 settings of this adapter are not in this entry\n"
-              "1 settings left out (masked passwords, choices this adapter doesn't offer)");
+              "1 settings left out (masked passwords, choices this adapter doesn't offer)\n"
+              "Adapter: SPA-B, software version 2.0.1");
     ASSERT_GE(device.Received().size(), 2u);
     const std::string post = device.Received()[1];
+    EXPECT_EQ(post.rfind("POST /admin/bsipura.spa HTTP/1.0\r\n", 0), 0u) << post;
     EXPECT_EQ(post.substr(post.find("\r\n\r\n") + 4), "500=Front+desk&501=on&P502=secret&503=b&504=.5");
     EXPECT_TRUE(script.Reports().empty());
 }

@@ -4,12 +4,14 @@
 // a countdown, has a time limit and ends on Escape.
 #include "BoxScript.h"
 #include "ScriptedPeer.h"
+#include "SettingsCount.h"
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 
 #include "dialogs/CompareView.h"
 #include "platform/ExchangeRunner.h"
 #include "commands/SendCheck.h"
+#include "device/DeviceHttp.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -78,24 +80,20 @@ protected:
     }
 };
 
-bool EverySettingTook(const std::string& status)
-{
-    return std::regex_match(status, std::regex("All [0-9]+ settings took"));
-}
-
 TEST_F(SendCheck, AnAdapterThatRestartsIsWaitedForWithACountdown)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--restart", "2500"});
     Start();
     Form->DeviceAddress = simulator.Address();
     FetchHomeAndChange(Plain, "checked value");
+    const std::string page = TDeviceHttp().Fetch(simulator.Address());
     TBoxScript script;
     script.Answers = {TAnswer::Yes};
 
     const TSeen seen = SendWatchingTheCheck();
 
     EXPECT_EQ(script.Boxes.size(), 1u);  // the question only
-    EXPECT_TRUE(EverySettingTook(Form->StatusText())) << Form->StatusText();
+    EXPECT_EQ(Form->StatusText(), AllSettingsTook(ReadFile(WorkDir / "Home.Sipura"), page));
     // The write's own status text stays while the check counts down.
     EXPECT_EQ(seen.Statuses, std::set<std::string>{"Home copied to Sipura"});
     EXPECT_TRUE(seen.Countdowns.count("Checking Home on Sipura: 60 s")) << testing::PrintToString(seen.Countdowns);
@@ -133,14 +131,15 @@ TEST_F(SendCheck, ASettingTheAdapterIgnoresIsListedInAWarning)
     ASSERT_EQ(script.Boxes.size(), 2u);
     const TBoxRequest& box = script.Boxes[1];
     EXPECT_EQ(box.Kind, TMsgKind::Notice);
-    EXPECT_TRUE(std::regex_match(box.Text, std::regex("1 of the [0-9]+ settings of Home did not take on Sipura: "
-                                                      "the adapter refused or ignores them")))
-        << box.Text;
+    const auto checked = SettingsChecked(ReadFile(WorkDir / "Home.Sipura"), TDeviceHttp().Fetch(simulator.Address()));
+    EXPECT_EQ(box.Text, "1 of the " + std::to_string(checked) + " settings of Home did not take on Sipura: "
+                        "the adapter refused or ignores them");
     EXPECT_TRUE(std::regex_match(box.Extras.Informative,
                                  std::regex(".*\\(29064\\): the adapter has \"[^\"]*\", the entry \"ignored value\"")))
         << box.Extras.Informative;
     EXPECT_EQ(detailRows, 1);
-    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura");
+    // Until the next command, the status line says what did not take.
+    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura; 1 settings did not take");
 }
 
 TEST_F(SendCheck, AnAdapterSilentPastTheLimitIsSaidAndEscapeEndsTheCheckQuietly)

@@ -11,7 +11,10 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
+#include <QTest>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -89,18 +92,22 @@ TEST_F(SendPreview, CountsWhatWouldChangeAndShowsTheDetails)
     EXPECT_EQ(detailRows, 3);  // the two changed and the unknown one
 }
 
-// An entry sharing under nine in ten of its settings with the adapter.
+// A page of two settings, and an entry sharing one of its ten with it:
+// under nine in ten.
+const std::string TwoSettingsPage =
+    "<html><body><form><input type=\"text\" name=\"46\" value=\"a\"><input type=\"text\" name=\"47\" "
+    "value=\"b\"></form></body></html>";
+const std::string TwoSettingsAnswer =
+    "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(TwoSettingsPage.size()) + "\r\n\r\n" + TwoSettingsPage;
+const std::string OtherModelEntry =
+    "46=a\r\nx0=1\r\nx1=1\r\nx2=1\r\nx3=1\r\nx4=1\r\nx5=1\r\nx6=1\r\nx7=1\r\nx8=1\r\n";
+
 TEST_F(SendPreview, AnEntryForAnotherModelIsAWarningWhoseDefaultIsNo)
 {
-    const std::string page =
-        "<html><body><form><input type=\"text\" name=\"46\" value=\"a\"><input type=\"text\" name=\"47\" "
-        "value=\"b\"></form></body></html>";
-    std::string entry = "46=a\r\n";
-    for (int i = 0; i < 9; ++i)
-        entry += "x" + std::to_string(i) + "=1\r\n";
+    const std::string& entry = OtherModelEntry;
     WriteFile(WorkDir / "Other.Sipura", entry);
     Start();
-    TScriptedPeer device("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
+    TScriptedPeer device(TwoSettingsAnswer);
     Form->DeviceAddress = device.Address();
     TBoxScript script;
     script.Answers = {TAnswer::No};
@@ -117,6 +124,37 @@ TEST_F(SendPreview, AnEntryForAnotherModelIsAWarningWhoseDefaultIsNo)
     EXPECT_TRUE(Contains(box.Extras.Informative, "9 settings of this entry are unknown to this adapter"));
     EXPECT_EQ(device.Received().size(), 1u);
     EXPECT_EQ(ReadFile(WorkDir / "Other.Sipura"), entry);
+}
+
+// The real warning box: Enter takes its default, No, and nothing is sent.
+TEST_F(SendPreview, EnterOnTheRealWarningBoxSendsNothing)
+{
+    WriteFile(WorkDir / "Other.Sipura", OtherModelEntry);
+    Start();
+    // A write the box let through would find its answer, and a check after it.
+    TScriptedPeer device({{{TwoSettingsAnswer}},
+                          {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}},
+                          {{TwoSettingsAnswer}}});
+    Form->DeviceAddress = device.Address();
+    Form->SendCheckLimit = std::chrono::milliseconds(1500);
+    QString shown;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    OnNextModal([&](QWidget* window) {
+        if (auto* box = qobject_cast<QMessageBox*>(window)) {
+            shown = box->text() + "\n" + box->informativeText();
+            icon = box->icon();
+        }
+        QTest::keyClick(window, Qt::Key_Return);
+    });
+
+    RunHandler([&] { Form->SendEntry(0); });
+
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(Contains(shown.toStdString(), "This entry may be for another model")) << shown.toStdString();
+    ASSERT_EQ(device.Received().size(), 1u);
+    EXPECT_EQ(device.Received()[0].rfind("GET /admin/advanced ", 0), 0u);
+    EXPECT_EQ(ReadFile(WorkDir / "Other.Sipura"), OtherModelEntry);
+    EXPECT_EQ(Form->StatusText(), "");
 }
 
 }  // namespace

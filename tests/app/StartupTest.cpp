@@ -126,8 +126,8 @@ TEST_F(StartUp, WindowLayout)
     QStringList items;
     for (const QAction* action : Form->OptionsMenu->actions())
         items << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(Form->OptionsMenu->title(), "Options");
-    EXPECT_EQ(items, QStringList({"Configuration", "Help", QString::fromUtf8("Deleted entries…"), "-", "E&xit"}));
+    EXPECT_EQ(Form->OptionsMenu->title(), "&Options");
+    EXPECT_EQ(items, QStringList({"&Configuration", "&Help", QString::fromUtf8("&Deleted entries…"), "-", "E&xit"}));
 }
 
 // A long status text is cut at the line's width: the window neither grows
@@ -232,6 +232,56 @@ TEST_F(StartUp, ConfigurationDialogChangesTheAddress)
     EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=\" http://my sipura:8080 \"\n");
     Start();
     EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
+}
+
+// An address pasted from a browser loses its "http://" and trailing "/",
+// in the dialog and in the settings file; "https://" is refused with the
+// reason; the page's path is kept in "Page" when it is not the default.
+TEST_F(StartUp, ConfigurationDialogTakesAPastedAddressAndThePage)
+{
+    std::filesystem::create_directory(ConfigDir);
+    WriteFile(SettingsFile(), "[Device]\nBaseURL=HTTP://10.0.0.1:8080/\n");
+    Start();
+    EXPECT_EQ(Form->DeviceAddress, "10.0.0.1:8080");
+    EXPECT_EQ(Form->DevicePage, "/admin/advanced");
+
+    OnNextModal([](QWidget*) {
+        EXPECT_EQ(SettingsDialog->PageEdit->text(), "/admin/advanced");
+        SettingsDialog->AddressEdit->setText("http://192.168.0.2/");
+        SettingsDialog->PageEdit->setText("/admin/voice/advanced");
+        SettingsDialog->OkButton->click();
+    });
+    Form->ConfigurationClick();
+    EXPECT_EQ(Form->DeviceAddress, "192.168.0.2");
+    EXPECT_EQ(Form->DevicePage, "/admin/voice/advanced");
+
+    for (const auto& [address, page] : {std::pair<QString, QString>{"https://192.168.0.3", "/admin/advanced"},
+                                        std::pair<QString, QString>{"192.168.0.3", "admin advanced"}}) {
+        TBoxScript boxes;
+        OnNextModal([&](QWidget*) {
+            SettingsDialog->AddressEdit->setText(address);
+            SettingsDialog->PageEdit->setText(page);
+            SettingsDialog->OkButton->click();
+        });
+        Form->ConfigurationClick();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Kind, TMsgKind::Error);
+        EXPECT_EQ(Form->DeviceAddress, "192.168.0.2");
+        EXPECT_EQ(Form->DevicePage, "/admin/voice/advanced");
+    }
+    EXPECT_EQ(Form->DeviceAddress, "192.168.0.2");
+
+    Stop();
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=192.168.0.2\nPage=/admin/voice/advanced\n");
+    Start();
+    EXPECT_EQ(Form->DevicePage, "/admin/voice/advanced");
+    OnNextModal([](QWidget*) {
+        SettingsDialog->PageEdit->clear();  // empty: the default page
+        SettingsDialog->OkButton->click();
+    });
+    Form->ConfigurationClick();
+    Stop();
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=192.168.0.2\n");
 }
 
 TEST_F(StartUp, AddressSurvivesTheSettingsFileByteForByte)

@@ -27,8 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> MenuItems = {"Compare with adapter", "Compare with…", "Versions…", "Rename…",
-                                                 "Export Provisioning Profile…", "Import Provisioning Profile…"};
+const std::vector<std::string> MenuItems = {"Compare with adapter",         "Compare with…",
+                                            "Versions…",                    "Rename…",
+                                            "Refresh from Adapter",         "Write to Adapter…",
+                                            "Delete",                       "Export Provisioning Profile…",
+                                            "Import Provisioning Profile…"};
 
 const std::string Current = "46=now\r\n12=Yes|Yes=1|No=0\r\n";
 const std::string First = "46=first\r\n12=No|Yes=1|No=0\r\n7=x\r\n";  // 3 settings differ from Current
@@ -363,6 +366,24 @@ TEST_F(VersionsWindow, RenameMovesTheFileAndItsVersions)
     EXPECT_GE(RowOf("Office"), 0);
 }
 
+TEST_F(VersionsWindow, RenameWithTheNameAsShownRenamesNothing)
+{
+    // A name that is no text in the local encoding: the box shows it as well
+    // as it can, and OK on that text is no new name.
+    const std::string name = "caf\xE9";
+    WriteFile(WorkDir / (name + ".Sipura"), Current);
+    Start();
+    TBoxScript boxes;
+    boxes.Names = {UneditedInput(name)};
+    Form->EntryList->setCurrentRow(RowOf(name));
+    QTest::keyClick(Form->EntryList, Qt::Key_F2);
+    ASSERT_EQ(boxes.Inputs.size(), 1u);
+    EXPECT_EQ(boxes.Inputs[0].Value, name);
+    EXPECT_EQ(ReadFile(WorkDir / (name + ".Sipura")), Current);
+    EXPECT_EQ(Form->EntryFile(RowOf(name)), name + ".Sipura");
+    EXPECT_TRUE(boxes.Reports().empty());
+}
+
 TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
 {
     const std::string bytes = "46=caf\xE9\r\n12=Yes|Yes=1|No=0\r\n";
@@ -372,7 +393,7 @@ TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
     const QList<QAction*> options = Form->OptionsMenu->actions();
     ASSERT_EQ(options.size(), 5);
     EXPECT_EQ(options[2], Form->DeletedEntriesAction);
-    EXPECT_EQ(Text(options[2]->text()), "Deleted entries…");
+    EXPECT_EQ(Text(options[2]->text()), "&Deleted entries…");
     EXPECT_TRUE(options[3]->isSeparator());
     TChooserScript chooser;
     TBoxScript boxes;

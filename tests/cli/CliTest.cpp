@@ -1,21 +1,35 @@
 // dovrani-cli as a user runs it: a process in a scratch folder, against
 // simulator processes on 127.0.0.1; what it prints, its exit status and the
 // files it leaves.
+#include "AdapterPage.h"
 #include "CliProcess.h"
+#include "ScriptedPeer.h"
 #include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
+#include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
 #include "config/Sipura.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <regex>
+#include <string>
+#include <vector>
+#include <thread>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -51,11 +65,11 @@ private:
 };
 
 // The simulator's present configuration as an entry file holds it.
-std::string AdapterEntry(const std::string& address)
+std::string AdapterEntry(const std::string& address, const std::string& pagePath = "/admin/advanced")
 {
     TDeviceHttp http;
     TSipura config;
-    config.Data = http.Fetch(address);
+    config.Data = http.Fetch(address, pagePath);
     config.ParsePage();
     return config.SaveToText();
 }
@@ -133,6 +147,33 @@ TEST_F(Cli, SendWritesTheEntryToTheAdapter)
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, "Copying Home to Sipura\nHome copied to Sipura\n");
     EXPECT_EQ(AdapterEntry(simulator.Address()), entry.SaveToText());
+}
+
+// A small page written out here, served by the simulator, and the bytes the
+// round trip must give, written out here too.
+TEST_F(Cli, ASmallPageComesAndGoesAsTheBytesWrittenHere)
+{
+    WriteBytes(Folder / "page.html",
+               "<html><body><form method=\"post\" action=\"/admin/asipura.spa\">"
+               "<input type=\"text\" name=\"46\" value=\"hello world\">"
+               "<select name=\"12\"><option value=\"1\" selected>Yes</option><option value=\"0\">No</option></select>"
+               "</form></body></html>");
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {(Folder / "page.html").string()});
+    TCliResult fetched = Run({"fetch", simulator.Address(), "Home"});
+    ASSERT_EQ(fetched.Status, 0) << fetched.Err;
+    EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), "46=hello+world\r\n12=Yes|Yes=1|No=0\r\n");
+
+    WriteBytes(Folder / "Home.Sipura", "46=new+value\r\n12=No|Yes=1|No=0\r\n");
+    TCliResult sent = Run({"send", simulator.Address(), "Home", "--yes"});
+    ASSERT_EQ(sent.Status, 0) << sent.Err;
+    const std::string shown = TDeviceHttp().Fetch(simulator.Address());
+    EXPECT_NE(shown.find("name=\"46\" value=\"new value\""), std::string::npos) << shown;
+    EXPECT_TRUE(shown.find("<option selected value=\"0\">No<") != std::string::npos
+                || shown.find("<option value=\"0\" selected>No<") != std::string::npos)
+        << shown;
+    TCliResult back = Run({"fetch", simulator.Address(), "Back"});
+    ASSERT_EQ(back.Status, 0) << back.Err;
+    EXPECT_EQ(ReadWholeFile(Folder / "Back.Sipura"), "46=new+value\r\n12=No|Yes=1|No=0\r\n");
 }
 
 TEST_F(Cli, SendWithoutATerminalOrYesSendsNothing)
@@ -297,6 +338,63 @@ TEST_F(Cli, BackupSavesEveryAdapterAndCountsTheOneThatFailed)
     EXPECT_EQ(again.Status, 1);
 }
 
+// An adapter that fails leaves what the backup folder holds of it, entry and
+// versions, byte for byte; the others are backed up.
+TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    TClosedPort closed;
+    fs::create_directory(Folder / "saved");
+    WriteBytes(Folder / "saved" / "dead.Sipura", "1=older\r\n");
+    WriteBytes(Folder / "devices", "dead " + simulator.Address() + "\n");
+    ASSERT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
+    const auto before = Files();
+    ASSERT_EQ(before.size(), 3u);  // the list, the entry and its version
+    std::vector<std::string> bytes;
+    for (const auto& file : before)
+        bytes.push_back(ReadWholeFile(Folder / file));
+
+    WriteBytes(Folder / "devices", "dead " + closed.Address() + "\ngood " + simulator.Address() + "\n");
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 1 failed"), std::string::npos) << result.Out;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != "devices")
+            EXPECT_EQ(ReadWholeFile(Folder / before[i]), bytes[i]) << before[i];
+    auto after = Files();
+    EXPECT_EQ(after.size(), 4u);  // and the good adapter's new entry
+    EXPECT_TRUE(fs::exists(Folder / "saved" / "good.Sipura"));
+}
+
+// The lines come in the list's order, though a slow adapter first in the
+// list ends after those below it.
+TEST_F(Cli, BackupPrintsItsLinesInListOrder)
+{
+    TSimulatorProcess slow(DOVRANI_SIMULATOR, {"--delay", "700"});
+    TSimulatorProcess quick(DOVRANI_SIMULATOR);
+    TClosedPort closed;
+    WriteBytes(Folder / "devices", "slow " + slow.Address() + "\nquick " + quick.Address() + "\ndead "
+                                       + closed.Address() + "\nquick2 " + quick.Address() + "\n");
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved", "--jobs", "4"});
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    std::istringstream lines(result.Out);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string outcome, name;
+        if (words >> outcome >> name && (outcome == "ok" || outcome == "FAILED"))
+            names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"slow", "quick", "dead", "quick2"})) << result.Out;
+}
+
+TEST_F(Cli, VersionIsPrinted)
+{
+    TCliResult result = Run({"--version"});
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_TRUE(std::regex_match(result.Out, std::regex("dovrani-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << result.Out;
+}
+
 TEST_F(Cli, BackupOfAllGoodAdaptersSucceeds)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
@@ -318,8 +416,11 @@ TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
     const std::string good = "a " + simulator.Address() + "\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {good + "# note\n\nb\n", "devices:4: expected \"NAME ADDRESS\", found 1 word: b"},
-        {good + "b " + simulator.Address() + " extra\n", "devices:2: expected \"NAME ADDRESS\", found 3 words"},
+        {good + "# note\n\nb\n", "devices:4: expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found 1 word: b"},
+        {good + "b " + simulator.Address() + " /p extra\n",
+         "devices:2: expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found 4 words"},
+        {good + "b " + simulator.Address() + " extra\n", "devices:2: unusable page extra"},
+        {good + "b https://" + simulator.Address() + "\n", "devices:2: unusable address https://"},
         {"x/y " + simulator.Address() + "\n", "devices:1: the name is a file name"},
         {good + good + "c 127.0.0.1:99999\n", "devices:3: unusable address 127.0.0.1:99999"},
         {good + "d \x1b[31m\n", "devices:2: unusable address \\x1b[31m"},
@@ -443,7 +544,7 @@ TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
                         "2\n  < \"two\"\n  > \"zwei\"\n"
                         "3\n  < \"three\"\n  > \"No\"\n"
                         "4\n  < \"gone\"\n  > (none)\n"
-                        "5\n  < (none)\n  > \"caf\xe9\"\n"
+                        "5\n  < (none)\n  > \"caf\\xe9\"\n"
                         "4 settings differ (2 changed, 1 only in A, 1 only in B)\n");
 
     TCliResult json = Run({"diff", "A", "B", "--json"});
@@ -461,6 +562,9 @@ TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
     EXPECT_EQ(same.Out, "{\"left\": \"A\", \"right\": \"A\", \"count\": 0, \"changed\": 0, \"onlyLeft\": 0, "
                         "\"onlyRight\": 0,\n \"differences\": []}\n");
     EXPECT_EQ(Run({"diff", "A", "A"}).Out, "< A\n> A\nNo settings differ\n");
+    // As git diff --exit-code: 1 when the sides differ.
+    EXPECT_EQ(Run({"diff", "A", "B", "--exit-code"}).Status, 1);
+    EXPECT_EQ(Run({"diff", "A", "A", "--exit-code"}).Status, 0);
 
     EXPECT_EQ(Run({"diff", "A", "Missing"}).Status, 4);
     TClosedPort closed;
@@ -538,6 +642,289 @@ TEST_F(Cli, SendShowsWhatWillChangeBeforeAsking)
     EXPECT_EQ(unreachable.Status, 3);
     EXPECT_NE(unreachable.Out.find("The adapter's present configuration can't be read: "), std::string::npos);
     EXPECT_NE(unreachable.Err.find("[y/N]"), std::string::npos);
+}
+
+// An answer "HTTP/1.1 200 OK" with `body`, its length given as `length`.
+std::string Answer(const std::string& body, std::size_t length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + body;
+}
+
+// A page that holds no settings, or is cut short, is no backup: the entry
+// keeps its content, a new one is not made, and the reason is given.
+TEST_F(Cli, APageWithoutSettingsOrCutShortIsAFailedFetch)
+{
+    const std::string login = "<html><body><form action=\"login.cgi\"><input type=submit value=Login></form>";
+    const std::string page = MakeAdapterPage();
+    const std::pair<std::string, std::string> cases[] = {
+        {Answer(login, login.size()), "The adapter's page holds no settings"},
+        {Answer("", 0), "The adapter's page holds no settings"},
+        {Answer(page.substr(0, 600), page.size()),
+         "the adapter's answer ended after 600 of " + std::to_string(page.size()) + " bytes"},
+    };
+    for (const auto& [answer, reason] : cases) {
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+        WriteBytes(Folder / "Home.Sipura", "1=old\r\n");
+        TScriptedPeer peer({{{answer}}, {{answer}}, {{answer}}});
+        WriteBytes(Folder / "devices", "Lost " + peer.Address() + "\n");
+        for (const std::string& name : {"Home", "New"}) {
+            TCliResult result = Run({"fetch", peer.Address(), name});
+            EXPECT_EQ(result.Status, 1) << reason;
+            EXPECT_EQ(result.Err, "dovrani-cli: Unable to get configuration from Sipura: " + reason + "\n");
+            EXPECT_EQ(result.Out.find("copied"), std::string::npos);
+        }
+        TCliResult backup = Run({"backup", "--list", "devices", "--dir", "."});
+        EXPECT_EQ(backup.Status, 1) << backup.Out;
+        EXPECT_NE(backup.Out.find("FAILED  Lost " + peer.Address() + ": Unable to get configuration from Sipura: "
+                                  + reason),
+                  std::string::npos)
+            << backup.Out;
+        EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), "1=old\r\n");
+        EXPECT_EQ(Files(), (std::vector<std::string>{"Home.Sipura", "devices"}));
+    }
+}
+
+// Every write reads the page first, --yes or not, and posts where the page's
+// form posts, resolved against the page's own path.
+TEST_F(Cli, SendReadsThePageAndPostsToItsFormsAction)
+{
+    WriteBytes(Folder / "Home.Sipura", "1=a\r\n");
+    const std::string page = "<html><BODY vLink=#ffffff><form action=\"bsipura.spa\"><input name=1 value=b></form>";
+    const std::string saved = "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "/admin/"},
+        {{"--page", "/admin/voice/advanced"}, "/admin/voice/"},
+    };
+    for (const auto& [options, folder] : cases) {
+        TScriptedPeer peer({{{Answer(page, page.size())}}, {{saved}}});
+        std::vector<std::string> arguments = {"send", "http://" + peer.Address() + "/", "Home", "--yes"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        TCliResult result = Run(arguments);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        const auto received = peer.Received();
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[0].rfind("GET " + folder + "advanced HTTP/1.1\r\n", 0), 0u) << received[0];
+        EXPECT_EQ(received[1].rfind("POST " + folder + "bsipura.spa HTTP/1.0\r\n", 0), 0u) << received[1];
+        EXPECT_EQ(received[1].substr(received[1].size() - 4), "\n1=a");
+    }
+
+    // When the page can't be read the write goes where it always went.
+    TScriptedPeer peer({{{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}}, {{saved}}});
+    EXPECT_EQ(Run({"send", peer.Address(), "Home", "--yes"}).Status, 0);
+    ASSERT_EQ(peer.Received().size(), 2u);
+    EXPECT_EQ(peer.Received()[1].rfind("POST /admin/asipura.spa HTTP/1.0\r\n", 0), 0u);
+
+    TCliResult secure = Run({"send", "https://" + peer.Address(), "Home", "--yes"});
+    EXPECT_EQ(secure.Status, 2);
+    EXPECT_NE(secure.Err.find("\"https://\" addresses can't be used"), std::string::npos) << secure.Err;
+}
+
+// One round trip through each layout of the simulator: fetch, the preview
+// naming the product, a write to the model's own target, a backup from a
+// device list whose third column names the page.
+TEST_F(Cli, EveryModelOfTheSimulatorRoundTrips)
+{
+    struct TModel {
+        std::string Name, Page, Product;
+    };
+    const TModel models[] = {
+        {"phone", "/admin/advanced", "SPA-3000, software version 3.1.20(GW)"},
+        {"two-port", "/admin/advanced", "PAP2T, software version 5.1.5(LS)"},
+        {"router", "/admin/voice/advanced", "SPA-2102, software version 3.3.6"},
+    };
+    for (const auto& model : models) {
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", model.Name});
+        const std::vector<std::string> page = {"--page", model.Page};
+        std::vector<std::string> fetch = {"fetch", simulator.Address(), "Home"};
+        fetch.insert(fetch.end(), page.begin(), page.end());
+        TCliResult fetched = Run(fetch);
+        ASSERT_EQ(fetched.Status, 0) << model.Name << fetched.Err;
+        EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), AdapterEntry(simulator.Address(), model.Page));
+
+        TSipura entry;
+        entry.LoadFromFile((Folder / "Home.Sipura").string());
+        ASSERT_GT(entry.Values.Count(), 100u) << model.Name;
+        auto field = std::find_if(entry.Values.begin(), entry.Values.end(), [](auto& f) { return !f.Options; });
+        field->Value = "written to the " + model.Name;
+        WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+
+        std::vector<std::string> send = {"send", simulator.Address(), "Home"};
+        send.insert(send.end(), page.begin(), page.end());
+        TCliResult asked = RunCli(DOVRANI_CLI, send, Folder.string(), {}, "n\n");
+        EXPECT_NE(asked.Out.find("Adapter: " + model.Product + "\n"), std::string::npos) << asked.Out;
+        EXPECT_NE(asked.Out.find("1 settings will change\n"), std::string::npos) << asked.Out;
+        send.push_back("--yes");
+        TCliResult sent = Run(send);
+        EXPECT_EQ(sent.Status, 0) << model.Name << sent.Err;
+        EXPECT_EQ(AdapterEntry(simulator.Address(), model.Page), entry.SaveToText()) << model.Name;
+
+        WriteBytes(Folder / "devices", "Listed " + simulator.Address() + " " + model.Page + "\n");
+        TCliResult backup = Run({"backup", "--list", "devices", "--dir", "saved"});
+        EXPECT_EQ(backup.Status, 0) << backup.Out << backup.Err;
+        EXPECT_EQ(ReadWholeFile(Folder / "saved" / "Listed.Sipura"), entry.SaveToText());
+    }
+}
+
+// The router's own page, where the default path leads, holds its network
+// settings only, and takes no write.
+TEST_F(Cli, RouterWithoutItsVoicePageReadsTheNetworkSettings)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", "router"});
+    ASSERT_EQ(Run({"fetch", simulator.Address(), "Net"}).Status, 0);
+    TSipura network;
+    network.LoadFromFile((Folder / "Net.Sipura").string());
+    EXPECT_EQ(network.Values.Count(), 4u);
+    TCliResult sent = Run({"send", simulator.Address(), "Net", "--yes"});
+    EXPECT_EQ(sent.Status, 1);
+    EXPECT_NE(sent.Err.find("status 404"), std::string::npos) << sent.Err;
+}
+
+// The adapter's page with `from` replaced by `to` once, served by a
+// simulator of its own.
+std::string ChangedPage(const std::string& address, const std::string& from, const std::string& to)
+{
+    TDeviceHttp http;
+    std::string page = http.Fetch(address);
+    const auto at = page.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return page.replace(at, from.size(), to);
+}
+
+// Nothing in `text` that a terminal reads as anything but a character:
+// printable ASCII and line breaks only (the command line escapes the rest).
+bool OnlyPlainText(const std::string& text)
+{
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\n') || c >= 0x7F)
+            return false;
+    return true;
+}
+
+TEST_F(Cli, TwoFetchesOfOneEntryAtOnceLoseNothing)
+{
+    TSimulatorProcess first(DOVRANI_SIMULATOR);
+    WriteBytes(Folder / "second.html", ChangedPage(first.Address(), "\" maxlength=2047>", "2\" maxlength=2047>"));
+    TSimulatorProcess second(DOVRANI_SIMULATOR, {(Folder / "second.html").string()});
+    const std::string start = "1=start\r\n", one = AdapterEntry(first.Address()), two = AdapterEntry(second.Address());
+    ASSERT_NE(one, two);
+    WriteBytes(Folder / "Home.Sipura", start);
+
+    for (int round = 0; round < 8; ++round) {
+        TCliResult a, b;
+        std::thread other([&] { b = Run({"fetch", second.Address(), "Home"}); });
+        a = Run({"fetch", first.Address(), "Home"});
+        other.join();
+        ASSERT_EQ(a.Status, 0) << a.Err;
+        ASSERT_EQ(b.Status, 0) << b.Err;
+    }
+    // Every content the entry held, oldest first: each one replaced by
+    // another is kept once, so no two in a row are the same. Two writers
+    // keeping the same old content (and losing a page) would show as two.
+    std::vector<fs::path> versions;
+    for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Home.Sipura"))
+        versions.push_back(item.path());
+    std::sort(versions.begin(), versions.end());
+    std::vector<std::string> held;
+    for (const auto& version : versions)
+        held.push_back(ReadWholeFile(version));
+    held.push_back(ReadWholeFile(Folder / "Home.Sipura"));
+    ASSERT_GE(held.size(), 2u);
+    EXPECT_EQ(held.front(), start);
+    for (std::size_t i = 1; i < held.size(); ++i) {
+        EXPECT_TRUE(held[i] == one || held[i] == two) << i;
+        EXPECT_NE(held[i], held[i - 1]) << "the same content kept twice in a row at " << i;
+    }
+}
+
+TEST_F(Cli, BackupRefusesAListThatNamesOneEntryTwice)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    WriteBytes(Folder / "devices", "front " + simulator.Address() + "\n# the back\nback " + simulator.Address()
+                                       + "\n\n  front\t" + simulator.Address() + "\nFront " + simulator.Address() + "\n");
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Err, "dovrani-cli: devices:5: the entry front is named on line 1 too: one entry holds one adapter\n");
+    EXPECT_EQ(result.Out, "");
+    EXPECT_FALSE(fs::exists(Folder / "saved"));
+}
+
+TEST_F(Cli, AnAdaptersOrAListsBytesNeverReachTheTerminalRaw)
+{
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\x9b" "2J\xc2\x9d" "0;t\xc2\x9c\xff";
+    TSimulatorProcess good(DOVRANI_SIMULATOR);
+    const std::string page = ChangedPage(good.Address(), "size=\"", "size=\"" + hostile);
+    TScriptedPeer bad("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
+
+    // A page the scanner refuses, quoted in the error.
+    TCliResult fetch = Run({"fetch", bad.Address(), "Home"});
+    EXPECT_EQ(fetch.Status, 4);
+    EXPECT_NE(fetch.Err.find("\\x1b]0;owned\\x07\\x1b[2J\\x9b2J\\xc2\\x9d0;t\\xc2\\x9c\\xff"), std::string::npos)
+        << fetch.Err;
+
+    // Entries whose names and values hold them, compared.
+    WriteBytes(Folder / "Evil.Sipura", "%1B%5D0%3Bx%07=%1B%5B2J%9B%C2%9B\r\n1=%1B%5D0%3Bt%07\r\n");
+    WriteBytes(Folder / "Home.Sipura", "1=plain\r\n");
+    TCliResult diff = Run({"diff", "Evil", "Home"});
+    EXPECT_EQ(diff.Status, 0) << diff.Err;
+    EXPECT_NE(diff.Out.find("\\x1b]0;t\\x07"), std::string::npos) << diff.Out;
+
+    // A list whose names hold them, backed up.
+    WriteBytes(Folder / "devices", "ev\x1b]0;x\x07il\xc2\x9b " + good.Address() + "\n");
+    TCliResult backup = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(backup.Status, 0) << backup.Err;
+    EXPECT_NE(backup.Out.find("ok      ev\\x1b]0;x\\x07il\\xc2\\x9b "), std::string::npos) << backup.Out;
+
+    for (const TCliResult* result : {&fetch, &diff, &backup}) {
+        EXPECT_TRUE(OnlyPlainText(result->Out)) << result->Out;
+        EXPECT_TRUE(OnlyPlainText(result->Err)) << result->Err;
+    }
+}
+
+TEST_F(Cli, ABackupKilledAtAnyMomentLeavesEveryEntryAndVersionWhole)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--delay", "20"});
+    const std::string adapter = AdapterEntry(simulator.Address());
+    constexpr int count = 24;
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += "a" + std::to_string(i) + " " + simulator.Address() + "\n";
+    WriteBytes(Folder / "devices", list);
+    const fs::path saved = Folder / "saved";
+    const std::string listPath = (Folder / "devices").string(), savedPath = saved.string();
+
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 6; ++round) {
+        fs::remove_all(saved);
+        fs::create_directory(saved);
+        for (int i = 0; i < count; ++i)
+            WriteBytes(saved / ("a" + std::to_string(i) + ".Sipura"), "n=old" + std::to_string(i) + "\r\n");
+
+        const char* argv[] = {DOVRANI_CLI, "backup", "--list", listPath.c_str(), "--dir", savedPath.c_str(),
+                              "--jobs", "4", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, DOVRANI_CLI, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 250)(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+
+        for (int i = 0; i < count; ++i) {
+            const std::string file = "a" + std::to_string(i) + ".Sipura", old = "n=old" + std::to_string(i) + "\r\n";
+            const std::string entry = ReadWholeFile(saved / file);
+            EXPECT_TRUE(entry == old || entry == adapter) << "round " << round << ": " << file;
+            if (!fs::exists(saved / "Versions" / file))
+                continue;
+            for (const auto& version : fs::directory_iterator(saved / "Versions" / file)) {
+                if (version.path().filename().string()[0] != '.')  // a version not yet linked in
+                    EXPECT_EQ(ReadWholeFile(version.path()), old) << "round " << round << ": " << version.path();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -108,4 +108,20 @@ TEST_F(ProfileCli, SendByNameWritesUnderTheOtherModelsNumbers)
     EXPECT_EQ(post.substr(post.find("\r\n\r\n") + 4), "500=Front+desk&501=on&P502=secret&503=b&504=.5");
 }
 
+// The write goes where the adapter's form posts, under the adapter's name.
+TEST_F(ProfileCli, SendByNamePostsToTheAdaptersFormActionAndNamesIt)
+{
+    TScriptedPeer a(ModelPageAnswer(ModelA));
+    TScriptedPeer b({{{ModelPageAnswer(ModelBNamed())}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}}});
+    ASSERT_EQ(Run({"fetch", a.Address(), "Home"}).Status, 0);
+
+    TCliResult sent = Run({"send", b.Address(), "Home", "--by-name", "--yes"});
+    EXPECT_EQ(sent.Status, 0) << sent.Err;
+    EXPECT_EQ(sent.Out.rfind("Adapter: SPA-B, software version 2.0.1\nBy setting name:\n", 0), 0u) << sent.Out;
+    ASSERT_EQ(b.Received().size(), 2u);
+    const std::string post = b.Received()[1];
+    EXPECT_EQ(post.rfind("POST /admin/bsipura.spa HTTP/1.0\r\n", 0), 0u) << post;
+    EXPECT_EQ(post.substr(post.find("\r\n\r\n") + 4), "500=Front+desk&501=on&P502=secret&503=b&504=.5");
+}
+
 } // namespace

@@ -64,11 +64,57 @@ TEST(PageDetails, CaptionsMaskedAndInfoOnASmallPage)
     EXPECT_EQ(details.SoftwareVersion, "3.1.7");
     EXPECT_EQ(details.InfoValue("serial & number"), "12 34");
 
-    // Without a plain body tag ParsePage finds nothing, and neither does this.
-    const auto none = ReadPageDetails("<body class=\"x\"><div id=\"Info\"><td>Product Name:<td>A</div><td>B:<td><input name=\"1\">");
+    // Without a body tag ParsePage finds nothing, and neither does this.
+    const auto none = ReadPageDetails("<bodyx class=\"x\"><div id=\"Info\"><td>Product Name:<td>A</div><td>B:<td><input name=\"1\">");
     EXPECT_TRUE(none.Fields.empty());
     EXPECT_TRUE(none.Info.empty());
     EXPECT_EQ(none.ProductName, "");
+}
+
+struct TLayout {
+    const char* Name;
+    std::string Page;
+    std::string Product, Software;
+};
+
+// Product and software stand in label cells anywhere on the page, in any
+// column layout, or only in a banner's "Firmware Version:".
+TEST(PageDetails, ProductAndSoftwareOnEveryLayout)
+{
+    const TLayout layouts[] = {
+        {"four-column Info", "<body><div id=\"Info\"><table><tr><td>Product Name:<td><font>SPA-3000</font>"
+                             "<td>Serial Number:<td>1<tr><td>Software Version:<td>3.1.20(GW)</table></div>",
+         "SPA-3000", "3.1.20(GW)"},
+        {"router Status tab", "<body bgcolor=#fff><div class=\"tab-page\" id=\"Status\"><table>"
+                              "<tr><td colspan=4>Product Information<tr><td>Product Name:<td><font "
+                              "color=\"darkblue\">SPA-2102</font><td>Serial Number:<td><font>FM5</font>"
+                              "<tr><td>Software Version:<td><font color=\"darkblue\">3.3.6</font><td>Hardware "
+                              "Version:<td>1.0</table></div>",
+         "SPA-2102", "3.3.6"},
+        {"gateway Status tab", "<BODY><div id=Status><table><tr><td>Serial Number:</td><td>X</td></tr><tr><td>"
+                               "Software Version:</td><td>6.1.10(001)</td><td>Product Name:</td><td>SPA8000</td>"
+                               "</tr></table></div>",
+         "SPA8000", "6.1.10(001)"},
+        {"two-port seven columns",
+         "<BODY vLink=#ffffff aLink=#ffffff link=#ffffff><table><tr><td>Firmware Version: </td><td>"
+         "5.1.5(LS)&nbsp;&nbsp;</td></tr></table><div id=\"Info\"><table><tr><td>&nbsp;<td>&nbsp;<td>Product "
+         "Name:<td>PAP2T<td>Serial Number:<td>FL6<td><tr><td><td><td>Software Version<td>5.1.5(LS)<td>Hardware "
+         "Version:<td>2.0<td></table></div>",
+         "PAP2T", "5.1.5(LS)"},
+        {"banner only", "<BODY vLink=#ffffff><font>Firmware Version: </font><font>5.1.5(LS)&nbsp;&nbsp;</font>"
+                        "<form><input name=1></form>",
+         "", "5.1.5(LS)"},
+        {"banner in one text", "<body><b>firmware version:5.1.8 </b>", "", "5.1.8"},
+        {"label cell beside a field", "<body><table><tr><td>Product Name:<td><input name=1 value=x>"
+                                      "<tr><td>Software Version:<td></table>",
+         "", ""},
+        {"before the body", "<td>Product Name:<td>A<td>Firmware Version: 1<body><input name=1>", "", ""},
+    };
+    for (const auto& layout : layouts) {
+        const auto details = ReadPageDetails(layout.Page);
+        EXPECT_EQ(details.ProductName, layout.Product) << layout.Name;
+        EXPECT_EQ(details.SoftwareVersion, layout.Software) << layout.Name;
+    }
 }
 
 TEST(PageDetails, GeneratedPage)
@@ -82,6 +128,18 @@ TEST(PageDetails, GeneratedPage)
     }
     EXPECT_EQ(details.ProductName, "SPA-3000");
     EXPECT_EQ(details.SoftwareVersion, "3.1.20(GW)");
+
+    // Each layout the simulator shows names its product and software, with
+    // the same fields.
+    const std::tuple<TAdapterModel, std::string, std::string> models[] = {
+        {TAdapterModel::TwoPort, "PAP2T", "5.1.5(LS)"}, {TAdapterModel::Router, "SPA-2102", "3.3.6"}};
+    for (const auto& [model, product, software] : models) {
+        const auto shown = Details(RenderAdapterPage(fields, model));
+        EXPECT_EQ(shown.Fields.size(), fields.Count());
+        EXPECT_EQ(shown.ProductName, product);
+        EXPECT_EQ(shown.SoftwareVersion, software);
+    }
+    EXPECT_EQ(Details(RenderRouterPage()).ProductName, "SPA-2102");
 }
 
 TEST(PageDetails, RealPage)

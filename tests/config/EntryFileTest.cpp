@@ -1,4 +1,5 @@
 #include "config/Sipura.h"
+#include "WithoutPrivilege.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,9 @@
 #include <functional>
 #include <future>
 #include <optional>
-#include <sched.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,16 +87,16 @@ TEST_F(EntryFile, WritesOneEscapedLinePerField)
                       "latin=\xA9\xE9\r\n");
 }
 
-TEST_F(EntryFile, EmptyListWritesNoBytesAndOwnerOnlyFile)
+TEST_F(EntryFile, EmptyListWritesNoBytesAndTheFileKeepsItsMode)
 {
     Write("old content\r\n");
-    ::chmod(Path.c_str(), 0644);
+    ::chmod(Path.c_str(), 0644);  // the owner's choice, kept by a replace
     TSipura sipura;
     sipura.SaveToFile(Path);
     EXPECT_EQ(Read(), "");
     struct stat info {};
     ASSERT_EQ(::stat(Path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
 }
 
@@ -273,35 +272,6 @@ std::string ErrorOf(const std::function<void()>& action)
     return {};
 }
 
-// Runs the action in a child process where file permissions hold even for
-// root (a user namespace of its own has no privilege over the files), and
-// returns what it printed; nullopt when no such process can be made.
-std::optional<std::string> WithoutPrivilege(const std::function<std::string()>& action)
-{
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (::geteuid() == 0 && ::unshare(CLONE_NEWUSER) != 0)
-            ::_exit(2);
-        const std::string said = action();
-        ::_exit(::write(pipe[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string said;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(pipe[0], buffer, sizeof buffer)) > 0)
-        said.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipe[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return said;
-}
-
 TSipura OneField(const std::string& value)
 {
     TSipura sipura;
@@ -362,7 +332,7 @@ TEST_F(EntryFile, UnwritableDirectoryWritesTheEntryInPlace)
     });
     ::chmod(Dir.c_str(), 0700);
     if (!said)
-        GTEST_SKIP() << "no process without privilege over the files can be made here";
+        GTEST_SKIP() << NoUserNamespaces;
     EXPECT_EQ(*said, "|Cannot create file " + fresh);
     EXPECT_EQ(Read(), "46=new\r\n");
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});

@@ -154,24 +154,49 @@ TEST(ParsePage, RecordsInputsAndSelectsOfTheBody)
     EXPECT_EQ(Parse(page), expected);
 }
 
-TEST(ParsePage, NeedsAPlainBodyTag)
+// The fields start at the first tag named BODY, in any letter case, with or
+// without attributes; inputs before it, and tags only starting with "body",
+// don't count.
+TEST(ParsePage, FieldsStartAtTheBodyTag)
 {
-    EXPECT_TRUE(Parse("<body class=x><input name=a>").empty());
-    EXPECT_TRUE(Parse("<body ><input name=a>").empty());
-    EXPECT_TRUE(Parse("<input name=a>").empty());
-    EXPECT_TRUE(Parse("").empty());
-    EXPECT_TRUE(Parse("<body>").empty());
-    EXPECT_EQ(Parse("<bOdY><input name=a>").size(), 1u);
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"<body><input name=a>", 1},
+        {"<bOdY><input name=a>", 1},
+        {"<BODY vLink=#ffffff aLink=#ffffff link=#ffffff><input name=a>", 1},
+        {"<body ><input name=a>", 1},
+        {"<body class=\"x>y\"><input name=a>", 1},
+        {"<body\n\tclass=x><input name=a>", 1},
+        {"<input name=before><tbody><input name=a>", 0},
+        {"<bodyx><input name=a>", 0},
+        {"<input name=a>", 0},
+        {"", 0},
+        {"<body>", 0},
+        {"<body", 0},
+    };
+    for (const auto& [page, fields] : cases)
+        EXPECT_EQ(Parse(page).size(), fields) << page;
 }
 
 TEST(ParsePage, EndsCleanlyOnTruncatedPages)
 {
-    const std::string cases[] = {
-        "<body><input name=a", "<body><", "<body><input name=\"a>", "<body><select name=s>",
-        "<body><select name=s><option value=1>x</option>", "<body><select name=s><option value=1>x</option><",
+    // A tag the page ends in loses its last character, as any tag ended
+    // before ">"; what was read whole stays.
+    const struct {
+        std::string Page;
+        std::vector<Field> Expected;
+    } cases[] = {
+        {"<body><input name=a", {{"", "", {}, false, 0}}},
+        {"<body><", {}},
+        {"<body><input name=\"a>", {{"", "", {}, false, 0}}},
+        {"<body><select name=s>", {{"s", "", {}, true, 0}}},
+        {"<body><select name=s><option value=1>x</option>", {{"s", "", {{"x", "1"}}, true, 0}}},
+        {"<body><select name=s><option value=1>x</option><", {{"s", "", {{"x", "1"}}, true, 0}}},
     };
-    for (const auto& page : cases)
-        EXPECT_NO_THROW(Parse(page)) << page;
+    for (const auto& c : cases) {
+        std::vector<Field> got;
+        EXPECT_NO_THROW(got = Parse(c.Page)) << c.Page;
+        EXPECT_EQ(got, c.Expected) << c.Page;
+    }
     // A select cut off after a complete option keeps the field and its option.
     const std::vector<Field> expected = {{"s", "x", {{"x", "1"}}, true, 0}};
     EXPECT_EQ(Parse("<body><select name=s><option selected value=1>x</option>"), expected);

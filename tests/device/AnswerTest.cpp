@@ -1,6 +1,7 @@
 // How answers are judged, how connections are kept, and the time limits.
 #include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
+#include "TimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -94,7 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"EmptyBodyToClose", "HTTP/1.1 200 OK\r\n\r\n", ""},
         TCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", ""},
         TCase{"Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "hello"},
-        TCase{"LengthCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", "hello"},
         TCase{"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n",
               "hello world"},
         TCase{"ReadToClose", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + AllByteValues() + AllByteValues(),
@@ -146,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"BodyTooLarge", "HTTP/1.1 200 OK\r\nContent-Length: 33554433\r\n\r\nok", ""},
         TCase{"HeadCut", "HTTP/1.1 200 OK\r\nContent-Le", ""},
         TCase{"ClosedWithoutAnswer", "", ""},
+        TCase{"LengthCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", ""},
         TCase{"ChunkedCut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", ""},
         TCase{"HugeChunkLine", ChunkHead + "1;" + Megabytes + "\r\nx\r\n0\r\n\r\n", ""},
         TCase{"HugeTrailer", ChunkHead + "0\r\nX-Trailer: " + Megabytes + "\r\n\r\n", ""},
@@ -154,6 +156,26 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"TooManyInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 6) + Ok, ""},
         TCase{"EndlessInterimAnswers", Repeat("HTTP/1.1 100 Continue\r\n\r\n", 10000), ""}),
     [](const auto& info) { return info.param.Name; });
+
+// A page cut short would pass for a configuration with half its settings:
+// fetch and send fail alike, saying how much arrived.
+TEST(Answer, BodyCutShortFailsSayingHowMuchArrived)
+{
+    for (bool send : {false, true}) {
+        TScriptedPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(600, 'x'));
+        TDeviceHttp http;
+        http.IdleTimeout = 5s;
+        try {
+            if (send)
+                http.Send(peer.Address(), "a=1");
+            else
+                http.Fetch(peer.Address());
+            ADD_FAILURE() << send;
+        } catch (const DeviceError& e) {
+            EXPECT_STREQ(e.what(), "the adapter's answer ended after 600 of 1000 bytes");
+        }
+    }
+}
 
 TEST(Answer, BiggestBodyIsTaken)
 {
@@ -232,40 +254,52 @@ private:
     std::vector<int> Fillers;
 };
 
-TEST(Transport, UnansweredConnectFailsAfterTheConnectTime)
+// Each time limit ends the exchange when it runs out, and not much later:
+// the other limits stay at their defaults (10 s connect, 30 s silence, 120 s
+// for a whole exchange), far beyond the bounds.
+struct TLimitCase {
+    const char* Name;
+    // The peer's script; none: a listener that never takes the connection.
+    std::optional<std::vector<TScriptedPeer::TConnection>> Peer;
+    std::chrono::milliseconds TDeviceHttp::*Limit;  // the limit set, or none
+    std::chrono::milliseconds Value;
+    TTimeBounds Bounds;
+};
+
+void PrintTo(const TLimitCase& c, std::ostream* out)
 {
-    TFullListener listener;
-    if (!listener.Full)
+    *out << c.Name;
+}
+
+class TimeLimit : public testing::TestWithParam<TLimitCase> {};
+
+TEST_P(TimeLimit, EndsTheFetch)
+{
+    const auto& c = GetParam();
+    std::optional<TFullListener> listener;
+    std::optional<TScriptedPeer> peer;
+    if (c.Peer)
+        peer.emplace(*c.Peer);
+    else if (!listener.emplace().Full)
         GTEST_SKIP() << "this system answers every connection attempt";
     TDeviceHttp http;
-    http.ConnectTimeout = 200ms;
-    EXPECT_THROW(http.Fetch(listener.DeviceAddress()), DeviceError);
+    if (c.Limit)
+        http.*c.Limit = c.Value;
+    ExpectFailsWithin<DeviceError>(c.Bounds, [&] { http.Fetch(peer ? peer->Address() : listener->DeviceAddress()); });
 }
 
-TEST(Transport, SilentPeerFailsAfterTheIdleTime)
-{
-    TScriptedPeer peer(KeptOpen({}));
-    TDeviceHttp http;
-    http.IdleTimeout = 200ms;
-    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
-}
-
-TEST(Transport, PeerStallingWithinTheBodyFailsAfterTheIdleTime)
-{
-    TScriptedPeer peer(KeptOpen({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello"}));
-    TDeviceHttp http;
-    http.IdleTimeout = 200ms;
-    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
-}
-
-// The body of a refused answer is read for at most two seconds, however
-// long the peer takes.
-TEST(Transport, RefusedAnswerWithStalledBodyFails)
-{
-    TScriptedPeer peer(KeptOpen({"HTTP/1.1 500 Error\r\nContent-Length: 100\r\n\r\nabc"}));
-    TDeviceHttp http;
-    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Transport, TimeLimit,
+    testing::Values(
+        TLimitCase{"UnansweredConnect", std::nullopt, &TDeviceHttp::ConnectTimeout, 300ms, {250ms, 5s}},
+        TLimitCase{"SilentPeer", KeptOpen({}), &TDeviceHttp::IdleTimeout, 300ms, {250ms, 5s}},
+        TLimitCase{"PeerStallingWithinTheBody", KeptOpen({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello"}),
+                   &TDeviceHttp::IdleTimeout, 300ms, {250ms, 5s}},
+        // The body of a refused answer is read for at most two seconds,
+        // however long the peer takes.
+        TLimitCase{"RefusedAnswerWithStalledBody", KeptOpen({"HTTP/1.1 500 Error\r\nContent-Length: 100\r\n\r\nabc"}),
+                   nullptr, {}, {1800ms, 10s}}),
+    [](const auto& info) { return info.param.Name; });
 
 TEST(Connection, FetchesShareOneConnection)
 {

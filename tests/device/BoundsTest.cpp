@@ -3,6 +3,7 @@
 // of one host and the Cookie line they make.
 #include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
+#include "TimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ TEST(Bounds, TricklingPeerMeetsTheExchangeDeadline)
     TDeviceHttp http;
     http.IdleTimeout = 10s;
     http.ExchangeTimeout = 300ms;
-    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
-    EXPECT_THROW(http.Send(peer.Address(), "a=1"), DeviceError);
+    // The whole 100 kB would take over half an hour at this pace.
+    const TTimeBounds bounds{250ms, 5s};
+    ExpectFailsWithin<DeviceError>(bounds, [&] { http.Fetch(peer.Address()); });
+    ExpectFailsWithin<DeviceError>(bounds, [&] { http.Send(peer.Address(), "a=1"); });
     EXPECT_EQ(peer.Received().size(), 2u);
 }
 
@@ -95,6 +98,22 @@ TEST(Bounds, CookieLineStaysUnderSixteenKiB)
     // As many as fit, from the first set on.
     EXPECT_EQ(line.rfind("c0=", 0), 0u);
     EXPECT_NE(line.find("; c15="), std::string::npos);
+}
+
+// Two adapters behind one address, on two ports: each keeps its own
+// session.
+TEST(Bounds, CookiesAreKeptByHostAndPort)
+{
+    TScriptedPeer first({{.Answers = {"HTTP/1.1 200 OK\r\nSet-Cookie: s=first; path=/\r\nContent-Length: 0\r\n\r\n"},
+                          .CloseAfter = false},
+                         {.Answers = {Ok}, .CloseAfter = false}});
+    TScriptedPeer second(std::vector<TScriptedPeer::TConnection>{{.Answers = {Ok}, .CloseAfter = false}});
+    TDeviceHttp http;
+    http.Fetch(first.Address());
+    http.Fetch(second.Address());
+    http.Fetch(first.Address());
+    EXPECT_EQ(CookieLine(second.Received().at(0)), "");
+    EXPECT_EQ(CookieLine(first.Received().at(1)), "s=first");
 }
 
 } // namespace

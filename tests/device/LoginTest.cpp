@@ -172,6 +172,38 @@ TEST(Login, StaleNonceIsRenewedOnceWithoutAsking)
     EXPECT_TRUE(provider.Asked[1].Refused);
 }
 
+// An adapter that restarted hands out a new nonce without "stale": the
+// credentials that worked go once more with it before anyone is asked, once
+// in an exchange.
+TEST(Login, NewNonceAfterCredentialsWorkedIsTriedOnceWithoutAsking)
+{
+    TScriptedPeer peer(OnePerConnection({
+        Refusal(R"(Digest realm="r", nonce="first", qop="auth")"),
+        Ok,
+        Refusal(R"(Digest realm="r", nonce="restarted", qop="auth")"),
+        Ok,
+        Refusal(R"(Digest realm="r", nonce="again", qop="auth")"),
+        Refusal(R"(Digest realm="r", nonce="once more", qop="auth")"),
+    }));
+    TProvider provider{{Admin}};
+    TDeviceHttp http;
+    http.Credentials = provider.Function();
+    http.Fetch(peer.Address());
+    http.Fetch(peer.Address());
+    EXPECT_EQ(provider.Asked.size(), 1u);
+    EXPECT_THROW(http.Fetch(peer.Address()), DeviceError);
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 6u);
+    EXPECT_EQ(DigestParam(received[2], "nonce"), "first");
+    EXPECT_EQ(DigestParam(received[3], "nonce"), "restarted");
+    EXPECT_EQ(DigestParam(received[3], "nc"), "00000001");
+    EXPECT_EQ(DigestParam(received[3], "username"), "admin");
+    EXPECT_EQ(DigestParam(received[5], "nonce"), "again");
+    // The second new nonce in one exchange: the credentials count as refused.
+    ASSERT_EQ(provider.Asked.size(), 2u);
+    EXPECT_TRUE(provider.Asked[1].Refused);
+}
+
 TEST(Login, WrongPasswordAsksAgainUntilTheProviderGivesUp)
 {
     const std::string basic = Refusal(R"(Basic realm="spa admin")");

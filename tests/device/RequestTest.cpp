@@ -2,6 +2,7 @@
 // byte for byte as a scripted peer receives them.
 #include "device/DeviceHttp.h"
 #include "ScriptedPeer.h"
+#include "WithoutPrivilege.h"
 
 #include <gtest/gtest.h>
 
@@ -56,28 +57,31 @@ TEST(Request, FetchHeadNamesHostAndPort)
     EXPECT_EQ(peer.Received()[0], FetchHead(peer));
 }
 
+// Port 80 is had in a network of the test's own, where it is always free.
 TEST(Request, AddressWithoutPortGoesToPort80WithTheBareHost)
 {
-    std::unique_ptr<TScriptedPeer> peer;
-    try {
-        peer = std::make_unique<TScriptedPeer>(OnePerConnection({Ok, Ok}), 80);
-    } catch (const std::runtime_error& e) {
-        GTEST_SKIP() << e.what();
-    }
-    TDeviceHttp http;
-    EXPECT_EQ(http.Fetch("127.0.0.1"), "ok");
-    EXPECT_EQ(http.Fetch("127.0.0.1:80"), "ok");
+    const auto said = InOwnNetwork([] {
+        TScriptedPeer peer(OnePerConnection({Ok, Ok}), 80);
+        TDeviceHttp http;
+        std::string got = http.Fetch("127.0.0.1") + "|" + http.Fetch("127.0.0.1:80");
+        for (const auto& request : peer.Received())
+            got += "|" + request;
+        return got;
+    });
+    if (!said)
+        GTEST_SKIP() << "this system makes no user namespaces, so port 80 can't be had without taking it from others";
     const std::string head = "GET /admin/advanced HTTP/1.1\r\nHost: 127.0.0.1\r\n" + AcceptAndAgent + "\r\n";
-    EXPECT_EQ(peer->Received(), (std::vector<std::string>{head, head}));
+    EXPECT_EQ(*said, "ok|ok|" + head + "|" + head);
 }
 
 TEST(Request, PathInTheAddressStartsTheTarget)
 {
     TScriptedPeer peer(Ok);
     TDeviceHttp http;
+    // A trailing "/" of the address, as a browser shows it, is dropped.
     http.Fetch(peer.Address() + "/sub/");
     ASSERT_EQ(peer.Received().size(), 1u);
-    EXPECT_EQ(peer.Received()[0], "GET /sub//admin/advanced HTTP/1.1\r\n" + Host(peer) + AcceptAndAgent + "\r\n");
+    EXPECT_EQ(peer.Received()[0], "GET /sub/admin/advanced HTTP/1.1\r\n" + Host(peer) + AcceptAndAgent + "\r\n");
 }
 
 TEST(Request, SendIsHttp10WithLengthAndBody)

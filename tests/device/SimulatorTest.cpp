@@ -73,6 +73,29 @@ TEST_F(Simulator, UploadedEntryComesBackUnchanged)
     EXPECT_EQ(ReadWholeFile(FetchEntry(http, simulator.Address(), "again")), ReadWholeFile(saved));
 }
 
+// A small page written out here: the entry it gives and the page an upload
+// leaves are judged by bytes written out here too, not by the code under test.
+TEST_F(Simulator, ASmallPageRoundTripsAsWrittenHere)
+{
+    const fs::path page = Folder / "small.html";
+    ReplaceFileContent(page.string(),
+                       "<html><body><form method=\"post\" action=\"/admin/asipura.spa\">"
+                       "<input type=\"text\" name=\"46\" value=\"hello world\">"
+                       "<select name=\"12\"><option value=\"1\" selected>Yes</option><option value=\"0\">No</option>"
+                       "</select></form></body></html>");
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {page.string()});
+    TDeviceHttp http;
+    EXPECT_EQ(ReadWholeFile(FetchEntry(http, simulator.Address(), "first")), "46=hello+world\r\n12=Yes|Yes=1|No=0\r\n");
+
+    TSipura entry;
+    entry.LoadFromText("46=a%2Fb+100%25\r\n12=No|Yes=1|No=0\r\n");
+    EXPECT_EQ(entry.BuildPostData(), "46=a%2Fb+100%25&12=0");
+    http.Send(simulator.Address(), "46=a%2Fb+100%25&12=0");
+    const std::string shown = http.Fetch(simulator.Address());
+    EXPECT_NE(shown.find("name=\"46\" value=\"a/b 100%\""), std::string::npos) << shown;
+    EXPECT_EQ(ReadWholeFile(FetchEntry(http, simulator.Address(), "second")), "46=a%2Fb+100%25\r\n12=No|Yes=1|No=0\r\n");
+}
+
 TEST_F(Simulator, ServesTheFieldsOfAGivenPage)
 {
     const std::string page = std::string(DOVRANI_FIXTURES_DIR) + "/adapter-advanced.html";
@@ -205,6 +228,38 @@ TEST(SimulatorOptions, IgnoredFieldsKeepTheirValues)
     EXPECT_EQ(FetchedValue(http, simulator.Address(), "29064"), "value 1");
     EXPECT_EQ(FetchedValue(http, simulator.Address(), "29002"), "yes");
     EXPECT_EQ(FetchedValue(http, simulator.Address(), "29130"), "0 sec");
+}
+
+} // namespace
+
+namespace {
+
+// Each model serves its page where it stands and takes a write only where
+// that page's form posts; everything else is answered 404.
+TEST(SimulatorOptions, EachModelTakesWritesAtItsOwnTargetOnly)
+{
+    const std::pair<std::string, std::string> models[] = {
+        {"phone", "/admin/asipura.spa"},
+        {"two-port", "/admin/linksys.pbp"},
+        {"router", "/admin/voice/bsipura.spa"},
+    };
+    for (const auto& [model, target] : models) {
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", model});
+        const std::string root = "http://" + simulator.Address();
+        TDeviceHttp http;
+        for (const char* path : {"/admin/asipura.spa", "/admin/linksys.pbp", "/admin/voice/bsipura.spa",
+                                 "/admin/bsipura.spa"}) {
+            if (path == target)
+                EXPECT_NO_THROW(http.Post(root + path, "")) << model << " " << path;
+            else
+                EXPECT_THROW(http.Post(root + path, ""), DeviceError) << model << " " << path;
+        }
+        EXPECT_NO_THROW(http.Get(root + "/admin/advanced")) << model;
+        if (model == "router")
+            EXPECT_NO_THROW(http.Get(root + "/admin/voice/advanced"));
+        else
+            EXPECT_THROW(http.Get(root + "/admin/voice/advanced"), DeviceError) << model;
+    }
 }
 
 } // namespace

@@ -16,122 +16,15 @@ set -euo pipefail
 program=$(realpath "${1:?usage: $0 DOVRANI SIMULATOR}")
 simulator_program=$(realpath "${2:?usage: $0 DOVRANI SIMULATOR}")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/dovrani-e2e.XXXXXX")
-simulator=
-app=
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$(realpath "$0")")/e2e_lib.sh"
 
-cleanup() {
-    local pid
-    for pid in "$app" "$simulator"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    if import -window root "$PWD/drag_e2e-failure.png" 2>/dev/null; then
-        echo "The screen at the failure: $PWD/drag_e2e-failure.png" >&2
-    fi
-    echo "--- Dovrani's output:" >&2
-    cat "$scratch/dovrani.out" >&2 || true
-    exit 1
-}
-
-step() { echo "== $*"; }
-
-# until SECONDS COMMAND...: runs COMMAND every tenth of a second until it
-# succeeds; fails after SECONDS.
-until_true() {
-    local limit=$(($1 * 10)); shift
-    local i
-    for ((i = 0; i < limit; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# The window with this exact title, once it is on the screen.
-window_named() {
-    timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | awk 'NR == 1' 
-}
-
-no_window_named() {
-    ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
-}
-
-# Answers the box titled $1, once it is shown and has the keyboard: types $2
-# when given, then presses Return (the default button); waits for the box
-# to close.
-answer() {
-    local title=$1 text=${2:-}
-    local box
-    box=$(window_named "$title") || true
-    [ -n "$box" ] || fail "no \"$title\" box"
-    timeout 10 xdotool windowfocus --sync "$box" || fail "the \"$title\" box does not take the keyboard"
-    sleep 0.2
-    if [ -n "$text" ]; then
-        xdotool type --delay 50 "$text"
-    fi
-    xdotool key Return
-    until_true 10 no_window_named "$title" || fail "the \"$title\" box stays open"
-}
-
-# The device simulator: its page, and an upload as the adapter's own web
-# page would send it.
-device_page() { curl -sf --max-time 5 "http://127.0.0.1:$port/admin/advanced"; }
-device_upload() { curl -sf --max-time 5 --data "$1" "http://127.0.0.1:$port/admin/asipura.spa" >/dev/null; }
-device_shows() {
-    local page
-    page=$(device_page) && grep -qF "name=\"29064\" value=\"$1\"" <<<"$page"
-}
-# Entry files have one field a line, each ending in CR LF.
-entry_holds() { grep -qxF "29064=$2"$'\r' "$work/$1.Sipura" 2>/dev/null; }
-
-# A drag with the left button, as a hand makes it: press, a few moves on the
-# way, release.
-drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4
-    xdotool mousemove "$x1" "$y1"
-    sleep 0.2
-    xdotool mousedown 1
-    sleep 0.2
-    local i
-    for i in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((x1 + (x2 - x1) * i / 8)) $((y1 + (y2 - y1) * i / 8))
-        sleep 0.1
-    done
-    xdotool mousemove "$x2" "$y2"
-    sleep 0.2
-    xdotool mouseup 1
-}
-
-work=$scratch/work
-mkdir "$work" "$scratch/config"
-
-step "device simulator"
-"$simulator_program" 0 >"$scratch/simulator.out" 2>&1 &
-simulator=$!
-port_line() { head -n 1 "$scratch/simulator.out" | grep -q '^Listening on 127.0.0.1:'; }
-until_true 10 port_line || fail "the device simulator did not start"
-port=$(head -n 1 "$scratch/simulator.out")
-port=${port##*:}
+start_simulator
 
 # One entry saved before: it is the list's first row.
 printf '29064=kept\r\n' >"$work/Old.Sipura"
-printf '[Device]\nBaseURL=127.0.0.1:%s\n' "$port" >"$scratch/config/Dovrani.ini"
 
-step "Dovrani"
-(cd "$work" && QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch/config" exec "$program") >"$scratch/dovrani.out" 2>&1 &
-app=$!
-main=$(window_named Dovrani) || true
-[ -n "$main" ] || fail "the main window did not show"
-sleep 0.5
+start_dovrani
 
 # Where things are, read from the window: its geometry, and the top of the
 # entry list's rows where the list's colour #C1E0FF begins below the menu.
@@ -174,13 +67,11 @@ drag "$row_x" "$(row_y 1)" "$device_x" "$device_y"
 # closes them, and Return answers Yes.
 box=$(window_named Confirm) || true
 [ -n "$box" ] || fail "no \"Confirm\" box"
-timeout 10 xdotool windowfocus --sync "$box" || fail "the \"Confirm\" box does not take the keyboard"
-sleep 0.2
+take_keyboard "$box" || fail "the \"Confirm\" box does not take the keyboard"
 xdotool key alt+d
 details=$(window_named "Office and the adapter") || true
 [ -n "$details" ] || fail "the question has no details of what the write would change"
-timeout 10 xdotool windowfocus --sync "$details" || fail "the details do not take the keyboard"
-sleep 0.2
+take_keyboard "$details" || fail "the details do not take the keyboard"
 xdotool key Escape
 until_true 10 no_window_named "Office and the adapter" || fail "the details stay open"
 answer Confirm
@@ -194,10 +85,9 @@ until_true 15 entry_holds Office refreshed || fail "Office.Sipura was not refres
 
 step "a refused drop: \"Office\" onto the entry \"Old\""
 drag "$row_x" "$(row_y 1)" "$row_x" "$(row_y 0)"
-sleep 1
-for title in Confirm Warning "Enter the name for this configuration"; do
-    no_window_named "$title" || fail "the refused drop asked a question (\"$title\")"
-done
+# Watched for three seconds: a box that comes late counts too.
+no_box_for 3 Confirm Warning "Enter the name for this configuration" ||
+    fail "the refused drop asked a question"
 entry_holds Old kept || fail "the refused drop changed Old.Sipura"
 entry_holds Office refreshed || fail "the refused drop changed Office.Sipura"
 device_shows refreshed || fail "the refused drop changed the device"
@@ -213,9 +103,10 @@ step "restore a version: right click on \"Office\", Versions..., Restore"
 versions_hold() { grep -qxF "29064=$1"$'\r' "$work"/Versions/Office.Sipura/*.Sipura 2>/dev/null; }
 versions_hold first || fail "the refresh kept no version of Office"
 xdotool mousemove "$row_x" "$(row_y 0)"
-sleep 0.3
+windows=$(shown_windows)
 xdotool click 3
-sleep 0.5
+menu_shown() { [ "$(shown_windows)" -gt "$windows" ]; }
+until_true 10 menu_shown || fail "no menu came on the right click"
 # The menu has the keyboard: the third item is "Versions...".
 xdotool key Down Down Down Return
 answer "Versions of Office"   # Restore is the default button
@@ -225,5 +116,5 @@ versions_hold refreshed || fail "the restore kept no version of what Office held
 
 step "the window is still there"
 kill -0 "$app" 2>/dev/null || fail "Dovrani ended"
-xdotool search --onlyvisible --name '^Dovrani$' >/dev/null || fail "the main window is gone"
+xdotool search --onlyvisible --name "^Dovrani — 127.0.0.1:$port\$" >/dev/null || fail "the main window is gone"
 echo "PASS"

@@ -1,4 +1,5 @@
 #include "store/EntryVersions.h"
+#include "WithoutPrivilege.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,13 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -112,15 +118,25 @@ TEST_F(EntryVersions, AVersionThatCannotBeWrittenLeavesTheEntryAsItWas)
     }
 }
 
+// Run as an ordinary user: root would read the file anyway.
 TEST_F(EntryVersions, AnUnreadableEntryIsNotReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which reads a file without read permission";
     Write("Home.Sipura", "1=old\r\n");
     fs::permissions(Dir / "Home.Sipura", fs::perms::owner_write);
-    EXPECT_THROW(Store.Replace("Home.Sipura", "1=new\r\n"), std::runtime_error);
+    const auto said = WithoutPrivilege([&] {
+        try {
+            Store.Replace("Home.Sipura", "1=new\r\n");
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("replaced");
+    });
     fs::permissions(Dir / "Home.Sipura", fs::perms::owner_read | fs::perms::owner_write);
+    if (!said)
+        GTEST_SKIP() << NoUserNamespaces;
+    EXPECT_EQ(*said, "Cannot open file " + (Dir / "Home.Sipura").string());
     EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n");
+    EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{});
 }
 
 TEST_F(EntryVersions, RestoreSwapsTheVersionAndTheCurrentContent)
@@ -279,6 +295,127 @@ TEST_F(EntryVersions, AThousandVersionsListNewestFirst)
     }
     EXPECT_EQ(Read(versions.front().Path), "n=999\r\n");
     EXPECT_EQ(Read(versions.back().Path), "n=0\r\n");
+}
+
+// Another writer, as another program would be: the folder's lock held on
+// a descriptor of its own while the object lives.
+class TOtherWriter {
+public:
+    explicit TOtherWriter(const fs::path& folder) : Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY))
+    {
+        EXPECT_EQ(::flock(Fd, LOCK_EX), 0);
+    }
+    ~TOtherWriter() { ::close(Fd); }
+
+private:
+    int Fd;
+};
+
+TEST_F(EntryVersions, ASecondWriterWaitsAndKeepsTheFirstWritersResult)
+{
+    Write("Home.Sipura", "1=before\r\n");
+    std::atomic<int> told{0};
+    std::string toldOf;
+    SetEntryLockWait(std::chrono::seconds(20), [&](const std::string& file, bool starting) {
+        if (starting && told == 0)
+            toldOf = file;
+        ++told;
+    });
+    {
+        auto first = std::make_unique<TOtherWriter>(Dir);
+        std::thread second([&] { Store.Replace("Home.Sipura", "1=second\r\n"); });
+        while (told == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The first writer finishes while the second waits.
+        EXPECT_EQ(Read("Home.Sipura"), "1=before\r\n");
+        Write("Home.Sipura", "1=first\r\n");
+        first.reset();
+        second.join();
+    }
+    EXPECT_EQ(toldOf, "Home.Sipura");
+    EXPECT_EQ(Read("Home.Sipura"), "1=second\r\n");
+    EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{"1=first\r\n"});
+
+    // A wait that outlasts its limit changes nothing and says why.
+    SetEntryLockWait(std::chrono::milliseconds(200), nullptr);
+    {
+        TOtherWriter other(Dir);
+        for (const auto& write : std::vector<std::function<void()>>{
+                 [&] { Store.Replace("Home.Sipura", "1=third\r\n"); }, [&] { Store.Delete("Home.Sipura"); },
+                 [&] { Store.Rename("Home.Sipura", "Away.Sipura"); }}) {
+            try {
+                write();
+                ADD_FAILURE() << "written while another writer held the folder";
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()).find("another program has been writing in " + Dir.string()),
+                          std::string::npos)
+                    << error.what();
+            }
+        }
+    }
+    SetEntryLockWait(std::chrono::seconds(30), nullptr);
+    EXPECT_EQ(Read("Home.Sipura"), "1=second\r\n");
+    EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{"1=first\r\n"});
+}
+
+TEST_F(EntryVersions, AReplaceKeepsTheEntrysModeAndGroup)
+{
+    Write("Shared.Sipura", "1=old\r\n");
+    ::chmod((Dir / "Shared.Sipura").c_str(), 0640);
+    struct stat before {};
+    ::stat((Dir / "Shared.Sipura").c_str(), &before);
+    Store.Replace("Shared.Sipura", "1=new\r\n");
+    Store.Restore("Shared.Sipura", Store.List("Shared.Sipura")[0].Name);
+
+    struct stat after {};
+    ASSERT_EQ(::stat((Dir / "Shared.Sipura").c_str(), &after), 0);
+    EXPECT_EQ(Read("Shared.Sipura"), "1=old\r\n");
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+
+    Store.Replace("New.Sipura", "1=new\r\n");
+    EXPECT_EQ(fs::status(Dir / "New.Sipura").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(EntryVersions, LeftoversOfACrashOlderThanAMinuteAreRemovedWhenNoOneWrites)
+{
+    Write("Home.Sipura", "1=a\r\n");
+    Store.Replace("Home.Sipura", "1=b\r\n");
+    // A completed version leaves no name of its own behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "Versions" / "Home.Sipura"), fs::directory_iterator()), 1);
+
+    const std::vector<std::string> old = {".replace-AbC123", "Versions/Home.Sipura/.keep-XyZ789"};
+    const std::vector<std::string> recent = {".replace-New123", "Versions/Home.Sipura/.keep-New789"};
+    const std::vector<std::string> others = {".replaced", "notes.keep-XyZ789", "Versions/Home.Sipura/.replace-x"};
+    for (const auto& name : old) {
+        Write(name, "1=cut sh");
+        const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+        ::utimensat(AT_FDCWD, (Dir / name).c_str(), times, 0);
+    }
+    for (const auto& name : recent)
+        Write(name, "1=being written");
+    for (const auto& name : others) {
+        Write(name, "mine");
+        const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+        ::utimensat(AT_FDCWD, (Dir / name).c_str(), times, 0);
+    }
+
+    {
+        TOtherWriter other(Dir);
+        Store.RemoveLeftovers();  // someone writes: left for the next start
+        for (const auto& name : old)
+            EXPECT_TRUE(fs::exists(Dir / name)) << name;
+    }
+    Store.RemoveLeftovers();
+    for (const auto& name : old)
+        EXPECT_FALSE(fs::exists(Dir / name)) << name;
+    for (const auto& name : recent)
+        EXPECT_TRUE(fs::exists(Dir / name)) << name;
+    for (const auto& name : others)
+        EXPECT_TRUE(fs::exists(Dir / name)) << name;
+    EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{"1=a\r\n"});
 }
 
 }  // namespace

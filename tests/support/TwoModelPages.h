@@ -30,6 +30,17 @@ inline const char* const ModelB =
     "<tr><td>SIP T1:<td><input name=\"504\" value=\"1\">"
     "</table></div></form></body></html>";
 
+// Model B's page as another firmware writes it: the body tag with attributes,
+// the product and software named, and a form that posts elsewhere.
+inline std::string ModelBNamed()
+{
+    const std::string page = ModelB;
+    const std::string head = "<html><body><form action=\"asipura.spa\"";
+    return "<html><BODY bgcolor=\"white\"><table><tr><td>Product Name:<td>SPA-B"
+           "<tr><td>Software Version:<td>2.0.1</table><form action=\"bsipura.spa\""
+        + page.substr(head.size());
+}
+
 inline std::string ModelPageAnswer(const std::string& page)
 {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;

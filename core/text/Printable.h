@@ -1,0 +1,21 @@
+// Bytes from an adapter, an entry or a list, made safe to show: on a
+// terminal, in an error text and in the window's boxes. Nothing shown this
+// way can move the cursor, clear the screen, set a title or start a control
+// sequence, and no byte is lost: what can't be shown as itself is written as
+// \xNN (two lower-case hex digits), byte by byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Whether a line break ("\n") in the text stays one: a message the program
+// put together of several lines keeps them; a value from outside never does.
+enum class TLineBreaks { Escape, Keep };
+
+// `text` with every byte written as \xNN that is
+//   a C0 control (below 0x20) or DEL (0x7F),
+//   a C1 control, raw (0x80 to 0x9F) or UTF-8 encoded (U+0080 to U+009F),
+//   part of no well-formed UTF-8 sequence (a stray or overlong byte, a
+//   surrogate, a sequence cut short, a code point past U+10FFFF);
+// everything else, well-formed UTF-8 included, stays as it is.
+std::string Printable(std::string_view text, TLineBreaks lineBreaks = TLineBreaks::Escape);
