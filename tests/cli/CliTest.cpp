@@ -349,7 +349,7 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
     WriteBytes(Folder / "devices", "dead " + simulator.Address() + "\n");
     ASSERT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
     const auto before = Files();
-    ASSERT_EQ(before.size(), 3u);  // the list, the entry and its version
+    ASSERT_EQ(before.size(), 4u);  // the list, the entry, its version and its kept page
     std::vector<std::string> bytes;
     for (const auto& file : before)
         bytes.push_back(ReadWholeFile(Folder / file));
@@ -362,7 +362,7 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
         if (before[i] != "devices")
             EXPECT_EQ(ReadWholeFile(Folder / before[i]), bytes[i]) << before[i];
     auto after = Files();
-    EXPECT_EQ(after.size(), 4u);  // and the good adapter's new entry
+    EXPECT_EQ(after.size(), 6u);  // and the good adapter's new entry with its page
     EXPECT_TRUE(fs::exists(Folder / "saved" / "good.Sipura"));
 }
 
@@ -823,7 +823,8 @@ TEST_F(Cli, TwoFetchesOfOneEntryAtOnceLoseNothing)
     // keeping the same old content (and losing a page) would show as two.
     std::vector<fs::path> versions;
     for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Home.Sipura"))
-        versions.push_back(item.path());
+        if (item.path().extension() == ".Sipura")  // not the kept pages
+            versions.push_back(item.path());
     std::sort(versions.begin(), versions.end());
     std::vector<std::string> held;
     for (const auto& version : versions)
