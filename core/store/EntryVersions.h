@@ -101,8 +101,9 @@ public:
     void BringBack(const std::string& entryFile);
 
     // Removes the temporary files a writer that crashed left behind (the
-    // entry replace's and the versions'), those older than a minute, when no
-    // writer is at work in the folder. Called at start-up; never throws.
+    // entry replace's, the versions' and the kept pages'), those older than
+    // a minute, when no writer is at work in the folder. Called at start-up;
+    // never throws.
     void RemoveLeftovers();
 
 private:
