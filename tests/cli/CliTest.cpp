@@ -921,7 +921,8 @@ TEST_F(Cli, ABackupKilledAtAnyMomentLeavesEveryEntryAndVersionWhole)
             if (!fs::exists(saved / "Versions" / file))
                 continue;
             for (const auto& version : fs::directory_iterator(saved / "Versions" / file)) {
-                if (version.path().filename().string()[0] != '.')  // a version not yet linked in
+                // Neither a version not yet linked in nor a kept page.
+                if (version.path().filename().string()[0] != '.' && version.path().extension() == ".Sipura")
                     EXPECT_EQ(ReadWholeFile(version.path()), old) << "round " << round << ": " << version.path();
             }
         }
