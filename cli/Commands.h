@@ -15,6 +15,8 @@ int RunFetch(const std::vector<std::string>& words);
 int RunSend(const std::vector<std::string>& words);
 int RunDiff(const std::vector<std::string>& words);
 int RunBackup(const std::vector<std::string>& words);
+int RunProfile(const std::vector<std::string>& words);
+int RunImport(const std::vector<std::string>& words);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -22,6 +24,8 @@ extern const char* const FetchHelp;
 extern const char* const SendHelp;
 extern const char* const DiffHelp;
 extern const char* const BackupHelp;
+extern const char* const ProfileHelp;
+extern const char* const ImportHelp;
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);

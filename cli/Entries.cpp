@@ -5,6 +5,7 @@
 #include "device/DeviceHttp.h"
 #include "device/PageSettings.h"
 #include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 
 void CheckEntryName(const std::string& name)
 {
@@ -55,9 +56,11 @@ std::size_t FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, cons
 {
     TSipura config;
     FetchConfiguration(http, adapter, config);
+    std::string page = CompressPage(config.Data);
     config.Data.clear();
     config.Data.shrink_to_fit();
-    // What the entry held is kept as a version first.
-    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText());
+    // What the entry held is kept as a version first; the page is kept
+    // beside the entry.
+    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page));
     return config.Values.Count();
 }

@@ -9,6 +9,8 @@
 #include "Entries.h"
 #include "store/EntryVersions.h"
 #include "Terminal.h"
+#include "compare/SettingNames.h"
+#include "store/KeptPages.h"
 
 #include <unistd.h>
 
@@ -46,6 +48,16 @@ std::string ReadBeforeWrite(TDeviceHttp& http, const TAdapterPlace& adapter, con
     return adapterSide->PostUrl;
 }
 
+// The adapter's product and software version, when its page names them.
+void ShowAdapterNames(const TPageDetails& details)
+{
+    const std::string& product = details.ProductName;
+    const std::string& version = details.SoftwareVersion;
+    if (!product.empty() || !version.empty())
+        std::cout << "Adapter: " << Printable(product.empty() ? "unknown product" : product)
+                  << (version.empty() ? "" : ", software version " + Printable(version)) << "\n";
+}
+
 // Shows what writing `entry` to the adapter read as `adapter` will do, with
 // a warning when the entry looks made for another model.
 void ShowSendPreview(const TConfigurationSide& adapter, const TSipura& entry)
@@ -54,10 +66,7 @@ void ShowSendPreview(const TConfigurationSide& adapter, const TSipura& entry)
     AddCaptions(comparison, *adapter.Details);
 
     const std::string& product = adapter.Details->ProductName;
-    const std::string& version = adapter.Details->SoftwareVersion;
-    if (!product.empty() || !version.empty())
-        std::cout << "Adapter: " << Printable(product.empty() ? "unknown product" : product)
-                  << (version.empty() ? "" : ", software version " + Printable(version)) << "\n";
+    ShowAdapterNames(*adapter.Details);
     for (const auto& row : comparison.Rows)
         if (row.State == TCompareState::Changed)
             std::cout << "  " << Printable(row.Caption.empty() ? row.Name : row.Caption) << " ("
@@ -76,6 +85,39 @@ void ShowSendPreview(const TConfigurationSide& adapter, const TSipura& entry)
                   << adapter.Config.Values.Count() << (product.empty() ? "" : " (" + Printable(product) + ")")
                   << ": the entry may be for another model\n";
     std::cout.flush();
+}
+
+// Matches the entry's settings with those of the adapter read as `adapter`
+// by setting name, prints the match, and returns the body that writes the
+// entry under the adapter's own field numbers.
+std::string PrepareByName(const TConfigurationSide& adapter, const std::string& name, const TSipura& entry)
+{
+    const TPageDetails entryPage =
+        ReadPageDetails(TKeptPages().RequireCurrent(name + std::string(EntryExtension), name));
+    const TByNameMatch match = MatchByName(entry.Values, entryPage, adapter.Config.Values, *adapter.Details);
+    const TFieldComparison comparison = ByNameComparison(match, adapter.Config.Values);
+    ShowAdapterNames(*adapter.Details);
+    std::cout << "By setting name:\n";
+    for (const auto& row : comparison.Rows) {
+        switch (row.State) {
+        case TCompareState::Changed:
+            std::cout << "  " << Printable(row.Name) << ": adapter now \"" << Printable(row.Left) << "\", entry \""
+                      << Printable(row.Right) << "\"\n";
+            break;
+        case TCompareState::Same:
+            std::cout << "  " << Printable(row.Name) << (row.Masked ? ": left out" : ": the same") << "\n";
+            break;
+        case TCompareState::OnlyRight: std::cout << "  " << Printable(row.Name) << ": only in the entry\n"; break;
+        case TCompareState::OnlyLeft: std::cout << "  " << Printable(row.Name) << ": only on the adapter\n"; break;
+        }
+    }
+    std::cout << match.Matched.size() << " settings matched, " << comparison.Changed << " will change; "
+              << match.OnlyEntry.size() << " only in the entry, " << match.OnlyAdapter.size()
+              << " only on the adapter, " << match.LeftOut.size()
+              << " left out (masked, or a choice the adapter doesn't offer)" << std::endl;
+    TSipura written;
+    written.Values = WriteByName(match, adapter.Config.Values);
+    return written.BuildPostData();
 }
 
 } // namespace
@@ -108,11 +150,11 @@ int RunFetch(const std::vector<std::string>& words)
 
 int RunSend(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes", "--allow-basic"}, PageAndPasswordOptions);
+    TArguments arguments(words, {"--help", "--yes", "--by-name", "--allow-basic"}, PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(SendHelp);
-    const auto& operands =
-        arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--yes] [--page PATH] [--password-file FILE]");
+    const auto& operands = arguments.Operands(
+        2, "dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--page PATH] [--password-file FILE]");
     const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
     const std::string& address = adapter.Address;
     const std::string& name = operands[1];
@@ -131,7 +173,21 @@ int RunSend(const std::vector<std::string>& words)
     // --yes skips the question, not the read: the page names where the
     // write goes.
     std::optional<TConfigurationSide> adapterSide;
-    const std::string postUrl = ReadBeforeWrite(http, adapter, notes, ask, adapterSide);
+    std::string postUrl;
+    std::optional<std::string> byName;
+    if (arguments.Has("--by-name")) {
+        // Nothing can be matched without the adapter's page.
+        TConfigurationSide side;
+        try {
+            FetchAdapterSide(http, adapter, side);
+        } catch (const DeviceError& e) {
+            throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
+        }
+        byName = PrepareByName(side, name, entry);
+        postUrl = side.PostUrl;
+    } else {
+        postUrl = ReadBeforeWrite(http, adapter, notes, ask, adapterSide);
+    }
     if (ask) {
         if (adapterSide)
             ShowSendPreview(*adapterSide, entry);
@@ -142,7 +198,7 @@ int RunSend(const std::vector<std::string>& words)
 
     std::cout << "Copying " << Printable(name) << " to Sipura" << std::endl;
     try {
-        http.SendTo(address, postUrl, entry.BuildPostData());
+        http.SendTo(address, postUrl, byName ? *byName : entry.BuildPostData());
     } catch (const DeviceError& e) {
         throw TCliError(ExitFailed, ExchangeFailure("Unable to save configuration to Sipura", e, notes));
     }

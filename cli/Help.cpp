@@ -11,11 +11,16 @@ const char* const ProgramHelp =
     "\n"
     "Commands:\n"
     "  fetch ADDRESS NAME          save the adapter's configuration as entry NAME\n"
-    "  send ADDRESS NAME [--yes]   write entry NAME to the adapter\n"
+    "  send ADDRESS NAME [--yes] [--by-name]\n"
+    "                              write entry NAME to the adapter (--by-name:\n"
+    "                              setting by setting, to another model)\n"
     "  diff A B [--json]           show the settings that differ between two\n"
     "                              entries, versions or adapters\n"
     "  backup --list DEVICES --dir DIR [--jobs N]\n"
     "                              save every adapter of a list, N at a time\n"
+    "  profile NAME [--out FILE]   write entry NAME as a provisioning profile\n"
+    "  import FILE NAME --like ENTRY\n"
+    "                              make entry NAME from a provisioning profile\n"
     "\n"
     "Every command takes --password-file FILE for adapters that ask for a\n"
     "login, --allow-basic to send a login known for Digest to an adapter that\n"
@@ -48,7 +53,7 @@ const char* const FetchHelp =
     "                         which sends the password readable\n";
 
 const char* const SendHelp =
-    "usage: dovrani-cli send ADDRESS NAME [--yes] [--page PATH] [--password-file FILE]\n"
+    "usage: dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--page PATH] [--password-file FILE]\n"
     "\n"
     "Writes entry NAME (the file NAME.Sipura in the working directory) to the\n"
     "adapter at ADDRESS, replacing its whole configuration. The adapter's page\n"
@@ -57,6 +62,13 @@ const char* const SendHelp =
     "a terminal it refuses.\n"
     "\n"
     "  --yes                  write without asking\n"
+    "  --by-name              write each setting under the adapter's own field\n"
+    "                         number, matched by setting name (for an adapter\n"
+    "                         of another model or firmware); needs the page\n"
+    "                         kept with the entry. Masked passwords and the\n"
+    "                         settings the adapter lacks are left out; the\n"
+    "                         settings matched and those on one side only are\n"
+    "                         listed first\n"
     "  --page PATH            where the adapter's page is (see fetch --help)\n"
     "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n"
     "  --allow-basic          see dovrani-cli fetch --help\n";
@@ -98,3 +110,26 @@ const char* const BackupHelp =
     "                         (default /admin/advanced)\n"
     "  --password-file FILE   the adapters' login (see dovrani-cli fetch --help)\n"
     "  --allow-basic          see dovrani-cli fetch --help\n";
+
+const char* const ProfileHelp =
+    "usage: dovrani-cli profile NAME [--out FILE]\n"
+    "\n"
+    "Writes entry NAME as a provisioning profile (<flat-profile>, one element\n"
+    "per setting named by its caption on the adapter's page, in page order)\n"
+    "on standard output. Needs the page kept with the entry when it was\n"
+    "fetched. Masked passwords are left out; settings whose value is not\n"
+    "printable ASCII are left out and reported on standard error.\n"
+    "\n"
+    "  --out FILE             write the profile to FILE (mode 0600 when new)\n";
+
+const char* const ImportHelp =
+    "usage: dovrani-cli import FILE NAME --like ENTRY\n"
+    "\n"
+    "Reads the provisioning profile FILE (any XML holding a <flat-profile>)\n"
+    "and writes entry NAME as a copy of entry ENTRY, with every setting the\n"
+    "profile names set to its value (a choice by its label); <Name/> keeps\n"
+    "ENTRY's value, <Name></Name> empties it. Elements that match no setting\n"
+    "are reported on standard error. An entry NAME that exists is kept as a\n"
+    "version first.\n"
+    "\n"
+    "  --like ENTRY           the entry the new one is made from\n";

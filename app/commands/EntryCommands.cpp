@@ -7,6 +7,7 @@
 #include "commands/CommandOutcome.h"
 #include "device/PageSettings.h"
 #include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 #include "files/FileReplace.h"
 #include "platform/Platform.h"
 #include "commands/SendCheck.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -109,8 +111,9 @@ void FetchEntry(TCommandHost& host, int index, bool isNew)
             if (!host.LoginClosed())
                 ShowExchangeFailure(host, "Unable to get configuration from Sipura", error);
         }
+        // The page is kept beside the entry, for its captions and setting names.
         if (ended.empty())
-            TEntryVersions().Replace(file, config.SaveToText());
+            TEntryVersions().Replace(file, config.SaveToText(), CompressPage(config.Data));
     }
     host.SetStatusText(ended.empty() ? "Sipura configuration copied to " + name : copying + ended);
 }
@@ -119,7 +122,8 @@ void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLim
 {
     const std::string name = host.EntryName(index);
     const std::string file = host.EntryFile(index);
-    if (ConfirmSend(host, name, file) != TAnswer::Yes)
+    std::optional<TSipuraValues> byName;
+    if (ConfirmSend(host, name, file, &byName) != TAnswer::Yes)
         return;
 
     TBusyCursor busy;
@@ -128,6 +132,10 @@ void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLim
     TStatusOnError failedStatus(host, copying + " failed");
     TSipura& config = host.WorkingConfig();
     config.LoadFromFile(file);
+    // Written by setting name: the adapter's own fields with the entry's
+    // values, which the check afterwards expects too.
+    if (byName)
+        config.Values = std::move(*byName);
     try {
         host.StartAdapterCommand();
         host.SendToAdapter(config.BuildPostData());

@@ -2,6 +2,8 @@
 
 #include "commands/CommandHost.h"
 #include "commands/CommandOutcome.h"
+#include "compare/SettingNames.h"
+#include "store/KeptPages.h"
 
 #include <exception>
 #include <optional>
@@ -24,6 +26,22 @@ TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry)
     return preview;
 }
 
+namespace {
+
+// "Adapter: " with the product and software version its page names; empty
+// when it names neither.
+std::string AdapterNames(const TPageDetails& details)
+{
+    if (details.ProductName.empty() && details.SoftwareVersion.empty())
+        return {};
+    std::string text = "Adapter: " + details.ProductName;
+    if (!details.SoftwareVersion.empty())
+        text += (details.ProductName.empty() ? "" : ", ") + std::string("software version ") + details.SoftwareVersion;
+    return text;
+}
+
+}  // namespace
+
 std::string PreviewText(const TSendPreview& preview)
 {
     const TFieldComparison& comparison = preview.Comparison;
@@ -41,13 +59,9 @@ std::string PreviewText(const TSendPreview& preview)
         text += "The adapter already has this configuration";
     if (comparison.OnlyRight > 0)
         text += "\n" + std::to_string(comparison.OnlyRight) + " settings of this entry are unknown to this adapter";
-    const TPageDetails& details = preview.Details;
-    if (!details.ProductName.empty() || !details.SoftwareVersion.empty()) {
-        text += "\nAdapter: " + details.ProductName;
-        if (!details.SoftwareVersion.empty())
-            text += (details.ProductName.empty() ? "" : ", ") + std::string("software version ")
-                + details.SoftwareVersion;
-    }
+    const std::string names = AdapterNames(preview.Details);
+    if (!names.empty())
+        text += "\n" + names;
     return text;
 }
 
@@ -66,6 +80,39 @@ private:
     std::string Text;
 };
 
+// Matches the entry with the adapter that gave `page` by setting name,
+// shows the match and asks again; on Yes, `byName` receives what to write.
+TAnswer ConfirmByName(TCommandHost& host, const std::string& name, const std::string& file, const TSipura& entry,
+                      const std::string& page, const TPageDetails& adapterDetails,
+                      std::optional<TSipuraValues>& byName)
+{
+    const TPageDetails entryDetails = ReadPageDetails(TKeptPages().RequireCurrent(file, name));
+    TSipura adapter;
+    adapter.Data = page;
+    adapter.ParsePage();
+    const TByNameMatch match = MatchByName(entry.Values, entryDetails, adapter.Values, adapterDetails);
+    const TFieldComparison comparison = ByNameComparison(match, adapter.Values);
+
+    TBoxExtras extras;
+    extras.Informative = std::to_string(match.Matched.size()) + " settings matched by setting name, "
+        + std::to_string(comparison.Changed) + " will change\n" + std::to_string(match.OnlyEntry.size())
+        + " settings of this entry are not on this adapter\n" + std::to_string(match.OnlyAdapter.size())
+        + " settings of this adapter are not in this entry\n" + std::to_string(match.LeftOut.size())
+        + " settings left out (masked passwords, choices this adapter doesn't offer)";
+    if (const std::string names = AdapterNames(adapterDetails); !names.empty())
+        extras.Informative += "\n" + names;
+    extras.Default = match.Matched.empty() ? TAnswer::No : TAnswer::Yes;
+    extras.ShowDetails = [&] {
+        host.ShowComparison(name + " and the adapter by setting name", "Adapter now", "Entry", comparison, false);
+    };
+    const TAnswer answer = ShowMessageBox("Are you sure you want to write the " + name
+                                              + " configuration to this adapter by setting name",
+                                          TMsgKind::Confirmation, extras);
+    if (answer == TAnswer::Yes)
+        byName = WriteByName(match, adapter.Values);
+    return answer;
+}
+
 }  // namespace
 
 void ShowAdapterAndEntry(TCommandHost& host, const std::string& name, const TFieldComparison& comparison)
@@ -73,12 +120,14 @@ void ShowAdapterAndEntry(TCommandHost& host, const std::string& name, const TFie
     host.ShowComparison(name + " and the adapter", "Adapter now", "Entry", comparison, true);
 }
 
-TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::string& file)
+TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::string& file,
+                    std::optional<TSipuraValues>* byName)
 {
     const std::string question =
         "Are you sure you want to overwrite your current Sipura configuration with the " + name + " configuration";
 
     std::optional<TSendPreview> preview;
+    std::string page;
     TSipura entry;
     bool entryRead = true;
     std::string unread;  // why the adapter could not be read
@@ -92,7 +141,6 @@ TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::stri
         TStatusKept status(host);
         host.SetStatusText("Comparing " + name + " with Sipura");
         TBusyCursor busy;
-        std::string page;
         try {
             host.StartAdapterCommand();
             page = host.FetchAdapterPage();
@@ -122,5 +170,11 @@ TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::stri
     extras.Informative = PreviewText(*preview);
     extras.Default = preview->OtherModel ? TAnswer::No : TAnswer::Yes;
     extras.ShowDetails = [&host, &name, &preview] { ShowAdapterAndEntry(host, name, preview->Comparison); };
-    return ShowMessageBox(question, preview->OtherModel ? TMsgKind::Warning : TMsgKind::Confirmation, extras);
+    if (preview->OtherModel && byName)
+        extras.Alternative = "Write by Setting Name";
+    const TAnswer answer =
+        ShowMessageBox(question, preview->OtherModel ? TMsgKind::Warning : TMsgKind::Confirmation, extras);
+    if (answer != TAnswer::Alternative)
+        return answer;
+    return ConfirmByName(host, name, file, entry, page, preview->Details, *byName);
 }

@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class TCommandHost;
@@ -40,4 +41,10 @@ void ShowAdapterAndEntry(TCommandHost& host, const std::string& name, const TFie
 // Fetches the adapter's page and asks whether the entry `name` (its file
 // `file`) is to be written. When the page can't be had, the plain question
 // is asked; a fetch the user cancelled ends with TAnswer::None unasked.
-TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::string& file);
+// With `byName`, the warning of another model offers a third answer, "Write
+// by Setting Name": the entry's settings are matched with the adapter's by
+// setting name (through the page kept with the entry), the match is shown
+// and asked about again, and on Yes `byName` receives the adapter's fields
+// with the entry's values, the configuration to write instead of the entry.
+TAnswer ConfirmSend(TCommandHost& host, const std::string& name, const std::string& file,
+                    std::optional<TSipuraValues>* byName = nullptr);

@@ -6,6 +6,7 @@
 #include "compare/ChangedSettings.h"
 #include "dialogs/Choosers.h"
 #include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 #include "compare/FieldComparison.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
@@ -46,6 +47,18 @@ TSipuraValues FieldsOf(const std::string& text)
     TSipura sipura;
     sipura.LoadFromText(text);
     return std::move(sipura.Values);
+}
+
+// The captions of the page kept with the entry `file`, offline; none where
+// no page is kept or it can't be read.
+TFieldComparison WithKeptCaptions(TFieldComparison comparison, const std::string& file)
+{
+    try {
+        if (auto page = TKeptPages().Current(file))
+            AddCaptions(comparison, ReadPageDetails(*page));
+    } catch (const std::runtime_error&) {
+    }
+    return comparison;
 }
 
 std::string VersionTitle(const std::string& name, const TEntryVersion& version)
@@ -106,12 +119,13 @@ void CompareWithOther(TCommandHost& host, int index)
     if (answer.Row < static_cast<int>(others.size())) {
         const int other = others[answer.Row];
         host.ShowComparison("Compare " + name + " with " + host.EntryName(other), name, host.EntryName(other),
-                       CompareFields(mine, FieldsOf(EntryText(host.EntryFile(other)))), false);
+                       WithKeptCaptions(CompareFields(mine, FieldsOf(EntryText(host.EntryFile(other)))), file), false);
     } else {
         const auto& version = versions[answer.Row - others.size()];
         host.ShowComparison("Compare " + name + " with its version of " + LocalTime(version.Time), name,
                        VersionTitle(name, version),
-                       CompareFields(mine, FieldsOf(TEntryVersions().Read(file, version.Name))), false);
+                       WithKeptCaptions(CompareFields(mine, FieldsOf(TEntryVersions().Read(file, version.Name))), file),
+                       false);
     }
 }
 
@@ -163,7 +177,8 @@ void ShowVersions(TCommandHost& host, int index)
         if (answer.Action == 1) {
             host.ShowComparison("Compare " + name + " with its version of " + when, name,
                            VersionTitle(name, version),
-                           CompareFields(FieldsOf(current), FieldsOf(store.Read(file, version.Name))), false);
+                           WithKeptCaptions(CompareFields(FieldsOf(current), FieldsOf(store.Read(file, version.Name))), file),
+                           false);
             continue;
         }
         if (ShowMessageBox("Are you sure you want to replace your " + name + " configuration with its version of "

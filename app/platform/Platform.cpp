@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -25,6 +27,7 @@ TBoxAnswerer BoxAnswerer;
 // window buttons, with their spacing.
 constexpr int TitleBarRoom = 160;
 TInputAnswerer InputAnswerer;
+TFileAnswerer FileAnswerer;
 
 QString ToQt(const std::string& text)
 {
@@ -67,6 +70,7 @@ TAnswer RunBox(TMsgKind kind, const std::string& rawTitle, const std::string& ra
     }
 
     TMessageBox box;
+    QPushButton* alternative = nullptr;
     box.setWindowTitle(ToQt(title));
     // Entry and file names are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -85,6 +89,8 @@ TAnswer RunBox(TMsgKind kind, const std::string& rawTitle, const std::string& ra
         no->setText("&No");
         box.setDefaultButton(extras.Default == TAnswer::No ? no : yes);
         box.setEscapeButton(no);
+        if (!extras.Alternative.empty())
+            alternative = box.addButton(ToQt(extras.Alternative), QMessageBox::AcceptRole);
     }
     if (extras.ShowDetails) {
         // A button of the box closes it; this one only opens the details.
@@ -102,6 +108,8 @@ TAnswer RunBox(TMsgKind kind, const std::string& rawTitle, const std::string& ra
     box.exec();
     if (box.Closed)
         return TAnswer::None;
+    if (alternative && box.clickedButton() == alternative)
+        return TAnswer::Alternative;
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok: return TAnswer::Ok;
     case QMessageBox::Yes: return TAnswer::Yes;
@@ -308,6 +316,29 @@ TBusyCursor::~TBusyCursor()
 void SetBoxAnswerer(TBoxAnswerer answerer)
 {
     BoxAnswerer = std::move(answerer);
+}
+
+std::optional<std::string> ChooseFile(const TFileRequest& request)
+{
+    if (FileAnswerer) {
+        TArrowCursor arrow;
+        return FileAnswerer(request);
+    }
+    TArrowCursor arrow;
+    const QString filter = "Provisioning profiles (*.xml);;All files (*)";
+    // The title names an entry, whose name can hold any bytes.
+    const QString title = ToQt(Printable(request.Title));
+    const QString chosen = request.Mode == TFileMode::Save
+        ? QFileDialog::getSaveFileName(nullptr, title, QFile::decodeName(request.Suggested.c_str()), filter)
+        : QFileDialog::getOpenFileName(nullptr, title, QFile::decodeName(request.Suggested.c_str()), filter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(chosen).toStdString();
+}
+
+void SetFileAnswerer(TFileAnswerer answerer)
+{
+    FileAnswerer = std::move(answerer);
 }
 
 void SetInputAnswerer(TInputAnswerer answerer)

@@ -21,18 +21,21 @@ enum class TMsgKind { Confirmation, Warning, Error, Notice };
 
 // The button that ended a box; None when the box was closed by its window's
 // close button, which counts as neither Yes nor OK.
-enum class TAnswer { None, Ok, Yes, No };
+enum class TAnswer { None, Ok, Yes, No, Alternative };
 
 // Shows a modal message box centred on the screen and returns the answer.
 TAnswer ShowMessageBox(const std::string& text, TMsgKind kind);
 
 // What a box may show besides its text: lines beneath it, a question's
-// default answer (Yes or No), and a "Show details" button that runs
-// ShowDetails while the box stays open (Alt+D from the keyboard).
+// default answer (Yes or No), a "Show details" button that runs
+// ShowDetails while the box stays open (Alt+D from the keyboard), and a
+// question's third answer beside Yes and No, titled Alternative, which ends
+// the box with TAnswer::Alternative.
 struct TBoxExtras {
     std::string Informative;
     TAnswer Default = TAnswer::Yes;
     std::function<void()> ShowDetails;
+    std::string Alternative;
 };
 
 TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras& extras);
@@ -42,6 +45,17 @@ TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras&
 // the box return nothing.
 std::optional<std::string> InputBox(const std::string& title, const std::string& label,
                                     const std::string& value);
+
+// The file chooser: Open picks an existing file, Save names a file to write
+// (asking before one is replaced); the chosen path, or nothing when
+// cancelled. Suggested is the name first offered.
+enum class TFileMode { Open, Save };
+struct TFileRequest {
+    TFileMode Mode;
+    std::string Title;
+    std::string Suggested;
+};
+std::optional<std::string> ChooseFile(const TFileRequest& request);
 
 // Why a text can't be taken (empty when it can): the input box stays open
 // and shows the reason until the text can be taken or the box is cancelled.
@@ -141,3 +155,5 @@ using TInputAnswerer = std::function<std::optional<std::string>(const TInputRequ
 
 void SetBoxAnswerer(TBoxAnswerer answerer);
 void SetInputAnswerer(TInputAnswerer answerer);
+using TFileAnswerer = std::function<std::optional<std::string>(const TFileRequest&)>;
+void SetFileAnswerer(TFileAnswerer answerer);

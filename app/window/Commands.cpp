@@ -4,6 +4,7 @@
 #include "window/MainWindow.h"
 
 #include "commands/EntryCommands.h"
+#include "commands/ProfileCommands.h"
 #include "commands/VersionCommands.h"
 #include "device/PostTarget.h"
 #include "dialogs/CompareView.h"
@@ -70,6 +71,16 @@ void TMainWindow::ShowVersions(int index)
 void TMainWindow::RenameEntry(int index)
 {
     ::RenameEntry(*this, index);
+}
+
+void TMainWindow::ExportProfile(int index)
+{
+    ::ExportProfile(*this, index);
+}
+
+void TMainWindow::ImportProfile(int index)
+{
+    ::ImportProfile(*this, index);
 }
 
 void TMainWindow::DeletedEntriesClick()

@@ -49,6 +49,10 @@ void TMainWindow::SetUpEntryMenu()
     VersionsAction = add("&Versions…", {}, [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ShowVersions); });
     // F2 is taken by the list itself, where it has always been.
     RenameAction = add("Re&name…\tF2", {}, [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::RenameEntry); });
+    ExportProfileAction = add("E&xport Provisioning Profile…", {},
+                              [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ExportProfile); });
+    ImportProfileAction = add("&Import Provisioning Profile…", {},
+                              [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ImportProfile); });
     EntryMenuBar->addSeparator();
     ReloadAction = add("Re&load List", Qt::Key_F5, [](TMainWindow* w) { w->ReloadList(); });
 
@@ -62,7 +66,8 @@ void TMainWindow::UpdateEntryActions()
 {
     const bool highlighted = HighlightedEntry() >= 0;
     for (QAction* action :
-         {RefreshAction, WriteAction, DeleteAction, CompareAdapterAction, CompareOtherAction, VersionsAction, RenameAction})
+         {RefreshAction, WriteAction, DeleteAction, CompareAdapterAction, CompareOtherAction, VersionsAction, RenameAction,
+          ExportProfileAction, ImportProfileAction})
         action->setEnabled(highlighted);
 }
 
@@ -126,7 +131,8 @@ bool TMainWindow::EntryMenuEvent(QObject* watched, QEvent* event)
 void TMainWindow::EntryMenu(int index, const QPoint& globalPos)
 {
     switch (ShowPopupMenu({"Compare with adapter", "Compare with…", "Versions…", "Rename…", "Refresh from Adapter",
-                           "Write to Adapter…", "Delete"},
+                           "Write to Adapter…", "Delete", "Export Provisioning Profile…",
+                           "Import Provisioning Profile…"},
                           globalPos)) {
     case 0: CompareWithAdapter(index); break;
     case 1: CompareWithOther(index); break;
@@ -135,6 +141,8 @@ void TMainWindow::EntryMenu(int index, const QPoint& globalPos)
     case 4: FetchEntry(index, false); break;
     case 5: SendEntry(index); break;
     case 6: DeleteEntry(index); break;
+    case 7: ExportProfile(index); break;
+    case 8: ImportProfile(index); break;
     default: break;
     }
 }

@@ -54,6 +54,8 @@ public:
     QAction* CompareOtherAction;
     QAction* VersionsAction;
     QAction* RenameAction;          // F2
+    QAction* ExportProfileAction;
+    QAction* ImportProfileAction;
     QAction* ReloadAction;          // F5
     QAction* ConfigurationAction;
     QAction* HelpAction;
@@ -112,6 +114,8 @@ public:
     void CompareWithOther(int index);
     void ShowVersions(int index);
     void RenameEntry(int index);
+    void ExportProfile(int index);
+    void ImportProfile(int index);
 
     // Drag and drop. Points are in the coordinates of the control the
     // handler is named after (for the list, its rows' area); `source` is the

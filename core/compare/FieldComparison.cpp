@@ -10,18 +10,25 @@ double TFieldComparison::LeftShareOnRight() const
     return static_cast<double>(LeftCount - OnlyLeft) / static_cast<double>(LeftCount);
 }
 
+TNamePositions::TNamePositions(const TSipuraValues& values)
+{
+    ByName.reserve(values.Count());
+    for (std::size_t i = 0; i < values.Count(); ++i)
+        ByName[values[i].Name].Indexes.push_back(i);
+}
+
+std::size_t TNamePositions::Take(std::string_view name)
+{
+    auto found = ByName.find(name);
+    if (found == ByName.end() || found->second.Taken >= found->second.Indexes.size())
+        return TCompareRow::NoIndex;
+    return found->second.Indexes[found->second.Taken++];
+}
+
 TFieldComparison CompareFields(const TSipuraValues& left, const TSipuraValues& right, const TNameSet& masked)
 {
-    // The right list's positions for each name, in order; each left field
-    // takes the next one not yet taken.
-    struct TPositions {
-        std::vector<std::size_t> Indexes;
-        std::size_t Taken = 0;
-    };
-    std::unordered_map<std::string_view, TPositions> onRight;
-    onRight.reserve(right.Count());
-    for (std::size_t i = 0; i < right.Count(); ++i)
-        onRight[right[i].Name].Indexes.push_back(i);
+    // Each left field takes the next position of its name on the right.
+    TNamePositions onRight(right);
 
     TFieldComparison result;
     result.LeftCount = left.Count();
@@ -33,9 +40,8 @@ TFieldComparison CompareFields(const TSipuraValues& left, const TSipuraValues& r
         row.Name = field.Name;
         row.LeftIndex = i;
         row.Masked = masked.find(field.Name) != masked.end();
-        auto found = onRight.find(field.Name);
-        if (found != onRight.end() && found->second.Taken < found->second.Indexes.size()) {
-            row.RightIndex = found->second.Indexes[found->second.Taken++];
+        row.RightIndex = onRight.Take(field.Name);
+        if (row.RightIndex != TCompareRow::NoIndex) {
             matched[row.RightIndex] = true;
             if (!row.Masked && field.Value != right[row.RightIndex].Value) {
                 row.State = TCompareState::Changed;

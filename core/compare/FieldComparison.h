@@ -14,6 +14,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using TNameSet = std::set<std::string, std::less<>>;
@@ -45,6 +47,23 @@ struct TFieldComparison {
     // The share (0 to 1) of the left list's fields found on the right; an
     // empty left list shares nothing with any list and gives 0.
     double LeftShareOnRight() const;
+};
+
+// The positions of each name in a field list, handed out in order: the k-th
+// field of a name elsewhere matches the k-th field of that name here.
+class TNamePositions {
+public:
+    explicit TNamePositions(const TSipuraValues& values);
+    // The next position of `name` not yet taken; TCompareRow::NoIndex when
+    // there is none. The list must outlive the object.
+    std::size_t Take(std::string_view name);
+
+private:
+    struct TPositions {
+        std::vector<std::size_t> Indexes;
+        std::size_t Taken = 0;
+    };
+    std::unordered_map<std::string_view, TPositions> ByName;
 };
 
 TFieldComparison CompareFields(const TSipuraValues& left, const TSipuraValues& right,

@@ -82,11 +82,6 @@ std::string WithoutColon(std::string text)
     return text;
 }
 
-bool IsMaskedValue(std::string_view value)
-{
-    return !value.empty() && value.find_first_not_of('*') == std::string_view::npos;
-}
-
 class TPageWalk {
 public:
     explicit TPageWalk(TSipura& page) : Page(page) {}
@@ -98,11 +93,17 @@ public:
             if (TSipura::IsBodyTag(Page.NextTagView()))
                 break;
         while (!AtEnd()) {
-            std::string_view text = Page.ReadTextView();
-            if (InCell)
-                Cell += text;
-            if (!Firmware)
-                NoteFirmware(text);
+            // Other text is skipped by NextTagView once the firmware banner
+            // was looked for.
+            if (InCell || InTitle || !Firmware) {
+                const std::string_view text = Page.ReadTextView();
+                if (InCell)
+                    Cell += text;
+                if (InTitle)
+                    Title += text;
+                if (!Firmware)
+                    NoteFirmware(text);
+            }
             std::string_view tag = Page.NextTagView();
             if (!tag.empty())
                 Take(tag);
@@ -140,6 +141,10 @@ private:
             }
         } else if (name == "DIV") {
             Page.SplitAttributes(TSipura::TagAttributes(tag));
+            if (SameText(Page.GetAttribute("class"), "tab-page")) {
+                Tab = Page.GetAttribute("id");
+                Section.clear();
+            }
             if (InfoDepth > 0)
                 ++InfoDepth;
             else if (SameText(Page.GetAttribute("id"), "Info"))
@@ -148,6 +153,15 @@ private:
             if (InfoDepth == 1)
                 CloseCell();
             --InfoDepth;
+        } else if (name == "FONT") {
+            Page.SplitAttributes(TSipura::TagAttributes(tag));
+            if (SameText(Page.GetAttribute("class"), "labelft")) {
+                InTitle = true;
+                Title.clear();
+            }
+        } else if (name == "/FONT" && InTitle) {
+            Section = VisibleText(Title);
+            InTitle = false;
         }
     }
 
@@ -158,6 +172,8 @@ private:
         field.Name = Page.GetAttribute("Name");
         field.Caption = InCell && Before && !Before->empty() ? *Before : field.Name;
         field.Masked = masked;
+        field.Tab = Tab;
+        field.Section = Section;
         CellHasField = InCell;
     }
 
@@ -227,11 +243,20 @@ private:
     std::optional<std::string> Before;  // the cell before, when it held no field
     int InfoDepth = 0;                  // inside the Info section's div when above 0
     std::optional<std::string> InfoCaption;
+    std::string Tab;      // the id of the tab the walk is on
+    std::string Section;  // the last section title on that tab
+    bool InTitle = false;  // inside a section title's font
+    std::string Title;     // its raw text so far
     bool FirmwareNext = false;             // "Firmware Version:" seen, its text not yet
     std::optional<std::string> Firmware;   // the text after it
 };
 
 } // namespace
+
+bool IsMaskedValue(std::string_view value)
+{
+    return !value.empty() && value.find_first_not_of('*') == std::string_view::npos;
+}
 
 std::string TPageDetails::InfoValue(std::string_view caption) const
 {

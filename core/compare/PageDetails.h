@@ -20,6 +20,12 @@ struct TPageField {
     // A password shown masked: an input of type password, or one whose value
     // is made only of asterisks.
     bool Masked = false;
+    // The id of the tab the field stands on (the enclosing
+    // <div class="tab-page" id="...">), and the title of its section there
+    // (the visible text of the last <font class="labelft"> before it on that
+    // tab); empty where there is none.
+    std::string Tab;
+    std::string Section;
 };
 
 struct TPageDetails {
@@ -40,6 +46,9 @@ struct TPageDetails {
     std::string InfoValue(std::string_view caption) const;
     TNameSet MaskedNames() const;
 };
+
+// A value made only of asterisks: a password the page shows masked.
+bool IsMaskedValue(std::string_view value);
 
 // Reads the details of the page in `page.Data` with the page scanner; the
 // scanner's position and attributes are used up, its field list is left

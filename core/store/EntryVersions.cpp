@@ -4,6 +4,7 @@
 #include "store/EntryVersions.h"
 
 #include "store/EntryLock.h"
+#include "store/KeptPages.h"
 
 #include "files/FileDescriptor.h"
 #include "files/FileReplace.h"
@@ -268,17 +269,21 @@ TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::stri
         throw std::runtime_error(failed + "cannot create file " + path + " (" + Reason(errno) + ")");
     if (!SyncFolder(folder))
         throw std::runtime_error(failed + "cannot sync folder " + folder + " (" + Reason(errno) + ")");
+    // The content kept is the entry's, so the entry's page goes with it.
+    TKeptPages(Folder).MoveCurrentToVersion(entryFile, name);
 
     return {name, path, ParseVersionName(name)->Time};
 }
 
-void TEntryVersions::Replace(const std::string& entryFile, std::string_view content)
+void TEntryVersions::Replace(const std::string& entryFile, std::string_view content,
+                             const std::optional<std::string>& compressedPage)
 {
     const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
-    ReplaceLocked(entryFile, content);
+    ReplaceLocked(entryFile, content, compressedPage);
 }
 
-void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_view content)
+void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_view content,
+                                   const std::optional<std::string>& compressedPage)
 {
     const std::string path = EntryPath(entryFile);
     // Only a regular file holds content to lose; anything else standing in
@@ -294,6 +299,8 @@ void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_vie
         throw std::runtime_error("Cannot open file " + path);
     }
     ReplaceFileContent(path, content);
+    if (compressedPage)
+        TKeptPages(Folder).KeepCurrent(entryFile, *compressedPage);
 }
 
 std::vector<TEntryVersion> TEntryVersions::List(const std::string& entryFile) const
@@ -319,7 +326,9 @@ std::string TEntryVersions::Read(const std::string& entryFile, const std::string
 
 void TEntryVersions::Restore(const std::string& entryFile, const std::string& versionName)
 {
-    Replace(entryFile, Read(entryFile, versionName));
+    const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
+    ReplaceLocked(entryFile, Read(entryFile, versionName),
+                  TKeptPages(Folder).CompressedOfVersion(entryFile, versionName));
 }
 
 void TEntryVersions::Rename(const std::string& entryFile, const std::string& newEntryFile)
@@ -412,7 +421,8 @@ void TEntryVersions::BringBack(const std::string& entryFile)
     if (kept.empty())
         throw std::runtime_error("Cannot bring back " + path + ": it has no versions");
     // Through Replace, so that a file that appeared meanwhile is kept too.
-    ReplaceLocked(entryFile, ReadWholeFile(kept.front().Path));
+    ReplaceLocked(entryFile, ReadWholeFile(kept.front().Path),
+                  TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name));
 }
 
 namespace {
@@ -451,8 +461,11 @@ void TEntryVersions::RemoveLeftovers()
         return;
     while (const dirent* item = ::readdir(listing)) {
         const std::string name = item->d_name;
-        if (name != "." && name != "..")
+        if (name != "." && name != "..") {
+            // Versions are kept under temporary names, kept pages replaced.
             RemoveOldFiles(Join(versions, name), KeepingPrefix);
+            RemoveOldFiles(Join(versions, name), ReplacingPrefix);
+        }
     }
     ::closedir(listing);
 }

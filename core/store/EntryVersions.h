@@ -26,6 +26,7 @@
 #include "store/EntryLock.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,11 @@ public:
     // first. A missing or empty entry file, or one that already holds
     // `content`, holds nothing to lose and gets no version. When the version
     // can't be kept, or the entry file can't be read, the entry file is left
-    // as it was and the error says why.
-    void Replace(const std::string& entryFile, std::string_view content);
+    // as it was and the error says why. With `compressedPage` (CompressPage,
+    // store/KeptPages.h), that page is kept as the entry's page; without,
+    // the entry keeps no page once its content went to a version.
+    void Replace(const std::string& entryFile, std::string_view content,
+                 const std::optional<std::string>& compressedPage = std::nullopt);
 
     // The entry's versions, newest first; none when it has no versions folder.
     std::vector<TEntryVersion> List(const std::string& entryFile) const;
@@ -74,7 +78,8 @@ public:
     std::string Read(const std::string& entryFile, const std::string& versionName) const;
 
     // Makes a version the entry's content, keeping the current content as a
-    // version first (as Replace does). The version itself stays.
+    // version first (as Replace does), and the version's page the entry's.
+    // The version itself stays.
     void Restore(const std::string& entryFile, const std::string& versionName);
 
     // Renames the entry file and its versions folder together. Refuses, and
@@ -90,13 +95,15 @@ public:
     // The entries that have versions but no entry file, by file name.
     std::vector<TDeletedEntry> ListDeleted() const;
 
-    // Writes the newest version of a deleted entry back as its entry file.
+    // Writes the newest version of a deleted entry back as its entry file,
+    // with that version's page.
     // Refuses when the entry file exists or there is no version.
     void BringBack(const std::string& entryFile);
 
     // Removes the temporary files a writer that crashed left behind (the
-    // entry replace's and the versions'), those older than a minute, when no
-    // writer is at work in the folder. Called at start-up; never throws.
+    // entry replace's, the versions' and the kept pages'), those older than
+    // a minute, when no writer is at work in the folder. Called at start-up;
+    // never throws.
     void RemoveLeftovers();
 
 private:
@@ -104,7 +111,8 @@ private:
     std::string KeepFailure(const std::string& entryFile) const;
     // Keep and Replace for a writer that holds the entry's lock.
     TEntryVersion KeepLocked(const std::string& entryFile, std::string_view content);
-    void ReplaceLocked(const std::string& entryFile, std::string_view content);
+    void ReplaceLocked(const std::string& entryFile, std::string_view content,
+                       const std::optional<std::string>& compressedPage);
 
     std::string Folder;
 };

@@ -76,22 +76,36 @@ protected:
     // directory), to show that nothing else was made, changed or removed.
     // A kept version is named by its place among its entry's versions,
     // oldest first ("Versions/Home.Sipura/#1"), as its name holds the time.
+    // The pages kept with entries and versions (".page.gz", tested on their
+    // own) are left out, with the folders that hold nothing else.
     std::map<std::string, std::string> Directory() const
     {
         std::map<std::string, std::string> found;
         std::map<std::string, std::vector<fs::path>> versions;  // by entry folder
         for (const auto& item : fs::recursive_directory_iterator(WorkDir)) {
             const fs::path name = fs::relative(item.path(), WorkDir);
+            if (name.native().ends_with(".page.gz"))
+                continue;
+            if (item.is_directory() && *name.begin() == "Versions")
+                versions[name.native()];
             if (!item.is_directory() && *name.begin() == "Versions")
                 versions[name.parent_path().native()].push_back(item.path());
             else
                 found[name.native()] = item.is_directory() ? "<dir>" : ReadFile(item.path());
         }
         for (auto& [folder, files] : versions) {
+            if (folder != "Versions" && files.empty()) {
+                found.erase(folder);
+                continue;
+            }
             std::sort(files.begin(), files.end());
             for (std::size_t i = 0; i < files.size(); ++i)
                 found[folder + "/#" + std::to_string(i + 1)] = ReadFile(files[i]);
         }
+        if (found.count("Versions") && std::none_of(found.begin(), found.end(), [](const auto& item) {
+                return item.first.starts_with("Versions/");
+            }))
+            found.erase("Versions");
         return found;
     }
 

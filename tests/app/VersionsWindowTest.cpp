@@ -27,8 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> MenuItems = {"Compare with adapter", "Compare with…", "Versions…",        "Rename…",
-                                            "Refresh from Adapter", "Write to Adapter…", "Delete"};
+const std::vector<std::string> MenuItems = {"Compare with adapter",         "Compare with…",
+                                            "Versions…",                    "Rename…",
+                                            "Refresh from Adapter",         "Write to Adapter…",
+                                            "Delete",                       "Export Provisioning Profile…",
+                                            "Import Provisioning Profile…"};
 
 const std::string Current = "46=now\r\n12=Yes|Yes=1|No=0\r\n";
 const std::string First = "46=first\r\n12=No|Yes=1|No=0\r\n7=x\r\n";  // 3 settings differ from Current

@@ -349,7 +349,7 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
     WriteBytes(Folder / "devices", "dead " + simulator.Address() + "\n");
     ASSERT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
     const auto before = Files();
-    ASSERT_EQ(before.size(), 3u);  // the list, the entry and its version
+    ASSERT_EQ(before.size(), 4u);  // the list, the entry, its version and its kept page
     std::vector<std::string> bytes;
     for (const auto& file : before)
         bytes.push_back(ReadWholeFile(Folder / file));
@@ -362,7 +362,7 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
         if (before[i] != "devices")
             EXPECT_EQ(ReadWholeFile(Folder / before[i]), bytes[i]) << before[i];
     auto after = Files();
-    EXPECT_EQ(after.size(), 4u);  // and the good adapter's new entry
+    EXPECT_EQ(after.size(), 6u);  // and the good adapter's new entry with its page
     EXPECT_TRUE(fs::exists(Folder / "saved" / "good.Sipura"));
 }
 
@@ -510,7 +510,8 @@ TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
     EXPECT_EQ(result.Status, 0) << result.Err;
     std::vector<fs::path> versions;
     for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Home.Sipura"))
-        versions.push_back(item.path());
+        if (item.path().extension() == ".Sipura")  // not the kept page
+            versions.push_back(item.path());
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(ReadWholeFile(versions[0]), "1=old\r\n");
     EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), AdapterEntry(simulator.Address()));
@@ -526,7 +527,11 @@ TEST_F(Cli, FetchKeepsWhatTheEntryHeldAsAVersion)
     WriteBytes(Folder / "saved" / "Home.Sipura", "2=older\r\n");
     EXPECT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
     ASSERT_TRUE(fs::exists(Folder / "saved" / "Versions" / "Home.Sipura"));
-    EXPECT_EQ(ReadWholeFile(fs::directory_iterator(Folder / "saved" / "Versions" / "Home.Sipura")->path()), "2=older\r\n");
+    std::vector<std::string> saved;
+    for (const auto& item : fs::directory_iterator(Folder / "saved" / "Versions" / "Home.Sipura"))
+        if (item.path().extension() == ".Sipura")  // not the kept page
+            saved.push_back(ReadWholeFile(item.path()));
+    EXPECT_EQ(saved, std::vector<std::string>{"2=older\r\n"});
 }
 
 TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
@@ -818,7 +823,8 @@ TEST_F(Cli, TwoFetchesOfOneEntryAtOnceLoseNothing)
     // keeping the same old content (and losing a page) would show as two.
     std::vector<fs::path> versions;
     for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Home.Sipura"))
-        versions.push_back(item.path());
+        if (item.path().extension() == ".Sipura")  // not the kept pages
+            versions.push_back(item.path());
     std::sort(versions.begin(), versions.end());
     std::vector<std::string> held;
     for (const auto& version : versions)
@@ -915,7 +921,8 @@ TEST_F(Cli, ABackupKilledAtAnyMomentLeavesEveryEntryAndVersionWhole)
             if (!fs::exists(saved / "Versions" / file))
                 continue;
             for (const auto& version : fs::directory_iterator(saved / "Versions" / file)) {
-                if (version.path().filename().string()[0] != '.')  // a version not yet linked in
+                // Neither a version not yet linked in nor a kept page.
+                if (version.path().filename().string()[0] != '.' && version.path().extension() == ".Sipura")
                     EXPECT_EQ(ReadWholeFile(version.path()), old) << "round " << round << ": " << version.path();
             }
         }

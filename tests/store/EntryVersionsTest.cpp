@@ -386,9 +386,12 @@ TEST_F(EntryVersions, LeftoversOfACrashOlderThanAMinuteAreRemovedWhenNoOneWrites
     // A completed version leaves no name of its own behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "Versions" / "Home.Sipura"), fs::directory_iterator()), 1);
 
-    const std::vector<std::string> old = {".replace-AbC123", "Versions/Home.Sipura/.keep-XyZ789"};
-    const std::vector<std::string> recent = {".replace-New123", "Versions/Home.Sipura/.keep-New789"};
-    const std::vector<std::string> others = {".replaced", "notes.keep-XyZ789", "Versions/Home.Sipura/.replace-x"};
+    // A kept page is replaced in the versions folder, as the entry is beside it.
+    const std::vector<std::string> old = {".replace-AbC123", "Versions/Home.Sipura/.keep-XyZ789",
+                                          "Versions/Home.Sipura/.replace-x"};
+    const std::vector<std::string> recent = {".replace-New123", "Versions/Home.Sipura/.keep-New789",
+                                             "Versions/Home.Sipura/.replace-New456"};
+    const std::vector<std::string> others = {".replaced", "notes.keep-XyZ789", "Versions/Home.Sipura/notes.replace-x"};
     for (const auto& name : old) {
         Write(name, "1=cut sh");
         const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};

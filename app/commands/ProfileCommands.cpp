@@ -1,0 +1,91 @@
+#include "commands/ProfileCommands.h"
+
+#include "commands/CommandHost.h"
+#include "commands/EntryCommands.h"
+#include "compare/FlatProfile.h"
+#include "files/FileReplace.h"
+#include "platform/Platform.h"
+#include "store/EntryVersions.h"
+#include "store/KeptPages.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A notice listing `items` under `heading`, when there are any.
+void ShowList(const std::string& heading, const std::vector<std::string>& items)
+{
+    if (items.empty())
+        return;
+    std::string text = heading;
+    for (const auto& item : items)
+        text += "\n" + item;
+    ShowMessageBox(text, TMsgKind::Notice);
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+} // namespace
+
+void ExportProfile(TCommandHost& host, int index)
+{
+    const std::string name = host.EntryName(index);
+    const std::string file = host.EntryFile(index);
+    TSipura entry;
+    entry.LoadFromFile(file);
+    const std::string page = TKeptPages().RequireCurrent(file, name);
+    const auto path = ChooseFile({TFileMode::Save, "Export Provisioning Profile of " + name, name + ".xml"});
+    if (!path)
+        return;
+    const TProfileOut profile = WriteProfile(entry.Values, ReadPageDetails(page));
+    ReplaceFileContent(*path, profile.Xml);  // owner-only when new: it may hold passwords
+    host.SetStatusText(name + " exported to " + *path);
+    ShowList("These settings were left out of the profile:", profile.LeftOut);
+}
+
+void ImportProfile(TCommandHost& host, int index)
+{
+    const std::string like = host.EntryName(index);
+    const std::string likeFile = host.EntryFile(index);
+    const std::string page = TKeptPages().RequireCurrent(likeFile, like);
+    const auto path = ChooseFile({TFileMode::Open, "Import Provisioning Profile like " + like, ""});
+    if (!path)
+        return;
+    const auto settings = ReadProfile(ReadWholeFile(*path));
+    const auto entered = InputBox("Enter the name for this configuration", "Name", "", EntryNameProblem);
+    if (!entered)
+        return;
+    const std::string& name = *entered;
+    const std::string file = name + std::string(EntryExtension);
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        throw std::runtime_error("Cannot create file " + file);
+    if (FileExists(file)
+        && ShowMessageBox("Are you sure you want to overwrite your " + name + " configuration",
+                          TMsgKind::Confirmation) != TAnswer::Yes)
+        return;
+
+    const std::string likeText = ReadWholeFile(likeFile);
+    TSipura entry;
+    entry.LoadFromText(likeText);
+    const TProfileApplied applied = ApplyProfile(entry.Values, ReadPageDetails(page), settings);
+    // Nothing changed gives the entry's own bytes.
+    TEntryVersions().Replace(file, applied.Changed > 0 ? entry.SaveToText() : likeText,
+                             TKeptPages().CompressedCurrent(likeFile));
+    bool listed = false;
+    for (int i = 0; i < host.EntryCount(); ++i)
+        listed = listed || host.EntryFile(i) == file;
+    if (!listed)
+        host.AddEntry(name);
+    host.SetStatusText("Profile imported into " + name + ": " + std::to_string(applied.Changed)
+                       + (applied.Changed == 1 ? " setting" : " settings") + " changed");
+    std::vector<std::string> notes = applied.Unmatched;
+    notes.insert(notes.end(), applied.Refused.begin(), applied.Refused.end());
+    ShowList("These elements of the profile set nothing:", notes);
+}

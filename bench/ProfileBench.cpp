@@ -1,0 +1,102 @@
+// Setting names on the real page: the size of its kept page, exporting its
+// entry as a provisioning profile, and matching two 627-field pages whose
+// field numbers all differ by setting name. Skipped without the real page.
+#include "compare/FlatProfile.h"
+#include "compare/SettingNames.h"
+#include "files/FileReplace.h"
+#include "store/KeptPages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+const std::string RealPagePath = std::string(DOVRANI_FIXTURES_DIR) + "/adapter-advanced.html";
+
+struct TReadPage {
+    TSipura Config;
+    TPageDetails Details;
+};
+
+TReadPage ReadPage(std::string page)
+{
+    TReadPage read;
+    read.Config.Data = std::move(page);
+    read.Config.ParsePage();
+    read.Details = ReadPageDetails(read.Config);
+    return read;
+}
+
+bool HaveRealPage(benchmark::State& state)
+{
+    if (std::filesystem::exists(RealPagePath))
+        return true;
+    state.SkipWithError(("no real adapter page at " + RealPagePath).c_str());
+    return false;
+}
+
+void KeptPageSize(benchmark::State& state)
+{
+    if (!HaveRealPage(state))
+        return;
+    const std::string page = ReadWholeFile(RealPagePath);
+    std::size_t size = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(size = CompressPage(page).size());
+    state.counters["page_bytes"] = static_cast<double>(page.size());
+    state.counters["kept_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(KeptPageSize)->Unit(benchmark::kMillisecond);
+
+// The profile alone, from the entry and its page's details.
+void ExportProfile(benchmark::State& state)
+{
+    if (!HaveRealPage(state))
+        return;
+    const TReadPage real = ReadPage(ReadWholeFile(RealPagePath));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteProfile(real.Config.Values, real.Details));
+}
+BENCHMARK(ExportProfile)->Unit(benchmark::kMillisecond);
+
+// The whole export from disk's forms: the entry's text and the kept page.
+void ExportFromKeptPage(benchmark::State& state)
+{
+    if (!HaveRealPage(state))
+        return;
+    const TReadPage real = ReadPage(ReadWholeFile(RealPagePath));
+    const std::string entryText = real.Config.SaveToText();
+    const std::string kept = CompressPage(real.Config.Data);
+    for (auto _ : state) {
+        TSipura entry;
+        entry.LoadFromText(entryText);
+        benchmark::DoNotOptimize(WriteProfile(entry.Values, ReadPageDetails(DecompressPage(kept))));
+    }
+}
+BENCHMARK(ExportFromKeptPage)->Unit(benchmark::kMillisecond);
+
+// The real page against itself with every field renumbered: all 627
+// settings match, none by number.
+void MatchTwoPagesByName(benchmark::State& state)
+{
+    if (!HaveRealPage(state))
+        return;
+    const TReadPage entry = ReadPage(ReadWholeFile(RealPagePath));
+    TReadPage adapter = ReadPage(ReadWholeFile(RealPagePath));
+    for (auto& field : adapter.Config.Values)
+        field.Name = "n" + field.Name;
+    for (auto& field : adapter.Details.Fields)
+        field.Name = "n" + field.Name;
+    std::size_t matched = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            matched = MatchByName(entry.Config.Values, entry.Details, adapter.Config.Values, adapter.Details)
+                          .Matched.size());
+    state.counters["matched"] = static_cast<double>(matched);
+}
+BENCHMARK(MatchTwoPagesByName)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

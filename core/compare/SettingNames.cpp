@@ -1,0 +1,174 @@
+#include "compare/SettingNames.h"
+
+#include <unordered_map>
+
+namespace {
+
+bool IsNameByte(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The number N of a text "PREFIX N" (one space, digits only); empty when
+// the text is not of that shape.
+std::string_view NumberAfter(std::string_view text, std::string_view prefix)
+{
+    if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix)
+        return {};
+    const std::string_view number = text.substr(prefix.size());
+    for (char c : number)
+        if (c < '0' || c > '9')
+            return {};
+    return number;
+}
+
+// The number a field's tab or section adds to its name; empty where none.
+std::string_view Suffix(std::string_view tab, std::string_view section)
+{
+    for (std::string_view prefix : {"Ext ", "Line ", "User "})
+        if (auto number = NumberAfter(tab, prefix); !number.empty())
+            return number;
+    return NumberAfter(section, "Line Key ");
+}
+
+// The fields of a page by setting name, repeated names left out.
+std::unordered_map<std::string_view, std::size_t> ByName(const TSettingNames& names)
+{
+    std::unordered_map<std::string_view, std::size_t> byName;
+    byName.reserve(names.Names.size());
+    for (std::size_t i = 0; i < names.Names.size(); ++i)
+        if (!names.Names[i].empty())
+            byName.emplace(names.Names[i], i);
+    return byName;
+}
+
+} // namespace
+
+std::string SettingName(std::string_view caption, std::string_view tab, std::string_view section)
+{
+    std::string name(caption);
+    for (char& c : name)
+        if (!IsNameByte(c))
+            c = '_';
+    if (auto number = Suffix(tab, section); !number.empty()) {
+        name += '_';
+        name += number;
+        name += '_';
+    }
+    return name;
+}
+
+TSettingNames NameSettings(const TPageDetails& details)
+{
+    TSettingNames result;
+    result.Names.reserve(details.Fields.size());
+    std::unordered_map<std::string, std::size_t> taken;
+    taken.reserve(details.Fields.size());
+    for (std::size_t i = 0; i < details.Fields.size(); ++i) {
+        const auto& field = details.Fields[i];
+        std::string name = SettingName(field.Caption, field.Tab, field.Section);
+        auto [at, fresh] = taken.emplace(name, i);
+        if (fresh) {
+            result.Names.push_back(std::move(name));
+        } else {
+            result.Repeated.push_back({i, at->second, std::move(name)});
+            result.Names.emplace_back();
+        }
+    }
+    return result;
+}
+
+std::vector<std::size_t> FieldsOnPage(const TPageDetails& details, const TSipuraValues& values)
+{
+    TNamePositions positions(values);
+    std::vector<std::size_t> fields;
+    fields.reserve(details.Fields.size());
+    for (const auto& field : details.Fields)
+        fields.push_back(positions.Take(field.Name));
+    return fields;
+}
+
+TByNameMatch MatchByName(const TSipuraValues& entry, const TPageDetails& entryPage, const TSipuraValues& adapter,
+                         const TPageDetails& adapterPage)
+{
+    const TSettingNames entryNames = NameSettings(entryPage), adapterNames = NameSettings(adapterPage);
+    const auto entryFields = FieldsOnPage(entryPage, entry), adapterFields = FieldsOnPage(adapterPage, adapter);
+    auto onAdapter = ByName(adapterNames);
+
+    TByNameMatch match;
+    for (std::size_t i = 0; i < entryNames.Names.size(); ++i) {
+        const std::string& name = entryNames.Names[i];
+        if (name.empty() || entryFields[i] == NoField)
+            continue;
+        auto found = onAdapter.find(name);
+        if (found == onAdapter.end() || adapterFields[found->second] == NoField) {
+            match.OnlyEntry.push_back(name);
+            continue;
+        }
+        const std::size_t adapterIndex = adapterFields[found->second];
+        onAdapter.erase(found);
+        const TSipuraProperty& from = entry[entryFields[i]];
+        const TSipuraProperty& to = adapter[adapterIndex];
+        if (IsMaskedValue(from.Value) || entryPage.Fields[i].Masked) {
+            match.LeftOut.push_back(name);
+            continue;
+        }
+        std::string value = from.Value;
+        if (to.Options) {
+            // The adapter's label for the entry's, letter case ignored.
+            const TSipuraOption* option = nullptr;
+            for (const auto& item : to.Options->Items)
+                if (item.Label == value || (!option && SameText(item.Label, value)))
+                    option = &item;
+            if (!option) {
+                match.LeftOut.push_back(name);
+                continue;
+            }
+            value = option->Label;
+        } else if (from.Options) {
+            value = from.Options->ValueOf(from.Value);
+        }
+        match.Matched.push_back({name, entryFields[i], adapterIndex, std::move(value)});
+    }
+    for (std::size_t i = 0; i < adapterNames.Names.size(); ++i)
+        if (!adapterNames.Names[i].empty() && onAdapter.count(adapterNames.Names[i]) > 0 && adapterFields[i] != NoField)
+            match.OnlyAdapter.push_back(adapterNames.Names[i]);
+    return match;
+}
+
+TSipuraValues WriteByName(const TByNameMatch& match, const TSipuraValues& adapter)
+{
+    TSipuraValues written = adapter;
+    for (const auto& setting : match.Matched)
+        written[setting.Adapter].Value = setting.Value;
+    return written;
+}
+
+TFieldComparison ByNameComparison(const TByNameMatch& match, const TSipuraValues& adapter)
+{
+    TFieldComparison comparison;
+    comparison.LeftCount = adapter.Count();
+    auto add = [&](const std::string& name, TCompareState state) -> TCompareRow& {
+        auto& row = comparison.Rows.emplace_back();
+        row.Name = name;
+        row.Caption = name;
+        row.State = state;
+        return row;
+    };
+    for (const auto& setting : match.Matched) {
+        const std::string& now = adapter[setting.Adapter].Value;
+        auto& row = add(setting.Name, now == setting.Value ? TCompareState::Same : TCompareState::Changed);
+        row.Left = now;
+        row.Right = setting.Value;
+        comparison.Changed += row.State == TCompareState::Changed;
+    }
+    for (const auto& name : match.LeftOut)
+        add(name, TCompareState::Same).Masked = true;
+    for (const auto& name : match.OnlyEntry)
+        add(name, TCompareState::OnlyRight);
+    for (const auto& name : match.OnlyAdapter)
+        add(name, TCompareState::OnlyLeft);
+    comparison.OnlyRight = match.OnlyEntry.size();
+    comparison.OnlyLeft = match.OnlyAdapter.size();
+    return comparison;
+}

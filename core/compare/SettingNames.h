@@ -1,0 +1,77 @@
+// Setting names: what the adapters' provisioning profiles call a field,
+// made from the page the field stands on rather than from its number, which
+// differs between models and firmware.
+//
+// A field's setting name is its caption with every byte other than an ASCII
+// letter, digit, "-" or "_" made "_", one for one; then "_N_" is added when
+// the field stands on a tab whose id is "Ext N", "Line N" or "User N", or,
+// on any other tab, in a section titled "Line Key N". "Line Enable" on tab
+// "Ext 1" is Line_Enable_1_, "SIP T1" on tab "SIP" is SIP_T1.
+#pragma once
+
+#include "compare/FieldComparison.h"
+#include "compare/PageDetails.h"
+#include "config/Sipura.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::size_t NoField = TCompareRow::NoIndex;
+
+// The setting name of a field with this caption, tab id and section title.
+std::string SettingName(std::string_view caption, std::string_view tab, std::string_view section);
+
+// A field whose name an earlier field of its page has already taken.
+struct TRepeatedName {
+    std::size_t Field;     // the page field that lost the name
+    std::size_t Taken;     // the earlier page field that has it
+    std::string Name;
+};
+
+struct TSettingNames {
+    // One for each page field, in page order; empty for a repeated name.
+    std::vector<std::string> Names;
+    std::vector<TRepeatedName> Repeated;
+};
+
+TSettingNames NameSettings(const TPageDetails& details);
+
+// For each page field, the index of the field of `values` that stands for
+// it: the k-th field of a name on the page is the k-th field of that name in
+// `values`; NoField where `values` has no such field.
+std::vector<std::size_t> FieldsOnPage(const TPageDetails& details, const TSipuraValues& values);
+
+// Writing one configuration to another model by setting name.
+struct TNamedMatch {
+    std::string Name;          // the setting name
+    std::size_t Entry;         // the entry's field
+    std::size_t Adapter;       // the adapter's field
+    std::string Value;         // what the adapter's field is to hold (a choice: the adapter's label)
+};
+
+struct TByNameMatch {
+    std::vector<TNamedMatch> Matched;     // in the entry's page order
+    std::vector<std::string> OnlyEntry;   // setting names the adapter lacks
+    std::vector<std::string> OnlyAdapter; // setting names the entry lacks
+    std::vector<std::string> LeftOut;     // on both, but masked, or a choice the adapter doesn't offer
+};
+
+// Matches the settings of `entry` (read from the page `entryPage`) with
+// those of `adapter` (read from `adapterPage`) by setting name. A matched
+// setting takes the entry's value, a choice by the adapter's own option for
+// the entry's label (letter case ignored); masked values, and labels the
+// adapter doesn't offer, are left out.
+TByNameMatch MatchByName(const TSipuraValues& entry, const TPageDetails& entryPage, const TSipuraValues& adapter,
+                         const TPageDetails& adapterPage);
+
+// The adapter's fields with each matched setting's value: the form that
+// writes the entry to the adapter under the adapter's own field numbers.
+TSipuraValues WriteByName(const TByNameMatch& match, const TSipuraValues& adapter);
+
+// The match shown as a comparison, one row per setting name: the adapter now
+// on the left, what the write sets on the right. Matched settings are Same
+// or Changed, the entry's alone OnlyRight, the adapter's alone OnlyLeft, and
+// those left out Masked.
+TFieldComparison ByNameComparison(const TByNameMatch& match, const TSipuraValues& adapter);

@@ -1,0 +1,118 @@
+// Provisioning profiles written from an entry and its page, and read back
+// into a copy of the entry.
+#include "compare/FlatProfile.h"
+
+#include "AdapterPage.h"
+#include "files/FileReplace.h"
+#include "RealPage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const char* const SmallPage =
+    "<body><div class=\"tab-page\" id=\"Ext 1\"><table>"
+    "<tr><td>Line Enable:<td><select name=\"11\"><option value=\"1\" selected>yes</option>"
+    "<option value=\"0\">no</option></select>"
+    "<tr><td>Display Name:<td><input name=\"12\" value=\"A <b> & c\">"
+    "<tr><td>Password:<td><input name=\"13\" value=\"******\">"
+    "<tr><td>Empty:<td><input name=\"14\" value=\"\">"
+    "<tr><td>Caf\xe9:<td><input name=\"15\" value=\"x\">"
+    "<tr><td>Accent:<td><input name=\"16\" value=\"\xe9t\xe9\">"
+    "</table></div>";
+
+struct TPageAndEntry {
+    TSipura Entry;
+    TPageDetails Details;
+    explicit TPageAndEntry(const std::string& page)
+    {
+        Entry.Data = page;
+        Entry.ParsePage();
+        Details = ReadPageDetails(Entry);
+    }
+};
+
+TEST(FlatProfile, WritesEachSettingByNameInPageOrder)
+{
+    TPageAndEntry small(SmallPage);
+    const auto profile = WriteProfile(small.Entry.Values, small.Details);
+    EXPECT_EQ(profile.Xml, "<flat-profile>\n"
+                           "  <Line_Enable_1_>yes</Line_Enable_1_>\n"
+                           "  <Display_Name_1_>A &lt;b&gt; &amp; c</Display_Name_1_>\n"
+                           "  <Empty_1_></Empty_1_>\n"
+                           "  <Caf__1_>x</Caf__1_>\n"
+                           "</flat-profile>\n");
+    ASSERT_EQ(profile.LeftOut.size(), 1u);
+    EXPECT_EQ(profile.LeftOut[0].rfind("Accent_1_: ", 0), 0u) << profile.LeftOut[0];
+}
+
+TEST(FlatProfile, ExportedProfileImportsBackUnchanged)
+{
+    for (const std::string& page : {MakeAdapterPage(), std::string(SmallPage)}) {
+        TPageAndEntry source(page);
+        const std::string before = source.Entry.SaveToText();
+        const auto settings = ReadProfile(WriteProfile(source.Entry.Values, source.Details).Xml);
+        const auto applied = ApplyProfile(source.Entry.Values, source.Details, settings);
+        EXPECT_EQ(applied.Changed, 0u);
+        EXPECT_TRUE(applied.Unmatched.empty());
+        EXPECT_TRUE(applied.Refused.empty());
+        EXPECT_EQ(source.Entry.SaveToText(), before);
+    }
+    if (!std::filesystem::exists(RealPagePath()))
+        GTEST_SKIP() << "no real adapter page at " << RealPagePath();
+    TPageAndEntry real(ReadWholeFile(RealPagePath()));
+    const std::string before = real.Entry.SaveToText();
+    ApplyProfile(real.Entry.Values, real.Details, ReadProfile(WriteProfile(real.Entry.Values, real.Details).Xml));
+    EXPECT_EQ(real.Entry.SaveToText(), before);
+}
+
+TEST(FlatProfile, ImportSetsWhatTheProfileNamesAlone)
+{
+    TPageAndEntry small(SmallPage);
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<!-- an adapter's own dump -->\n<config><flat-profile>\n"
+        "  <Line_Enable_1_ group=\"Ext_1/General\">NO</Line_Enable_1_>\n"
+        "  <Display_Name_1_ group=\"Ext_1/General\"/>\n"
+        "  <Caf__1_></Caf__1_>\n"
+        "  <Empty_1_>a &amp; &#x62;</Empty_1_>\n"
+        "  <Unknown_Setting>1</Unknown_Setting>\n"
+        "  <Accent_1_>\xc3\xa9</Accent_1_>\n"
+        "</flat-profile></config>\n";
+    const auto settings = ReadProfile(xml);
+    ASSERT_EQ(settings.size(), 6u);
+    EXPECT_EQ(settings[1].Value, std::nullopt);
+    EXPECT_EQ(settings[2].Value, "");
+    const auto applied = ApplyProfile(small.Entry.Values, small.Details, settings);
+    EXPECT_EQ(applied.Changed, 4u);
+    EXPECT_EQ(applied.Unmatched, std::vector<std::string>{"Unknown_Setting"});
+    TSipura expected;
+    expected.Data = SmallPage;
+    expected.ParsePage();
+    expected.Values[0].Value = "no";  // the choice's own label
+    expected.Values[3].Value = "a & b";
+    expected.Values[4].Value = "";
+    expected.Values[5].Value = "\xc3\xa9";
+    EXPECT_EQ(small.Entry.SaveToText(), expected.SaveToText());
+
+    // A label the choice doesn't offer changes nothing and is reported.
+    const auto refused = ApplyProfile(small.Entry.Values, small.Details,
+                                      ReadProfile("<flat-profile><Line_Enable_1_>maybe</Line_Enable_1_></flat-profile>"));
+    EXPECT_EQ(refused.Changed, 0u);
+    ASSERT_EQ(refused.Refused.size(), 1u);
+}
+
+TEST(FlatProfile, MalformedProfilesAreRefused)
+{
+    EXPECT_THROW(ReadProfile("<flat-profile><A>1</B></flat-profile>"), std::runtime_error);
+    EXPECT_THROW(ReadProfile("<config><A>1</A></config>"), std::runtime_error);
+    EXPECT_THROW(ReadProfile(""), std::runtime_error);
+    try {
+        ReadProfile("<flat-profile>\n<A>1</B></flat-profile>");
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot read the profile: mismatched tag at line 2");
+    }
+}
+
+} // namespace
