@@ -1,9 +1,13 @@
 // The versions of one entry with many versions of the adapter's shape:
 // listing them; listing and reading every one, as bytes and into a field
 // list (what a dialog that counts changed settings does at least); and
-// keeping one more version (the cost a refresh adds, synced to disk).
+// keeping one more version (the cost a refresh adds, synced to disk); and
+// many writers refreshing entries of one folder at once, each with its page,
+// who wait for each other only while one holds the folder's lock (the real
+// time per round over the threads is at most what the lock costs an entry).
 #include "AdapterPage.h"
 #include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 #include "config/Sipura.h"
 
 #include <benchmark/benchmark.h>
@@ -105,11 +109,30 @@ void BM_ReplaceKeepingVersion(benchmark::State& state)
         store.Replace(EntryFile, content + std::to_string(++round) + "=changed\r\n");
 }
 
+void BM_WritersInOneFolder(benchmark::State& state)
+{
+    static const fs::path shared =
+        fs::temp_directory_path() / ("dovrani-writers-bench-" + std::to_string(::getpid()));
+    fs::create_directories(shared);
+    TEntryVersions store(shared.string());
+    const std::string entry = "Adapter" + std::to_string(state.thread_index()) + std::string(EntryExtension);
+    const std::string content = EntryContent();
+    const std::string page = CompressPage(content);
+    int round = 0;
+    for (auto _ : state)
+        store.Replace(entry, content + std::to_string(++round) + "=changed\r\n", page);
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0)
+        state.counters["writers"] = static_cast<double>(state.threads());
+}
+
 } // namespace
 
 BENCHMARK(BM_ListVersions)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListAndReadVersions)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListAndLoadVersions)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplaceKeepingVersion)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+BENCHMARK(BM_WritersInOneFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40)->Threads(1)->Threads(32);
 
 BENCHMARK_MAIN();

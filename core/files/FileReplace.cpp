@@ -74,6 +74,13 @@ public:
         return Kept;
     }
 
+    // Leaves the file to the caller, who removes it unless it is renamed.
+    std::string Release()
+    {
+        Kept = true;
+        return Name;
+    }
+
 private:
     std::string Name;
     TFileDescriptor File;
@@ -115,6 +122,32 @@ std::string ExistingTarget(const std::string& path)
     if (::realpath(path.c_str(), resolved) == nullptr)  // a dangling link too
         throw std::runtime_error("Cannot create file " + path);
     return resolved;
+}
+
+// Where a replace of `path` writes (the path, or the file a link there leads
+// to) and what stands there now. Throws "Cannot create file <path>" for what
+// can't be replaced: no regular file, or one without write permission.
+struct TReplaceTarget {
+    std::string Destination;
+    bool Exists = false;
+    struct stat Info {};
+};
+
+TReplaceTarget TargetOf(const std::string& path)
+{
+    const std::string target = ExistingTarget(path);
+    TReplaceTarget state;
+    state.Exists = !target.empty();
+    state.Destination = state.Exists ? target : path;
+    if (state.Exists
+        && (::stat(target.c_str(), &state.Info) != 0 || !S_ISREG(state.Info.st_mode) || !MayWrite(target, state.Info)))
+        throw std::runtime_error("Cannot create file " + path);
+    return state;
+}
+
+bool SameOwnerAndMode(const struct stat& a, const struct stat& b)
+{
+    return a.st_uid == b.st_uid && a.st_gid == b.st_gid && a.st_mode == b.st_mode;
 }
 
 // Writes the content over the file itself: truncate, write, sync. Used only
@@ -176,14 +209,10 @@ std::string ReadWholeFile(const std::string& path)
 void ReplaceFileContent(const std::string& path, std::string_view content)
 {
     const std::string cannotCreate = "Cannot create file " + path;
-    const std::string target = ExistingTarget(path);
-    const bool exists = !target.empty();
-    struct stat info {};
-    if (exists) {
-        if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !MayWrite(target, info))
-            throw std::runtime_error(cannotCreate);
-    }
-    const std::string destination = exists ? target : path;
+    const TReplaceTarget target = TargetOf(path);
+    const bool exists = target.Exists;
+    const struct stat& info = target.Info;
+    const std::string& destination = target.Destination;
 
     // Written beside the file and renamed over it, so that a failed write
     // leaves the previous content whole.
@@ -202,4 +231,48 @@ void ReplaceFileContent(const std::string& path, std::string_view content)
     if (!file.RenameTo(destination))
         throw std::runtime_error(cannotCreate);
     SyncFolder(directory);
+}
+
+TPreparedReplace::TPreparedReplace(std::string path, std::string_view content, const std::string& folder)
+    : Path(std::move(path)), NewContent(content)
+{
+    try {
+        const TReplaceTarget target = TargetOf(Path);
+        TemporaryFile file(folder.empty() ? DirectoryOf(target.Destination) : folder);
+        if (!file.Opened())
+            return;
+        if (target.Exists)
+            file.TakeOwnerAndMode(target.Info);
+        if (!file.WriteAndFlush(NewContent))
+            return;
+        Destination = target.Destination;
+        Existed = target.Exists;
+        Was = target.Info;
+        Temporary = file.Release();
+    } catch (const std::exception&) {
+        // Commit meets the same trouble under the lock and reports it.
+    }
+}
+
+TPreparedReplace::~TPreparedReplace()
+{
+    if (!Temporary.empty())
+        ::unlink(Temporary.c_str());
+}
+
+std::string TPreparedReplace::Commit()
+{
+    if (!Temporary.empty()) {
+        const TReplaceTarget now = TargetOf(Path);
+        if (now.Destination == Destination && now.Exists == Existed && (!Existed || SameOwnerAndMode(now.Info, Was))) {
+            if (std::rename(Temporary.c_str(), Destination.c_str()) == 0) {
+                Temporary.clear();
+                return DirectoryOf(Destination);
+            }
+            if (errno != EXDEV && errno != ENOENT)
+                throw std::runtime_error("Cannot create file " + Path);
+        }
+    }
+    ReplaceFileContent(Path, NewContent);
+    return {};
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 // Reads a whole regular file (or the one a symbolic link leads to) without
 // ever waiting on a FIFO or device. Throws "Cannot open file <path>" when it
@@ -25,6 +26,40 @@ inline constexpr std::string_view ReplacingPrefix = ".replace-";
 // regular file or has no write permission), and "Stream write error" when
 // writing fails part way.
 void ReplaceFileContent(const std::string& path, std::string_view content);
+
+// A replace in two steps, for a writer that holds a lock around the rename
+// alone: the new content is written and synced in a new file first (the slow
+// part, done before the lock is taken), then renamed over the file.
+class TPreparedReplace {
+public:
+    // Writes `content` for the file at `path` (the file a link there leads
+    // to) into a new file, synced, with that file's owner, group and mode
+    // (0600 when there is none yet). The new file is made beside the file, or
+    // in `folder` when one is given (on the same file system). Never throws:
+    // what goes wrong here is met again, and reported, by Commit.
+    TPreparedReplace(std::string path, std::string_view content, const std::string& folder = {});
+    // Removes the new file unless it was renamed into place.
+    ~TPreparedReplace();
+    TPreparedReplace(const TPreparedReplace&) = delete;
+    TPreparedReplace& operator=(const TPreparedReplace&) = delete;
+
+    const std::string& Content() const { return NewContent; }
+
+    // Puts the content in place, as ReplaceFileContent does and with its
+    // errors, but leaves the folder unsynced: returns the folder to sync
+    // (SyncFolder) once the lock is let go, or "" when nothing is left to
+    // sync. Where the file changed meanwhile (its owner or mode, or a file
+    // appeared), or nothing could be prepared, the whole replace is done now.
+    std::string Commit();
+
+private:
+    std::string Path;
+    std::string NewContent;
+    std::string Temporary;    // the prepared file; empty when none is left
+    std::string Destination;  // the file it replaces
+    bool Existed = false;     // and whether that file was there, with
+    struct stat Was {};       // this owner, group and mode
+};
 
 // Makes the names in `folder` ("" for the working directory) survive a
 // crash: true when synced, or when its file system can't sync a folder.

@@ -190,6 +190,16 @@ int ReadVersionNames(const std::string& folder, std::vector<std::pair<ParsedName
     return error;
 }
 
+// Syncs the folders a writer changed while it held the lock, each once.
+void SyncFolders(std::vector<std::string> folders)
+{
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const auto& folder : folders)
+        if (!folder.empty())
+            SyncFolder(folder);
+}
+
 } // namespace
 
 TEntryVersions::TEntryVersions(std::string folder) : Folder(std::move(folder)) {}
@@ -267,10 +277,10 @@ TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::stri
     }
     if (!Exists(path))
         throw std::runtime_error(failed + "cannot create file " + path + " (" + Reason(errno) + ")");
-    if (!SyncFolder(folder))
-        throw std::runtime_error(failed + "cannot sync folder " + folder + " (" + Reason(errno) + ")");
     // The content kept is the entry's, so the entry's page goes with it.
     TKeptPages(Folder).MoveCurrentToVersion(entryFile, name);
+    if (!SyncFolder(folder))
+        throw std::runtime_error(failed + "cannot sync folder " + folder + " (" + Reason(errno) + ")");
 
     return {name, path, ParseVersionName(name)->Time};
 }
@@ -278,29 +288,56 @@ TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::stri
 void TEntryVersions::Replace(const std::string& entryFile, std::string_view content,
                              const std::optional<std::string>& compressedPage)
 {
-    const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
-    ReplaceLocked(entryFile, content, compressedPage);
+    // Written and synced before the lock is taken, so that writers of other
+    // entries in the folder wait only for reads and renames.
+    TPreparedReplace entry(EntryPath(entryFile), content);
+    std::optional<TPreparedReplace> page;
+    if (compressedPage) {
+        const TKeptPages pages(Folder);
+        page.emplace(pages.CurrentPath(entryFile), *compressedPage, pages.PreparingFolder());
+    }
+    std::vector<std::string> unsynced;
+    {
+        const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
+        ReplaceLocked(entryFile, entry, page ? &*page : nullptr, unsynced);
+    }
+    SyncFolders(unsynced);
 }
 
 void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_view content,
-                                   const std::optional<std::string>& compressedPage)
+                                   const std::optional<std::string>& compressedPage,
+                                   std::vector<std::string>& unsynced)
+{
+    TPreparedReplace entry(EntryPath(entryFile), content);
+    std::optional<TPreparedReplace> page;
+    if (compressedPage) {
+        const TKeptPages pages(Folder);
+        page.emplace(pages.CurrentPath(entryFile), *compressedPage, pages.PreparingFolder());
+    }
+    ReplaceLocked(entryFile, entry, page ? &*page : nullptr, unsynced);
+}
+
+void TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry, TPreparedReplace* page,
+                                   std::vector<std::string>& unsynced)
 {
     const std::string path = EntryPath(entryFile);
     // Only a regular file holds content to lose; anything else standing in
     // its place (a folder, a FIFO) is left to the replace to refuse.
     struct stat status;
     if (::stat(path.c_str(), &status) == 0) {
-        if (!S_ISREG(status.st_mode))
-            return ReplaceFileContent(path, content);
+        if (!S_ISREG(status.st_mode)) {
+            unsynced.push_back(entry.Commit());
+            return;
+        }
         const std::string previous = ReadWholeFile(path);
-        if (!previous.empty() && previous != content)
+        if (!previous.empty() && previous != entry.Content())
             KeepLocked(entryFile, previous);
     } else if (errno != ENOENT) {
         throw std::runtime_error("Cannot open file " + path);
     }
-    ReplaceFileContent(path, content);
-    if (compressedPage)
-        TKeptPages(Folder).KeepCurrent(entryFile, *compressedPage);
+    unsynced.push_back(entry.Commit());
+    if (page)
+        TKeptPages(Folder).KeepCurrent(entryFile, *page, unsynced);
 }
 
 std::vector<TEntryVersion> TEntryVersions::List(const std::string& entryFile) const
@@ -326,9 +363,13 @@ std::string TEntryVersions::Read(const std::string& entryFile, const std::string
 
 void TEntryVersions::Restore(const std::string& entryFile, const std::string& versionName)
 {
-    const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
-    ReplaceLocked(entryFile, Read(entryFile, versionName),
-                  TKeptPages(Folder).CompressedOfVersion(entryFile, versionName));
+    std::vector<std::string> unsynced;
+    {
+        const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
+        ReplaceLocked(entryFile, Read(entryFile, versionName),
+                      TKeptPages(Folder).CompressedOfVersion(entryFile, versionName), unsynced);
+    }
+    SyncFolders(unsynced);
 }
 
 void TEntryVersions::Rename(const std::string& entryFile, const std::string& newEntryFile)
@@ -414,15 +455,19 @@ std::vector<TDeletedEntry> TEntryVersions::ListDeleted() const
 void TEntryVersions::BringBack(const std::string& entryFile)
 {
     const std::string path = EntryPath(entryFile);
-    const TEntryLock lock = Lock(entryFile, "Cannot bring back " + path + ": ");
-    if (Exists(path))
-        throw std::runtime_error("Cannot bring back " + path + ": the file exists");
-    const auto kept = List(entryFile);
-    if (kept.empty())
-        throw std::runtime_error("Cannot bring back " + path + ": it has no versions");
-    // Through Replace, so that a file that appeared meanwhile is kept too.
-    ReplaceLocked(entryFile, ReadWholeFile(kept.front().Path),
-                  TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name));
+    std::vector<std::string> unsynced;
+    {
+        const TEntryLock lock = Lock(entryFile, "Cannot bring back " + path + ": ");
+        if (Exists(path))
+            throw std::runtime_error("Cannot bring back " + path + ": the file exists");
+        const auto kept = List(entryFile);
+        if (kept.empty())
+            throw std::runtime_error("Cannot bring back " + path + ": it has no versions");
+        // Through Replace, so that a file that appeared meanwhile is kept too.
+        ReplaceLocked(entryFile, ReadWholeFile(kept.front().Path),
+                      TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name), unsynced);
+    }
+    SyncFolders(unsynced);
 }
 
 namespace {

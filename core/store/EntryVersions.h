@@ -16,7 +16,10 @@
 // own, so a version name never holds less than the version.
 //
 // Every change of an entry holds its lock (EntryLock.h) from reading what
-// the entry holds to renaming the new content in.
+// the entry holds to renaming the new content in. A refresh writes and syncs
+// the new content and page before it takes the lock, and syncs the folders
+// after, so that the lock is held for reads and renames alone (and a
+// version's write, when the entry held something else).
 //
 // Entries are named by their file names (as the directory lists them, or
 // name + EntryExtension for a new entry), which may hold any byte except "/"
@@ -24,6 +27,8 @@
 #pragma once
 
 #include "store/EntryLock.h"
+
+#include "files/FileReplace.h"
 
 #include <chrono>
 #include <optional>
@@ -109,10 +114,15 @@ public:
 private:
     TEntryLock Lock(const std::string& entryFile, const std::string& failed) const;
     std::string KeepFailure(const std::string& entryFile) const;
-    // Keep and Replace for a writer that holds the entry's lock.
+    // Keep and Replace for a writer that holds the entry's lock. Replace
+    // takes the new content and page prepared, and adds the folders whose
+    // names it changed to `unsynced`, for the writer to sync once it lets
+    // the lock go.
     TEntryVersion KeepLocked(const std::string& entryFile, std::string_view content);
+    void ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry, TPreparedReplace* page,
+                       std::vector<std::string>& unsynced);
     void ReplaceLocked(const std::string& entryFile, std::string_view content,
-                       const std::optional<std::string>& compressedPage);
+                       const std::optional<std::string>& compressedPage, std::vector<std::string>& unsynced);
 
     std::string Folder;
 };

@@ -56,7 +56,7 @@ std::optional<std::string> ReadIfThere(const std::string& path)
 std::string CompressPage(std::string_view page)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, GzipWindow, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, GzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("Cannot compress the page");
     std::string out(deflateBound(&stream, static_cast<uLong>(page.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
@@ -146,7 +146,13 @@ std::optional<std::string> TKeptPages::OfVersion(const std::string& entryFile, c
     return compressed ? std::optional(DecompressPage(*compressed)) : std::nullopt;
 }
 
-void TKeptPages::KeepCurrent(const std::string& entryFile, std::string_view compressed)
+std::string TKeptPages::PreparingFolder() const
+{
+    return Folder.empty() ? "." : Folder;
+}
+
+void TKeptPages::KeepCurrent(const std::string& entryFile, TPreparedReplace& page,
+                             std::vector<std::string>& unsynced)
 {
     TEntryVersions store(Folder);
     const std::string folder = store.VersionsPath(entryFile);
@@ -154,9 +160,10 @@ void TKeptPages::KeepCurrent(const std::string& entryFile, std::string_view comp
     if (!Exists(folder)) {
         MakeFolder(versions);
         MakeFolder(folder);
-        SyncFolder(versions);
+        unsynced.push_back(versions);
     }
-    ReplaceFileContent(CurrentPath(entryFile), compressed);
+    if (std::string changed = page.Commit(); !changed.empty())
+        unsynced.push_back(std::move(changed));
 }
 
 void TKeptPages::MoveCurrentToVersion(const std::string& entryFile, const std::string& versionName)
@@ -168,5 +175,4 @@ void TKeptPages::MoveCurrentToVersion(const std::string& entryFile, const std::s
     if (std::rename(from.c_str(), to.c_str()) != 0)
         throw std::runtime_error("Cannot move the kept page " + from + " to " + to + " ("
                                  + std::generic_category().message(errno) + ")");
-    SyncFolder(TEntryVersions(Folder).VersionsPath(entryFile));
 }

@@ -12,9 +12,12 @@
 // Errors are thrown as std::runtime_error carrying the message.
 #pragma once
 
+#include "files/FileReplace.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // gzip of a page, and the page back from it. Decompress throws "Cannot read
 // the kept page: " and the reason for bytes that are no gzip or zlib stream.
@@ -43,10 +46,15 @@ public:
     std::optional<std::string> CompressedOfVersion(const std::string& entryFile,
                                                    const std::string& versionName) const;
 
-    // Keeps `compressed` as the page of the entry now, replacing any.
-    void KeepCurrent(const std::string& entryFile, std::string_view compressed);
+    // Keeps a page as the page of the entry now, replacing any, for a
+    // writer that holds the entry's lock: `page` is a replace of CurrentPath
+    // prepared in the entries folder (PreparingFolder) before the lock was
+    // taken. Adds the folders whose names changed to `unsynced`.
+    std::string PreparingFolder() const;
+    void KeepCurrent(const std::string& entryFile, TPreparedReplace& page, std::vector<std::string>& unsynced);
     // The page of the entry now becomes the page of the version just kept
-    // from it; nothing happens when the entry has no page.
+    // from it; nothing happens when the entry has no page. The caller syncs
+    // the entry's versions folder.
     void MoveCurrentToVersion(const std::string& entryFile, const std::string& versionName);
 
 private:

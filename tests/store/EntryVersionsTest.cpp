@@ -1,5 +1,6 @@
 #include "store/EntryVersions.h"
 #include "WithoutPrivilege.h"
+#include "files/FileDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -326,15 +327,20 @@ TEST_F(EntryVersions, ASecondWriterWaitsAndKeepsTheFirstWritersResult)
         std::thread second([&] { Store.Replace("Home.Sipura", "1=second\r\n"); });
         while (told == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // The first writer finishes while the second waits.
+        // The first writer finishes while the second waits, and lets its
+        // group read the entry: the second writer's content, written before
+        // it waited, takes that mode all the same.
         EXPECT_EQ(Read("Home.Sipura"), "1=before\r\n");
         Write("Home.Sipura", "1=first\r\n");
+        ::chmod((Dir / "Home.Sipura").c_str(), 0640);
         first.reset();
         second.join();
     }
     EXPECT_EQ(toldOf, "Home.Sipura");
     EXPECT_EQ(Read("Home.Sipura"), "1=second\r\n");
     EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{"1=first\r\n"});
+    EXPECT_EQ(fs::status(Dir / "Home.Sipura").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     // A wait that outlasts its limit changes nothing and says why.
     SetEntryLockWait(std::chrono::milliseconds(200), nullptr);
@@ -356,6 +362,9 @@ TEST_F(EntryVersions, ASecondWriterWaitsAndKeepsTheFirstWritersResult)
     SetEntryLockWait(std::chrono::seconds(30), nullptr);
     EXPECT_EQ(Read("Home.Sipura"), "1=second\r\n");
     EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{"1=first\r\n"});
+    // Content written for writes that never took place leaves no file.
+    for (const auto& item : fs::recursive_directory_iterator(Dir))
+        EXPECT_EQ(item.path().filename().string().rfind(".replace-", 0), std::string::npos) << item.path();
 }
 
 TEST_F(EntryVersions, AReplaceKeepsTheEntrysModeAndGroup)
@@ -364,6 +373,8 @@ TEST_F(EntryVersions, AReplaceKeepsTheEntrysModeAndGroup)
     ::chmod((Dir / "Shared.Sipura").c_str(), 0640);
     struct stat before {};
     ::stat((Dir / "Shared.Sipura").c_str(), &before);
+    // Held open, so that its inode number is not given to a new file.
+    const TFileDescriptor original(::open((Dir / "Shared.Sipura").c_str(), O_RDONLY | O_CLOEXEC));
     Store.Replace("Shared.Sipura", "1=new\r\n");
     Store.Restore("Shared.Sipura", Store.List("Shared.Sipura")[0].Name);
 
