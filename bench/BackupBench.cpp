@@ -37,6 +37,9 @@ TRun Backup(const fs::path& folder, const std::string& address, int adapters, in
             list << "adapter" << i << " " << address << "\n";
     }
     fs::remove_all(folder / "saved");
+    // The disk finishes the removal (and the run before) before the clock
+    // starts, so that no run pays for another's writes.
+    ::sync();
     auto start = std::chrono::steady_clock::now();
     TCliResult result = RunCli(DOVRANI_CLI,
                                {"backup", "--list", "devices", "--dir", "saved", "--jobs", std::to_string(jobs)},

@@ -294,7 +294,7 @@ void TEntryVersions::Replace(const std::string& entryFile, std::string_view cont
     std::optional<TPreparedReplace> page;
     if (compressedPage) {
         const TKeptPages pages(Folder);
-        page.emplace(pages.CurrentPath(entryFile), *compressedPage, pages.PreparingFolder());
+        page.emplace(pages.CurrentPath(entryFile), *compressedPage, pages.PrepareFolders(entryFile));
     }
     std::vector<std::string> unsynced;
     {
@@ -312,7 +312,7 @@ void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_vie
     std::optional<TPreparedReplace> page;
     if (compressedPage) {
         const TKeptPages pages(Folder);
-        page.emplace(pages.CurrentPath(entryFile), *compressedPage, pages.PreparingFolder());
+        page.emplace(pages.CurrentPath(entryFile), *compressedPage, pages.PrepareFolders(entryFile));
     }
     ReplaceLocked(entryFile, entry, page ? &*page : nullptr, unsynced);
 }
@@ -501,6 +501,7 @@ void TEntryVersions::RemoveLeftovers()
     if (!lock.Held())
         return;
     RemoveOldFiles(Folder, ReplacingPrefix);
+    RemoveOldFiles(versions, ReplacingPrefix);  // kept pages are made here
     DIR* listing = ::opendir(versions.c_str());
     if (!listing)
         return;

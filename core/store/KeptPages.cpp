@@ -58,13 +58,19 @@ std::string CompressPage(std::string_view page)
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, GzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("Cannot compress the page");
-    std::string out(deflateBound(&stream, static_cast<uLong>(page.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
     stream.avail_in = static_cast<uInt>(page.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
+    // A page packs to about a tenth of its size: written out in small steps
+    // rather than into a buffer sized for the worst case.
+    std::string out;
+    char buffer[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = deflate(&stream, Z_FINISH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
     deflateEnd(&stream);
     if (result != Z_STREAM_END)
         throw std::runtime_error("Cannot compress the page");
@@ -146,9 +152,16 @@ std::optional<std::string> TKeptPages::OfVersion(const std::string& entryFile, c
     return compressed ? std::optional(DecompressPage(*compressed)) : std::nullopt;
 }
 
-std::string TKeptPages::PreparingFolder() const
+std::string TKeptPages::PrepareFolders(const std::string& entryFile) const
 {
-    return Folder.empty() ? "." : Folder;
+    const std::string folder = TEntryVersions(Folder).VersionsPath(entryFile);
+    const std::string versions = folder.substr(0, folder.rfind('/'));
+    // Failures here are met again, and reported, under the lock. The page is
+    // made beside the entries' folders, not in its own: a rename under the
+    // lock may still take that folder away while it is empty.
+    if (!Exists(folder) && (::mkdir(versions.c_str(), 0700) == 0 || errno == EEXIST))
+        (void)::mkdir(folder.c_str(), 0700);
+    return versions;
 }
 
 void TKeptPages::KeepCurrent(const std::string& entryFile, TPreparedReplace& page,
@@ -160,8 +173,9 @@ void TKeptPages::KeepCurrent(const std::string& entryFile, TPreparedReplace& pag
     if (!Exists(folder)) {
         MakeFolder(versions);
         MakeFolder(folder);
-        unsynced.push_back(versions);
     }
+    // Made here or just before the lock was taken.
+    unsynced.push_back(versions);
     if (std::string changed = page.Commit(); !changed.empty())
         unsynced.push_back(std::move(changed));
 }

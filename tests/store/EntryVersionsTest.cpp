@@ -397,11 +397,11 @@ TEST_F(EntryVersions, LeftoversOfACrashOlderThanAMinuteAreRemovedWhenNoOneWrites
     // A completed version leaves no name of its own behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "Versions" / "Home.Sipura"), fs::directory_iterator()), 1);
 
-    // A kept page is replaced in the versions folder, as the entry is beside it.
+    // A kept page is written in the versions folder, or in the entry's own.
     const std::vector<std::string> old = {".replace-AbC123", "Versions/Home.Sipura/.keep-XyZ789",
-                                          "Versions/Home.Sipura/.replace-x"};
+                                          "Versions/Home.Sipura/.replace-x", "Versions/.replace-Pg1234"};
     const std::vector<std::string> recent = {".replace-New123", "Versions/Home.Sipura/.keep-New789",
-                                             "Versions/Home.Sipura/.replace-New456"};
+                                             "Versions/Home.Sipura/.replace-New456", "Versions/.replace-Pg5678"};
     const std::vector<std::string> others = {".replaced", "notes.keep-XyZ789", "Versions/Home.Sipura/notes.replace-x"};
     for (const auto& name : old) {
         Write(name, "1=cut sh");
