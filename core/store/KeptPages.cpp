@@ -53,24 +53,39 @@ std::optional<std::string> ReadIfThere(const std::string& path)
 
 } // namespace
 
+namespace {
+
+// Gives zlib `input` and runs `step` (deflate or inflate) until it returns
+// anything but Z_OK, appending what it writes to `out` in steps of 64 KiB
+// (so that no buffer is sized for the worst case); `check` may end the run
+// after each step, once its output is appended, by returning another result.
+template <typename Step, typename Check>
+int RunZlib(z_stream& stream, std::string_view input, std::string& out, Step step, Check check)
+{
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    char buffer[65536];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = step(&stream);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+        result = check(result);
+    }
+    return result;
+}
+
+} // namespace
+
 std::string CompressPage(std::string_view page)
 {
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, GzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("Cannot compress the page");
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(page.data()));
-    stream.avail_in = static_cast<uInt>(page.size());
-    // A page packs to about a tenth of its size: written out in small steps
-    // rather than into a buffer sized for the worst case.
     std::string out;
-    char buffer[16384];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        result = deflate(&stream, Z_FINISH);
-        out.append(buffer, sizeof buffer - stream.avail_out);
-    }
+    const int result = RunZlib(
+        stream, page, out, [](z_streamp s) { return deflate(s, Z_FINISH); }, [](int result) { return result; });
     deflateEnd(&stream);
     if (result != Z_STREAM_END)
         throw std::runtime_error("Cannot compress the page");
@@ -82,21 +97,15 @@ std::string DecompressPage(std::string_view compressed)
     z_stream stream{};
     if (inflateInit2(&stream, AnyWindow) != Z_OK)
         throw std::runtime_error("Cannot read the kept page: out of memory");
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    stream.avail_in = static_cast<uInt>(compressed.size());
     std::string page;
-    char buffer[65536];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        result = inflate(&stream, Z_NO_FLUSH);
-        page.append(buffer, sizeof buffer - stream.avail_out);
-        if (page.size() > MaxPageSize)
-            result = Z_MEM_ERROR;
-        else if (result == Z_BUF_ERROR && stream.avail_in == 0)
-            result = Z_DATA_ERROR;  // the stream ends early
-    }
+    const int result = RunZlib(stream, compressed, page, [](z_streamp s) { return inflate(s, Z_NO_FLUSH); },
+                               [&](int result) {
+                                   if (page.size() > MaxPageSize)
+                                       return Z_MEM_ERROR;
+                                   if (result == Z_BUF_ERROR && stream.avail_in == 0)
+                                       return Z_DATA_ERROR;  // the stream ends early
+                                   return result;
+                               });
     std::string reason = stream.msg ? stream.msg : "it is damaged";
     inflateEnd(&stream);
     if (result != Z_STREAM_END)
