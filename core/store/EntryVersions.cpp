@@ -291,17 +291,23 @@ void TEntryVersions::Replace(const std::string& entryFile, std::string_view cont
     // Written and synced before the lock is taken, so that writers of other
     // entries in the folder wait only for reads and renames.
     TPreparedReplace entry(EntryPath(entryFile), content);
-    std::optional<TPreparedReplace> page;
-    if (compressedPage) {
-        const TKeptPages pages(Folder);
-        page.emplace(pages.CurrentPath(entryFile), *compressedPage, pages.PrepareFolders(entryFile));
-    }
+    std::optional<TPreparedReplace> page = PreparePage(entryFile, compressedPage);
     std::vector<std::string> unsynced;
     {
         const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
-        ReplaceLocked(entryFile, entry, page ? &*page : nullptr, unsynced);
+        ReplaceLocked(entryFile, entry, page, unsynced);
     }
     SyncFolders(unsynced);
+}
+
+std::optional<TPreparedReplace> TEntryVersions::PreparePage(const std::string& entryFile,
+                                                            const std::optional<std::string>& compressedPage) const
+{
+    if (!compressedPage)
+        return std::nullopt;
+    const TKeptPages pages(Folder);
+    return std::optional<TPreparedReplace>(std::in_place, pages.CurrentPath(entryFile), *compressedPage,
+                                           pages.PrepareFolders(entryFile));
 }
 
 void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_view content,
@@ -309,16 +315,12 @@ void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_vie
                                    std::vector<std::string>& unsynced)
 {
     TPreparedReplace entry(EntryPath(entryFile), content);
-    std::optional<TPreparedReplace> page;
-    if (compressedPage) {
-        const TKeptPages pages(Folder);
-        page.emplace(pages.CurrentPath(entryFile), *compressedPage, pages.PrepareFolders(entryFile));
-    }
-    ReplaceLocked(entryFile, entry, page ? &*page : nullptr, unsynced);
+    std::optional<TPreparedReplace> page = PreparePage(entryFile, compressedPage);
+    ReplaceLocked(entryFile, entry, page, unsynced);
 }
 
-void TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry, TPreparedReplace* page,
-                                   std::vector<std::string>& unsynced)
+void TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry,
+                                   std::optional<TPreparedReplace>& page, std::vector<std::string>& unsynced)
 {
     const std::string path = EntryPath(entryFile);
     // Only a regular file holds content to lose; anything else standing in

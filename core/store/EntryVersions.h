@@ -114,12 +114,16 @@ public:
 private:
     TEntryLock Lock(const std::string& entryFile, const std::string& failed) const;
     std::string KeepFailure(const std::string& entryFile) const;
+    // The entry's page prepared to be kept (TKeptPages::KeepCurrent); none
+    // without a page.
+    std::optional<TPreparedReplace> PreparePage(const std::string& entryFile,
+                                                const std::optional<std::string>& compressedPage) const;
     // Keep and Replace for a writer that holds the entry's lock. Replace
     // takes the new content and page prepared, and adds the folders whose
     // names it changed to `unsynced`, for the writer to sync once it lets
     // the lock go.
     TEntryVersion KeepLocked(const std::string& entryFile, std::string_view content);
-    void ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry, TPreparedReplace* page,
+    void ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry, std::optional<TPreparedReplace>& page,
                        std::vector<std::string>& unsynced);
     void ReplaceLocked(const std::string& entryFile, std::string_view content,
                        const std::optional<std::string>& compressedPage, std::vector<std::string>& unsynced);

@@ -168,8 +168,9 @@ std::string TKeptPages::PrepareFolders(const std::string& entryFile) const
     // Failures here are met again, and reported, under the lock. The page is
     // made beside the entries' folders, not in its own: a rename under the
     // lock may still take that folder away while it is empty.
-    if (!Exists(folder) && (::mkdir(versions.c_str(), 0700) == 0 || errno == EEXIST))
-        (void)::mkdir(folder.c_str(), 0700);
+    if (!Exists(folder) && (::mkdir(versions.c_str(), 0700) == 0 || errno == EEXIST)
+        && ::mkdir(folder.c_str(), 0700) == 0)
+        SyncFolder(versions);
     return versions;
 }
 
@@ -182,9 +183,8 @@ void TKeptPages::KeepCurrent(const std::string& entryFile, TPreparedReplace& pag
     if (!Exists(folder)) {
         MakeFolder(versions);
         MakeFolder(folder);
+        unsynced.push_back(versions);
     }
-    // Made here or just before the lock was taken.
-    unsynced.push_back(versions);
     if (std::string changed = page.Commit(); !changed.empty())
         unsynced.push_back(std::move(changed));
 }

@@ -49,9 +49,9 @@ public:
     // Keeps a page as the page of the entry now, replacing any, for a
     // writer that holds the entry's lock: `page` is a replace of CurrentPath
     // prepared, before the lock was taken, in the folder PrepareFolders
-    // gives (it also makes the entry's versions folder, so that the lock is
-    // not held for that). Adds the folders whose names changed to
-    // `unsynced`.
+    // gives (it also makes and syncs the entry's versions folder, so that
+    // the lock is not held for that). Adds the folders whose names changed
+    // to `unsynced`.
     std::string PrepareFolders(const std::string& entryFile) const;
     void KeepCurrent(const std::string& entryFile, TPreparedReplace& page, std::vector<std::string>& unsynced);
     // The page of the entry now becomes the page of the version just kept
