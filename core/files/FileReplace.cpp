@@ -210,25 +210,22 @@ void ReplaceFileContent(const std::string& path, std::string_view content)
 {
     const std::string cannotCreate = "Cannot create file " + path;
     const TReplaceTarget target = TargetOf(path);
-    const bool exists = target.Exists;
-    const struct stat& info = target.Info;
-    const std::string& destination = target.Destination;
 
     // Written beside the file and renamed over it, so that a failed write
     // leaves the previous content whole.
-    const std::string directory = DirectoryOf(destination);
+    const std::string directory = DirectoryOf(target.Destination);
     TemporaryFile file(directory);
     if (!file.Opened()) {
-        if (!exists)
+        if (!target.Exists)
             throw std::runtime_error(cannotCreate);
-        WriteInPlace(destination, path, content);
+        WriteInPlace(target.Destination, path, content);
         return;
     }
-    if (exists)
-        file.TakeOwnerAndMode(info);
+    if (target.Exists)
+        file.TakeOwnerAndMode(target.Info);
     if (!file.WriteAndFlush(content))
         throw std::runtime_error("Stream write error");
-    if (!file.RenameTo(destination))
+    if (!file.RenameTo(target.Destination))
         throw std::runtime_error(cannotCreate);
     SyncFolder(directory);
 }
