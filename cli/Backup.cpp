@@ -1,7 +1,6 @@
 // backup: every adapter of a device list fetched into its entry in a
-// folder, a few at a time. The list is read twice, once to check every line
-// and count them and once to hand the adapters to the workers, so that
-// memory stays the same however long the list is.
+// folder, a few at a time. The list is read once and checked whole before
+// any adapter is asked; the closing line counts the adapters saved.
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
@@ -192,22 +191,13 @@ int RunBackup(const std::vector<std::string>& words)
     const std::string pagePath = PagePathOption(arguments.Value("--page"));
     TCredentialSource credentials = CredentialsFrom(arguments);
 
-    // Every line is checked before any adapter is asked; two adapters
-    // written into one entry would lose one of them.
-    std::size_t total = 0;
-    {
-        TDeviceListReader reader(*list);
-        TNamesSeen names(*list);
-        for (TDeviceLine device; reader.Next(device);) {
-            names.Add(device);
-            ++total;
-        }
-        names.Check();
-    }
+    // Every line is checked before any adapter is asked.
+    const std::vector<TDeviceLine> devices = ReadDeviceList(*list);
+    const std::size_t total = devices.size();
     MakeFolder(*folder);
     TEntryVersions(*folder).RemoveLeftovers();
 
-    std::atomic<std::size_t> failed{0}, finished{0};
+    std::atomic<std::size_t> saved{0}, failed{0};
     TStopOnSignal stopOnSignal;
     {
         TProgress progress(total);
@@ -219,9 +209,7 @@ int RunBackup(const std::vector<std::string>& words)
                 TDeviceHttp http;
                 while (auto device = queue.Take()) {
                     auto [ok, line] = BackUp(http, *device, *folder, credentials, pagePath);
-                    if (!ok)
-                        ++failed;
-                    ++finished;
+                    ++(ok ? saved : failed);
                     progress.Done(device->Order, line, !ok);
                 }
             });
@@ -230,23 +218,23 @@ int RunBackup(const std::vector<std::string>& words)
             TWorkQueue& Queue;
             ~TCloser() { Queue.Close(); }
         } closer{queue};
-        TDeviceListReader reader(*list);
-        std::size_t order = 0;
-        for (TDeviceLine device; reader.Next(device);) {
-            device.Order = order++;
+        for (const TDeviceLine& device : devices)
             if (!queue.Put(device))
                 break;
-        }
     }
+    // Only what was saved counts: an adapter never asked is not backed up.
+    const std::size_t notAsked = total - saved - failed;
     if (StopAsked) {
-        std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << Printable(*folder)
-                  << "; " << failed << " failed, " << total - finished << " not asked" << std::endl;
+        std::cout << "Stopped: backed up " << saved << " of " << total << " adapters into " << Printable(*folder)
+                  << "; " << failed << " failed, " << notAsked << " not asked" << std::endl;
         return ExitRefused;
     }
-    std::cout << "Backed up " << total - failed << " of " << total << " adapter" << (total == 1 ? "" : "s") << " into "
+    std::cout << "Backed up " << saved << " of " << total << " adapter" << (total == 1 ? "" : "s") << " into "
               << Printable(*folder);
     if (failed > 0)
         std::cout << "; " << failed << " failed";
+    if (notAsked > 0)
+        std::cout << "; " << notAsked << " not asked";
     std::cout << std::endl;
-    return failed > 0 ? ExitFailed : ExitOk;
+    return saved == total ? ExitOk : ExitFailed;
 }

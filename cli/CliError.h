@@ -11,6 +11,7 @@ enum TExitStatus : int {
     ExitUsage = 2,     // the command line or the device list is wrong
     ExitRefused = 3,   // not done on purpose: a send not confirmed, an unsafe password file
     ExitLocal = 4,     // a local file or folder can't be read or written, or a page can't be read
+    ExitDiffFailed = 5,  // diff --exit-code only: an exchange failed (1 there means "differ")
 };
 
 // An error that ends the program with a given exit status; what() is the

@@ -3,9 +3,12 @@
 #include "CliError.h"
 #include "device/DeviceAddress.h"
 #include "device/DeviceError.h"
+#include "store/EntryVersions.h"
 #include "Terminal.h"
 
-#include <functional>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -18,14 +21,22 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-} // namespace
+// Reads the lines of a list already in memory.
+class TDeviceListReader {
+public:
+    TDeviceListReader(const std::string& path, const std::string& text) : Path(path), In(text) {}
 
-TDeviceListReader::TDeviceListReader(const std::string& path)
-    : Path(path), In(path, std::ios::binary)
-{
-    if (!In)
-        throw TCliError(ExitLocal, "Cannot open file " + path);
-}
+    // The next adapter of the list; false at the end. Throws a usage error
+    // naming the file and the line number for a malformed line.
+    bool Next(TDeviceLine& device);
+
+private:
+    [[noreturn]] void Malformed(const std::string& why) const;
+
+    std::string Path;
+    std::istringstream In;
+    std::size_t LineNumber = 0;
+};
 
 void TDeviceListReader::Malformed(const std::string& why) const
 {
@@ -48,11 +59,8 @@ bool TDeviceListReader::Next(TDeviceLine& device)
             }
             line += static_cast<char>(c);
         }
-        if (!ended && line.empty()) {
-            if (In.bad())
-                throw TCliError(ExitLocal, "Cannot read file " + Path);
+        if (!ended && line.empty())
             return false;
-        }
         ++LineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -78,6 +86,8 @@ bool TDeviceListReader::Next(TDeviceLine& device)
                       + " word" + (words.size() == 1 ? "" : "s") + ": " + Printable(line));
         if (words[0].find('/') != std::string::npos || words[0].find('\0') != std::string::npos)
             Malformed("the name is a file name and can't hold \"/\": " + Printable(words[0]));
+        if (const std::string problem = TemporaryNameProblem(words[0]); !problem.empty())
+            Malformed(problem + ": " + Printable(words[0]));
         std::string address;
         try {
             address = NormalAddress(words[1]);
@@ -101,28 +111,36 @@ bool TDeviceListReader::Next(TDeviceLine& device)
     }
 }
 
-void TNamesSeen::Add(const TDeviceLine& device)
+// The whole file in one read: a pipe gives its bytes only once.
+std::string ReadListFile(const std::string& path)
 {
-    if (!Twice.empty())
-        return;
-    const std::size_t hash = std::hash<std::string>{}(device.Name);
-    const auto [first, last] = Lines.equal_range(hash);
-    for (auto seen = first; seen != last; ++seen) {
-        TDeviceListReader reader(Path);
-        TDeviceLine earlier;
-        while (reader.Next(earlier) && earlier.Number < seen->second) {
-        }
-        if (earlier.Number == seen->second && earlier.Name == device.Name) {
-            Twice = Path + ":" + std::to_string(device.Number) + ": the entry " + Printable(device.Name)
-                    + " is named on line " + std::to_string(earlier.Number) + " too: one entry holds one adapter";
-            return;
-        }
-    }
-    Lines.emplace(hash, device.Number);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw TCliError(ExitLocal, "Cannot open file " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw TCliError(ExitLocal, "Cannot read file " + path);
+    return text.str();
 }
 
-void TNamesSeen::Check() const
+} // namespace
+
+std::vector<TDeviceLine> ReadDeviceList(const std::string& path)
 {
-    if (!Twice.empty())
-        throw UsageError(Twice);
+    TDeviceListReader reader(path, ReadListFile(path));
+    std::vector<TDeviceLine> devices;
+    std::unordered_map<std::string, std::size_t> lineOfName;
+    std::string twice;  // the first name given twice; a malformed line said first
+    for (TDeviceLine device; reader.Next(device);) {
+        const auto [seen, added] = lineOfName.emplace(device.Name, device.Number);
+        if (!added && twice.empty())
+            twice = path + ":" + std::to_string(device.Number) + ": the entry " + Printable(device.Name)
+                    + " is named on line " + std::to_string(seen->second) + " too: one entry holds one adapter";
+        device.Order = devices.size();
+        devices.push_back(device);
+    }
+    if (!twice.empty())
+        throw UsageError(twice);
+    return devices;
 }

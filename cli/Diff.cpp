@@ -16,8 +16,20 @@ int RunDiff(const std::vector<std::string>& words)
         arguments.Operands(2, "dovrani-cli diff A B [--json] [--exit-code] [--page PATH] [--password-file FILE]");
     TCredentialSource credentials = CredentialsFrom(arguments);
     const auto pagePath = arguments.Value("--page");
-    const TConfigurationSide left = LoadSide(operands[0], credentials, pagePath);
-    const TConfigurationSide right = LoadSide(operands[1], credentials, pagePath);
+    const bool exitCode = arguments.Has("--exit-code");
+    // With --exit-code, 1 says "differ" and nothing else: a failed exchange
+    // ends with its own status.
+    const auto load = [&](const std::string& operand) {
+        try {
+            return LoadSide(operand, credentials, pagePath);
+        } catch (const TCliError& e) {
+            if (exitCode && e.Status == ExitFailed)
+                throw TCliError(ExitDiffFailed, e.what());
+            throw;
+        }
+    };
+    const TConfigurationSide left = load(operands[0]);
+    const TConfigurationSide right = load(operands[1]);
     const TFieldComparison comparison = CompareSides(left, right);
     if (arguments.Has("--json"))
         PrintDifferencesJson(std::cout, comparison, left.Label, right.Label);
@@ -25,7 +37,7 @@ int RunDiff(const std::vector<std::string>& words)
         PrintDifferences(std::cout, comparison, left.Label, right.Label);
     std::cout.flush();
     // As git diff --exit-code: 1 when the two sides differ.
-    if (arguments.Has("--exit-code") && comparison.Changed + comparison.OnlyLeft + comparison.OnlyRight > 0)
+    if (exitCode && comparison.Changed + comparison.OnlyLeft + comparison.OnlyRight > 0)
         return ExitFailed;
     return ExitOk;
 }

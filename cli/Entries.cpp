@@ -15,6 +15,13 @@ void CheckEntryName(const std::string& name)
         throw UsageError("an entry name is a file name in the folder of the entries and can't hold \"/\": " + name);
 }
 
+void CheckNewEntryName(const std::string& name)
+{
+    CheckEntryName(name);
+    if (const std::string problem = TemporaryNameProblem(name); !problem.empty())
+        throw UsageError(problem + ": " + name);
+}
+
 std::string EntryPath(const std::string& folder, const std::string& name)
 {
     std::string file = name + std::string(EntryExtension);

@@ -15,6 +15,10 @@ class TDeviceHttp;
 // "/" and no NUL byte.
 void CheckEntryName(const std::string& name);
 
+// CheckEntryName for a name an entry is written under, which also can't
+// begin as a writer's temporary files do (".replace-", ".keep-").
+void CheckNewEntryName(const std::string& name);
+
 // The path of entry `name` in `folder` ("." being the working directory).
 std::string EntryPath(const std::string& folder, const std::string& name);
 

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -104,9 +105,14 @@ std::string PrepareByName(const TConfigurationSide& adapter, const std::string& 
             std::cout << "  " << Printable(row.Name) << ": adapter now \"" << Printable(row.Left) << "\", entry \""
                       << Printable(row.Right) << "\"\n";
             break;
-        case TCompareState::Same:
-            std::cout << "  " << Printable(row.Name) << (row.Masked ? ": left out" : ": the same") << "\n";
+        case TCompareState::Same: {
+            const bool notUnique = std::find(match.NotUnique.begin(), match.NotUnique.end(), row.Name)
+                                   != match.NotUnique.end();
+            std::cout << "  " << Printable(row.Name)
+                      << (row.Masked ? ": left out" : notUnique ? std::string(": ") + NotUniqueReason : ": the same")
+                      << "\n";
             break;
+        }
         case TCompareState::OnlyRight: std::cout << "  " << Printable(row.Name) << ": only in the entry\n"; break;
         case TCompareState::OnlyLeft: std::cout << "  " << Printable(row.Name) << ": only on the adapter\n"; break;
         }
@@ -114,7 +120,10 @@ std::string PrepareByName(const TConfigurationSide& adapter, const std::string& 
     std::cout << match.Matched.size() << " settings matched, " << comparison.Changed << " will change; "
               << match.OnlyEntry.size() << " only in the entry, " << match.OnlyAdapter.size()
               << " only on the adapter, " << match.LeftOut.size()
-              << " left out (masked, or a choice the adapter doesn't offer)" << std::endl;
+              << " left out (masked, or a choice the adapter doesn't offer)";
+    if (!match.NotUnique.empty())
+        std::cout << "; " << match.NotUnique.size() << " " << NotUniqueReason;
+    std::cout << std::endl;
     TSipura written;
     written.Values = WriteByName(match, adapter.Config.Values);
     return written.BuildPostData();
@@ -131,7 +140,7 @@ int RunFetch(const std::vector<std::string>& words)
     const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
     const std::string& address = adapter.Address;
     const std::string& name = operands[1];
-    CheckEntryName(name);
+    CheckNewEntryName(name);
     TCredentialSource credentials = CredentialsFrom(arguments);
 
     TDeviceHttp http;

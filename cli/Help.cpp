@@ -29,7 +29,8 @@ const char* const ProgramHelp =
     " see 'dovrani-cli COMMAND --help' and the manual page dovrani-cli(1).\n"
     "\n"
     "Exit status: 0 done, 1 an exchange with an adapter failed, 2 usage error,\n"
-    "3 refused, not confirmed or stopped, 4 a local file can't be read or written.\n";
+    "3 refused, not confirmed or stopped, 4 a local file can't be read or written;\n"
+    "with diff --exit-code, 1 means A and B differ and a failed exchange exits 5.\n";
 
 const char* const FetchHelp =
     "usage: dovrani-cli fetch ADDRESS NAME [--page PATH] [--password-file FILE]\n"
@@ -85,7 +86,9 @@ const char* const DiffHelp =
     "--exit-code is given.\n"
     "\n"
     "  --json                 print the differences as JSON for scripts\n"
-    "  --exit-code            exit 1 when A and B differ, 0 when they don't\n"
+    "  --exit-code            exit 1 when A and B differ, 0 when they don't;\n"
+    "                         a failed exchange then exits 5, a local file\n"
+    "                         error 4\n"
     "  --page PATH            where an adapter's page is (see fetch --help)\n"
     "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n"
     "  --allow-basic          see dovrani-cli fetch --help\n";

@@ -1,14 +1,26 @@
 #include "JsonText.h"
 
+#include "text/Printable.h"
+
 namespace {
 
 constexpr char Hex[] = "0123456789abcdef";
 
-void AppendUnicodeEscape(std::string& out, unsigned char byte)
+void AppendUnicodeEscape(std::string& out, char32_t codePoint)
 {
-    out += "\\u00";
-    out += Hex[byte >> 4];
-    out += Hex[byte & 0xF];
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += Hex[(codePoint >> shift) & 0xF];
+}
+
+// The code point of the well-formed sequence of `length` bytes at `at`.
+char32_t CodePoint(std::string_view bytes, std::size_t at, std::size_t length)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    char32_t codePoint = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < length; ++k)
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(bytes[at + k]) & 0x3F);
+    return codePoint;
 }
 
 bool IsContinuation(std::string_view bytes, std::size_t at, unsigned char low = 0x80, unsigned char high = 0xBF)
@@ -71,7 +83,13 @@ std::string JsonString(std::string_view bytes)
             continue;
         }
         if (std::size_t length = SequenceLength(bytes, i)) {
-            out.append(bytes.substr(i, length));
+            // C1 controls and bidirectional controls are escaped, so that
+            // JSON printed on a terminal is as safe as the lines.
+            const char32_t codePoint = CodePoint(bytes, i, length);
+            if (codePoint <= 0x9F || IsBidiControl(codePoint))
+                AppendUnicodeEscape(out, codePoint);
+            else
+                out.append(bytes.substr(i, length));
             i += length;
         } else {
             AppendUnicodeEscape(out, c);

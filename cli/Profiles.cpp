@@ -54,7 +54,7 @@ int RunImport(const std::vector<std::string>& words)
     if (!like)
         throw UsageError(std::string("--like ENTRY is needed\nusage: ") + usage);
     const std::string& name = operands[1];
-    CheckEntryName(name);
+    CheckNewEntryName(name);
     CheckEntryName(*like);
 
     const auto settings = ReadProfile(ReadWholeFile(operands[0]));

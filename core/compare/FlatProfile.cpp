@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -75,6 +76,15 @@ struct TProfileReader {
     }
 };
 
+// The names more than one field of the page has.
+std::unordered_set<std::string> RepeatedNames(const TSettingNames& names)
+{
+    std::unordered_set<std::string> repeated;
+    for (const auto& twice : names.Repeated)
+        repeated.insert(twice.Name);
+    return repeated;
+}
+
 struct TParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
@@ -86,14 +96,27 @@ TProfileOut WriteProfile(const TSipuraValues& entry, const TPageDetails& page)
     const TSettingNames names = NameSettings(page);
     const auto fields = FieldsOnPage(page, entry);
     TProfileOut out;
-    for (const auto& repeated : names.Repeated)
-        out.LeftOut.push_back(repeated.Name + ": another setting of the page has this name");
+    // No field of a repeated name is written, the first one neither: a
+    // by-name reader could not tell which is meant.
+    std::vector<bool> repeated(names.Names.size());
+    for (const auto& twice : names.Repeated) {
+        out.LeftOut.push_back(twice.Name + ": another setting of the page has this name");
+        repeated[twice.Field] = repeated[twice.Taken] = true;
+    }
     out.Xml.reserve(entry.Count() * 48 + 64);
     out.Xml += "<flat-profile>\n";
     for (std::size_t i = 0; i < names.Names.size(); ++i) {
         const std::string& name = names.Names[i];
-        if (name.empty() || fields[i] == NoField)
+        if (fields[i] == NoField || repeated[i])
             continue;
+        // An element name can't begin with a digit, "-" or "." or be empty:
+        // the profile would be no XML.
+        if (!IsXmlElementName(name)) {
+            const auto& field = page.Fields[i];
+            out.LeftOut.push_back(name + ": the setting name of field " + field.Name + " (\"" + field.Caption
+                                  + "\") can't be an XML element name");
+            continue;
+        }
         const std::string& value = entry[fields[i]].Value;
         if (IsMaskedValue(value))
             continue;
@@ -150,8 +173,13 @@ TProfileApplied ApplyProfile(TSipuraValues& entry, const TPageDetails& page,
         if (!names.Names[i].empty() && fields[i] != NoField)
             byName.emplace(names.Names[i], fields[i]);
 
+    const auto repeated = RepeatedNames(names);
     TProfileApplied applied;
     for (const auto& setting : settings) {
+        if (repeated.count(setting.Name) > 0) {
+            applied.Refused.push_back(setting.Name + ": more than one setting of the page has this name");
+            continue;
+        }
         auto found = byName.find(setting.Name);
         if (found == byName.end()) {
             applied.Unmatched.push_back(setting.Name);

@@ -6,7 +6,9 @@
 // only asterisks (a masked password) is left out, an empty value is written
 // <Name></Name> (which empties the setting on the adapter, where <Name/>
 // would leave it unchanged). Only printable ASCII is written; a setting
-// holding any other byte is left out and reported.
+// holding any other byte is left out and reported, as is every field of a
+// name more than one field of the page has, and a name that can't be an
+// XML element name (IsXmlElementName).
 //
 // Read with expat: every <flat-profile> element anywhere in the document,
 // its child elements being the settings (attributes, such as the adapters'
@@ -46,7 +48,7 @@ std::vector<TProfileSetting> ReadProfile(std::string_view xml);
 struct TProfileApplied {
     std::size_t Changed = 0;              // settings whose value changed
     std::vector<std::string> Unmatched;   // names that match no setting of the page
-    std::vector<std::string> Refused;     // "NAME: why" (a label the choice doesn't offer)
+    std::vector<std::string> Refused;     // "NAME: why" (a label the choice doesn't offer, a repeated name)
 };
 
 // Sets each setting `settings` names in `entry` (read from the page `page`):

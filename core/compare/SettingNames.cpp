@@ -1,6 +1,7 @@
 #include "compare/SettingNames.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -58,6 +59,14 @@ std::string SettingName(std::string_view caption, std::string_view tab, std::str
     return name;
 }
 
+bool IsXmlElementName(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    const char first = name.front();
+    return !(first >= '0' && first <= '9') && first != '-' && first != '.';
+}
+
 TSettingNames NameSettings(const TPageDetails& details)
 {
     TSettingNames result;
@@ -95,10 +104,20 @@ TByNameMatch MatchByName(const TSipuraValues& entry, const TPageDetails& entryPa
     const auto entryFields = FieldsOnPage(entryPage, entry), adapterFields = FieldsOnPage(adapterPage, adapter);
     auto onAdapter = ByName(adapterNames);
 
+    // A name repeated on either page names no one field: every field of
+    // that name is left out, on both sides.
     TByNameMatch match;
+    std::unordered_set<std::string_view> repeated;
+    for (const auto* names : {&entryNames, &adapterNames})
+        for (const auto& twice : names->Repeated)
+            if (repeated.insert(twice.Name).second)
+                match.NotUnique.push_back(twice.Name);
+    for (const auto& name : repeated)
+        onAdapter.erase(name);
+
     for (std::size_t i = 0; i < entryNames.Names.size(); ++i) {
         const std::string& name = entryNames.Names[i];
-        if (name.empty() || entryFields[i] == NoField)
+        if (name.empty() || entryFields[i] == NoField || repeated.count(name) > 0)
             continue;
         auto found = onAdapter.find(name);
         if (found == onAdapter.end() || adapterFields[found->second] == NoField) {
@@ -164,6 +183,8 @@ TFieldComparison ByNameComparison(const TByNameMatch& match, const TSipuraValues
     }
     for (const auto& name : match.LeftOut)
         add(name, TCompareState::Same).Masked = true;
+    for (const auto& name : match.NotUnique)
+        add(name, TCompareState::Same).Caption = name + ": " + NotUniqueReason;
     for (const auto& name : match.OnlyEntry)
         add(name, TCompareState::OnlyRight);
     for (const auto& name : match.OnlyAdapter)

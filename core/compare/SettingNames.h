@@ -56,13 +56,22 @@ struct TByNameMatch {
     std::vector<std::string> OnlyEntry;   // setting names the adapter lacks
     std::vector<std::string> OnlyAdapter; // setting names the entry lacks
     std::vector<std::string> LeftOut;     // on both, but masked, or a choice the adapter doesn't offer
+    std::vector<std::string> NotUnique;   // names repeated on either page: no field of theirs is matched
 };
+
+// What the preview says of a name in NotUnique.
+inline constexpr const char* NotUniqueReason = "left out: the name is not unique";
+
+// Whether `name` can be an XML element name as a profile writes it: not
+// empty, and not beginning with a digit, "-" or ".".
+bool IsXmlElementName(std::string_view name);
 
 // Matches the settings of `entry` (read from the page `entryPage`) with
 // those of `adapter` (read from `adapterPage`) by setting name. A matched
 // setting takes the entry's value, a choice by the adapter's own option for
 // the entry's label (letter case ignored); masked values, and labels the
-// adapter doesn't offer, are left out.
+// adapter doesn't offer, are left out. A name that more than one field of
+// either page has is never matched: which of them is meant can't be told.
 TByNameMatch MatchByName(const TSipuraValues& entry, const TPageDetails& entryPage, const TSipuraValues& adapter,
                          const TPageDetails& adapterPage);
 

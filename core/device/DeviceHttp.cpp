@@ -1,6 +1,7 @@
 #include "device/DeviceHttp.h"
 #include "device/DeviceAddress.h"
 #include "device/DeviceLink.h"
+#include "device/PageSettings.h"
 #include "device/PostTarget.h"
 #include "config/Sipura.h"
 
@@ -197,6 +198,11 @@ std::optional<std::string> TDeviceHttp::Exchange(const TDeviceUrl& url, const st
             throw DeviceError("The device answered with status " + std::to_string(status));
         }
         Link->ReadBody(*answer, IdleTimeout);
+        // A page that ends with the connection has no length to check it
+        // against: it is checked for a cut in its own text.
+        if (!isSend && !answer->content_length() && !answer->chunked())
+            if (std::string reason = CutShortPageReason(answer->get().body()); !reason.empty())
+                throw DeviceError(reason);
 
         // A fetch keeps the connection unless the device says "close", a
         // send only when it says "keep-alive".

@@ -257,6 +257,11 @@ TPreparedReplace::~TPreparedReplace()
         ::unlink(Temporary.c_str());
 }
 
+void TPreparedReplace::CheckWritable() const
+{
+    TargetOf(Path);
+}
+
 std::string TPreparedReplace::Commit()
 {
     if (!Temporary.empty()) {

@@ -45,6 +45,11 @@ public:
 
     const std::string& Content() const { return NewContent; }
 
+    // Throws what Commit would throw for a file that stands there and can't
+    // be replaced (no regular file, or no write permission), so that a
+    // writer can refuse before it changes anything else.
+    void CheckWritable() const;
+
     // Puts the content in place, as ReplaceFileContent does and with its
     // errors, but leaves the folder unsynced: returns the folder to sync
     // (SyncFolder) once the lock is let go, or "" when nothing is left to

@@ -58,9 +58,6 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// A version is written under a name starting so before it is linked in.
-constexpr std::string_view KeepingPrefix = ".keep-";
-
 // Removes a file on the way out of the scope.
 struct TRemoveOnExit {
     const std::string& Path;
@@ -202,6 +199,24 @@ void SyncFolders(std::vector<std::string> folders)
 
 } // namespace
 
+bool IsTemporaryName(std::string_view name, std::string_view prefix)
+{
+    constexpr std::size_t Added = 6;  // what mkstemp puts for "XXXXXX"
+    if (name.size() != prefix.size() + Added || !name.starts_with(prefix))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+std::string TemporaryNameProblem(std::string_view name)
+{
+    if (name.starts_with(ReplacingPrefix) || name.starts_with(KeepingPrefix))
+        return "A name can't begin with \"" + std::string(ReplacingPrefix) + "\" or \"" + std::string(KeepingPrefix)
+               + "\": such names are kept for files being written";
+    return {};
+}
+
 TEntryVersions::TEntryVersions(std::string folder) : Folder(std::move(folder)) {}
 
 std::string TEntryVersions::EntryPath(const std::string& entryFile) const
@@ -323,6 +338,9 @@ void TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplac
                                    std::optional<TPreparedReplace>& page, std::vector<std::string>& unsynced)
 {
     const std::string path = EntryPath(entryFile);
+    // An entry that can't be written is refused before its content goes to
+    // a version and its page with it: a refused replace changes nothing.
+    entry.CheckWritable();
     // Only a regular file holds content to lose; anything else standing in
     // its place (a folder, a FIFO) is left to the replace to refuse.
     struct stat status;
@@ -474,8 +492,8 @@ void TEntryVersions::BringBack(const std::string& entryFile)
 
 namespace {
 
-// Removes the files in `folder` whose names start with `prefix` and that
-// were last changed more than a minute ago.
+// Removes the files in `folder` named as a writer's temporary files with
+// `prefix` are, last changed more than a minute ago.
 void RemoveOldFiles(const std::string& folder, std::string_view prefix)
 {
     DIR* listing = ::opendir(folder.c_str());
@@ -486,7 +504,7 @@ void RemoveOldFiles(const std::string& folder, std::string_view prefix)
         const std::string_view name = item->d_name;
         const std::string path = Join(folder, name);
         struct stat status;
-        if (name.starts_with(prefix) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+        if (IsTemporaryName(name, prefix) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
             && status.st_mtime < aMinuteAgo)
             ::unlink(path.c_str());
     }

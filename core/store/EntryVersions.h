@@ -39,6 +39,18 @@
 // The name of the versions folder beside the entries.
 inline constexpr std::string_view VersionsFolder = "Versions";
 
+// A version is written under a name starting so (and six characters of its
+// own) before it is linked in.
+inline constexpr std::string_view KeepingPrefix = ".keep-";
+
+// Whether `name` has the exact shape of a writer's temporary file: `prefix`
+// and the six letters or digits mkstemp adds, nothing after.
+bool IsTemporaryName(std::string_view name, std::string_view prefix);
+
+// Why an entry name given by a user can't be taken because it begins as a
+// writer's temporary files do (".replace-", ".keep-"); "" when it can.
+std::string TemporaryNameProblem(std::string_view name);
+
 // One kept version of an entry.
 struct TEntryVersion {
     std::string Name;               // file name in the entry's versions folder

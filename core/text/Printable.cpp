@@ -49,6 +49,12 @@ void AppendEscaped(std::string& shown, unsigned char c)
 
 } // namespace
 
+bool IsBidiControl(char32_t codePoint)
+{
+    return codePoint == 0x200E || codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E)
+        || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 std::string Printable(std::string_view text, TLineBreaks lineBreaks)
 {
     std::string shown;
@@ -68,7 +74,7 @@ std::string Printable(std::string_view text, TLineBreaks lineBreaks)
         if (length == 0) {
             AppendEscaped(shown, c);
             ++i;
-        } else if (codePoint <= 0x9F) {
+        } else if (codePoint <= 0x9F || IsBidiControl(codePoint)) {
             for (std::size_t k = 0; k < length; ++k)
                 AppendEscaped(shown, static_cast<unsigned char>(text[i + k]));
             i += length;

@@ -15,7 +15,12 @@ enum class TLineBreaks { Escape, Keep };
 // `text` with every byte written as \xNN that is
 //   a C0 control (below 0x20) or DEL (0x7F),
 //   a C1 control, raw (0x80 to 0x9F) or UTF-8 encoded (U+0080 to U+009F),
+//   a bidirectional control (U+200E, U+200F, U+202A to U+202E, U+2066 to
+//   U+2069), which would turn the text around it on the screen,
 //   part of no well-formed UTF-8 sequence (a stray or overlong byte, a
 //   surrogate, a sequence cut short, a code point past U+10FFFF);
 // everything else, well-formed UTF-8 included, stays as it is.
+// Whether a code point is one of those bidirectional controls.
+bool IsBidiControl(char32_t codePoint);
+
 std::string Printable(std::string_view text, TLineBreaks lineBreaks = TLineBreaks::Escape);

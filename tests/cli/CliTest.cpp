@@ -85,11 +85,12 @@ protected:
     void TearDown() override { fs::remove_all(Folder); }
 
     // No password from the environment of whoever runs the tests.
-    TCliResult Run(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {})
+    TCliResult Run(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {},
+                   const std::string& program = DOVRANI_CLI)
     {
         environment.emplace("DOVRANI_PASSWORD", "");
         environment.emplace("DOVRANI_USER", "");
-        return RunCli(DOVRANI_CLI, arguments, Folder.string(), environment);
+        return RunCli(program, arguments, Folder.string(), environment);
     }
 
     // Every file the command left in the folder, by path under it.
@@ -250,6 +251,8 @@ TEST_F(Cli, UsageErrorsEndWithStatusTwo)
         {"backup", "--list", "devices", "--dir", "out", "--jobs", "x"},
         {"backup", "--list", "devices", "--dir", "out", "--jobs"},
         {"diff", "a"},
+        {"fetch", "127.0.0.1:1", ".replace-home"},
+        {"import", "profile.xml", ".keep-AbC123", "--like", "a"},
     };
     for (const auto& arguments : cases) {
         TCliResult result = Run(arguments);
@@ -261,6 +264,9 @@ TEST_F(Cli, UsageErrorsEndWithStatusTwo)
         EXPECT_EQ(result.Out, "") << shown;
         EXPECT_EQ(Files(), std::vector<std::string>{}) << shown;
     }
+    TCliResult temporary = Run({"fetch", "127.0.0.1:1", ".replace-home"});
+    EXPECT_EQ(temporary.Err, "dovrani-cli: A name can't begin with \".replace-\" or \".keep-\": such names are kept "
+                             "for files being written: .replace-home\n");
 }
 
 TEST_F(Cli, PasswordsOnTheCommandLineAreRefusedWithoutShowingThem)
@@ -411,6 +417,32 @@ TEST_F(Cli, BackupOfAllGoodAdaptersSucceeds)
     EXPECT_NE(result.Out.find("Backed up 20 of 20 adapters into saved\n"), std::string::npos) << result.Out;
 }
 
+// A list that can be read only once (a pipe, a process substitution,
+// /dev/stdin) is read once: every adapter is asked and the count is true.
+TEST_F(Cli, BackupReadsAListThatCanBeReadOnlyOnce)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    TClosedPort closed;
+    WriteBytes(Folder / "devices", "one " + simulator.Address() + "\ntwo " + simulator.Address() + "\n");
+    WriteBytes(Folder / "mixed", "good " + simulator.Address() + "\ndead " + closed.Address() + "\n");
+    const std::vector<std::string> commands = {
+        "cat devices | \"$0\" backup --list /dev/stdin --dir saved",
+        "\"$0\" backup --list /dev/stdin --dir saved < devices",
+        "\"$0\" backup --list <(cat devices) --dir saved",
+    };
+    for (const std::string& command : commands) {
+        fs::remove_all(Folder / "saved");
+        TCliResult result = Run({"-c", command, DOVRANI_CLI}, {}, "/bin/bash");
+        EXPECT_EQ(result.Status, 0) << command << "\n" << result.Out << result.Err;
+        EXPECT_NE(result.Out.find("Backed up 2 of 2 adapters into saved\n"), std::string::npos) << result.Out;
+        EXPECT_TRUE(fs::exists(Folder / "saved" / "one.Sipura")) << command;
+        EXPECT_TRUE(fs::exists(Folder / "saved" / "two.Sipura")) << command;
+    }
+    TCliResult result = Run({"-c", "cat mixed | \"$0\" backup --list /dev/stdin --dir saved", DOVRANI_CLI}, {}, "/bin/bash");
+    EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
+    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 1 failed\n"), std::string::npos) << result.Out;
+}
+
 TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
@@ -424,6 +456,7 @@ TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
         {"x/y " + simulator.Address() + "\n", "devices:1: the name is a file name"},
         {good + good + "c 127.0.0.1:99999\n", "devices:3: unusable address 127.0.0.1:99999"},
         {good + "d \x1b[31m\n", "devices:2: unusable address \\x1b[31m"},
+        {good + ".keep-home " + simulator.Address() + "\n", "devices:2: A name can't begin with \".replace-\""},
     };
     for (const auto& [list, message] : cases) {
         WriteBytes(Folder / "devices", list);
@@ -571,6 +604,16 @@ TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
     TCliResult unreachable = Run({"diff", "A", "adapter:" + closed.Address()});
     EXPECT_EQ(unreachable.Status, 1);
     EXPECT_EQ(unreachable.Err.rfind("dovrani-cli: Unable to get configuration from Sipura: ", 0), 0u);
+
+    // With --exit-code, 1 means "differ" only: an adapter that can't be read
+    // or refuses ends with 5, a missing entry with 4.
+    TScriptedPeer refusing("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+    for (const std::string& adapter : {"adapter:" + closed.Address(), "adapter:" + refusing.Address()}) {
+        TCliResult failed = Run({"diff", "A", adapter, "--exit-code"});
+        EXPECT_EQ(failed.Status, 5) << adapter;
+        EXPECT_EQ(failed.Err.rfind("dovrani-cli: Unable to get configuration from Sipura: ", 0), 0u) << failed.Err;
+    }
+    EXPECT_EQ(Run({"diff", "A", "Missing", "--exit-code"}).Status, 4);
 }
 
 TEST_F(Cli, DiffWithAnAdapterShowsItsCaptionsAndLeavesMaskedPasswordsOut)
@@ -661,6 +704,10 @@ TEST_F(Cli, APageWithoutSettingsOrCutShortIsAFailedFetch)
         {Answer("", 0), "The adapter's page holds no settings"},
         {Answer(page.substr(0, 600), page.size()),
          "the adapter's answer ended after 600 of " + std::to_string(page.size()) + " bytes"},
+        // Ended by the connection alone: cut inside a tag, or before the form's end.
+        {"HTTP/1.0 200 OK\r\n\r\n" + page.substr(0, page.rfind("<input") + 10), "the adapter's answer ended inside a tag"},
+        {"HTTP/1.0 200 OK\r\n\r\n" + page.substr(0, page.find("</form>")),
+         "the adapter's answer ended before the end of its form"},
     };
     for (const auto& [answer, reason] : cases) {
         fs::remove_all(Folder);

@@ -24,6 +24,10 @@ TEST(JsonText, EscapesAndMapsEveryByte)
         {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},  // past U+10FFFF
         {"\xe2\x82", "\"\\u00e2\\u0082\""},                  // cut short
         {"\xff\xfe", "\"\\u00ff\\u00fe\""},
+        // C1 and bidirectional controls in UTF-8 are escaped, as on the lines.
+        {"\xc2\x80\xc2\x9b" "2J\xc2\xa0", "\"\\u0080\\u009b2J\xc2\xa0\""},
+        {"\xe2\x80\x8e\xe2\x80\xae" "evil\xe2\x81\xa9", "\"\\u200e\\u202eevil\\u2069\""},
+        {"\xe2\x80\x8d", "\"\xe2\x80\x8d\""},
     };
     for (const auto& [bytes, json] : cases)
         EXPECT_EQ(JsonString(bytes), json) << json;
@@ -71,7 +75,9 @@ TEST(JsonText, AnyBytesGiveValidJson)
             char next = json[++i];
             ASSERT_NE(std::string("\"\\bfnrtu").find(next), std::string::npos) << i;
             if (next == 'u') {
-                ASSERT_EQ(json.substr(i + 1, 2), "00");
+                // \u00XX, or one of the bidirectional controls \u20XX.
+                const std::string escaped = json.substr(i + 1, 2);
+                ASSERT_TRUE(escaped == "00" || escaped == "20") << escaped;
                 i += 4;
             }
         }

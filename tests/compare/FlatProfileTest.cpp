@@ -48,6 +48,33 @@ TEST(FlatProfile, WritesEachSettingByNameInPageOrder)
     EXPECT_EQ(profile.LeftOut[0].rfind("Accent_1_: ", 0), 0u) << profile.LeftOut[0];
 }
 
+// A setting name that can't be an XML element name, or that another field
+// of the page has, is left out and reported; what is written reads back.
+TEST(FlatProfile, NamesThatCantBeElementsOrAreRepeatedAreLeftOut)
+{
+    TPageAndEntry page("<body><table>"
+                       "<tr><td>3 Way Call:<td><input name=\"21\" value=\"yes\">"
+                       "<tr><td>-Tone:<td><input name=\"22\" value=\"1\">"
+                       "<tr><td>Ring:<td><input name=\"23\" value=\"2\">"
+                       "<tr><td>Ring:<td><input name=\"24\" value=\"3\">"
+                       "<tr><td>Volume:<td><input name=\"25\" value=\"4\">"
+                       "</table>");
+    const auto profile = WriteProfile(page.Entry.Values, page.Details);
+    EXPECT_EQ(profile.Xml, "<flat-profile>\n  <Volume>4</Volume>\n</flat-profile>\n");
+    EXPECT_EQ(profile.LeftOut,
+              (std::vector<std::string>{"Ring: another setting of the page has this name",
+                                        "3_Way_Call: the setting name of field 21 (\"3 Way Call\") can't be an XML element name",
+                                        "-Tone: the setting name of field 22 (\"-Tone\") can't be an XML element name"}));
+    EXPECT_EQ(ReadProfile(profile.Xml).size(), 1u);
+
+    // A profile from elsewhere that names the repeated setting sets neither.
+    const std::string before = page.Entry.SaveToText();
+    const auto applied = ApplyProfile(page.Entry.Values, page.Details,
+                                      ReadProfile("<flat-profile><Ring>9</Ring></flat-profile>"));
+    EXPECT_EQ(applied.Refused, std::vector<std::string>{"Ring: more than one setting of the page has this name"});
+    EXPECT_EQ(page.Entry.SaveToText(), before);
+}
+
 TEST(FlatProfile, ExportedProfileImportsBackUnchanged)
 {
     for (const std::string& page : {MakeAdapterPage(), std::string(SmallPage)}) {

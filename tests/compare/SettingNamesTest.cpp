@@ -129,4 +129,51 @@ TEST(SettingNames, MatchByNameAcrossFieldNumbers)
     EXPECT_EQ(written.BuildPostData(), "9=y&8=sip.example&7=m&6=on&5=");
 }
 
+// A name two fields of a page share names neither: on the entry's page or
+// the adapter's, no field of that name is written, and the name is listed.
+TEST(SettingNames, ANameRepeatedOnEitherPageIsNeverMatched)
+{
+    const std::string entryPage =
+        "<body><table>"
+        "<tr><td>Proxy:<td><input name=\"1\" value=\"new proxy\">"
+        "<tr><td>Proxy:<td><input name=\"2\" value=\"other proxy\">"
+        "<tr><td>Dial Plan:<td><input name=\"3\" value=\"new plan\">"
+        "<tr><td>Port:<td><input name=\"4\" value=\"5060\">"
+        "</table>";
+    const std::string adapterPage =
+        "<body><table>"
+        "<tr><td>Proxy:<td><input name=\"11\" value=\"old\">"
+        "<tr><td>Dial Plan:<td><input name=\"12\" value=\"old plan\">"
+        "<tr><td>Dial Plan:<td><input name=\"13\" value=\"second plan\">"
+        "<tr><td>Port:<td><input name=\"14\" value=\"5061\">"
+        "</table>";
+    TSipura entry, adapter;
+    const auto entryDetails = DetailsOf(entryPage, entry);
+    const auto adapterDetails = DetailsOf(adapterPage, adapter);
+    const auto match = MatchByName(entry.Values, entryDetails, adapter.Values, adapterDetails);
+    ASSERT_EQ(match.Matched.size(), 1u);
+    EXPECT_EQ(match.Matched[0].Name, "Port");
+    EXPECT_EQ(match.NotUnique, (std::vector<std::string>{"Proxy", "Dial_Plan"}));
+    EXPECT_TRUE(match.OnlyEntry.empty());
+    EXPECT_TRUE(match.OnlyAdapter.empty());
+    TSipura written;
+    written.Values = WriteByName(match, adapter.Values);
+    EXPECT_EQ(written.BuildPostData(), "11=old&12=old+plan&13=second+plan&14=5060");
+
+    const auto comparison = ByNameComparison(match, adapter.Values);
+    std::vector<std::string> captions;
+    for (const auto& row : comparison.Rows)
+        captions.push_back(row.Caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Port", "Proxy: left out: the name is not unique",
+                                                  "Dial_Plan: left out: the name is not unique"}));
+}
+
+TEST(SettingNames, XmlElementNames)
+{
+    for (const std::string name : {"SIP_T1", "_1_", "Line_Enable_1_", "a-b.c"})
+        EXPECT_TRUE(IsXmlElementName(name)) << name;
+    for (const std::string name : {"", "3_Way_Call", "-x", ".x", "9"})
+        EXPECT_FALSE(IsXmlElementName(name)) << name;
+}
+
 } // namespace

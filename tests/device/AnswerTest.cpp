@@ -177,6 +177,46 @@ TEST(Answer, BodyCutShortFailsSayingHowMuchArrived)
     }
 }
 
+// An answer that ends with the connection has no length to check: a page
+// that ends inside a tag, or whose settings' form is never closed, was cut.
+TEST(Answer, APageEndingWithTheConnectionIsCheckedForACut)
+{
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
+    const std::string form = "<html><body><form action=\"x.spa\"><input name=\"a\" value=\"1\">";
+    const std::pair<std::string, std::string> cut[] = {
+        {form + "<input name=\"b\" val", "the adapter's answer ended inside a tag"},
+        {form + "<", "the adapter's answer ended inside a tag"},
+        {form + "<input name=\"b\" value=\"2\"></td>", "the adapter's answer ended before the end of its form"},
+        {"<html><body><form><input type=submit></form><form><select name=\"c\"><option>1</option></select>",
+         "the adapter's answer ended before the end of its form"},
+    };
+    for (const auto& [page, reason] : cut) {
+        TScriptedPeer peer(head + page);
+        TDeviceHttp http;
+        try {
+            http.Fetch(peer.Address());
+            ADD_FAILURE() << page;
+        } catch (const DeviceError& e) {
+            EXPECT_EQ(e.what(), reason) << page;
+        }
+    }
+    const std::string whole[] = {
+        form + "</form></body></html>",
+        form + "</FORM >\n</body>",
+        "<html><body>no form a<b</body></html>",
+        "plain text",
+    };
+    for (const auto& page : whole) {
+        TScriptedPeer peer(head + page);
+        TDeviceHttp http;
+        EXPECT_EQ(http.Fetch(peer.Address()), page);
+    }
+    // With a length or chunks the length tells; the text is not judged.
+    TScriptedPeer counted("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+    TDeviceHttp http;
+    EXPECT_EQ(http.Fetch(counted.Address()), form);
+}
+
 TEST(Answer, BiggestBodyIsTaken)
 {
     const std::string body(32 * 1024 * 1024, 'x');

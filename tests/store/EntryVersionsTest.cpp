@@ -1,4 +1,5 @@
 #include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 #include "WithoutPrivilege.h"
 #include "files/FileDescriptor.h"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -117,6 +119,68 @@ TEST_F(EntryVersions, AVersionThatCannotBeWrittenLeavesTheEntryAsItWas)
         EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n") << blocker;
         EXPECT_EQ(Read(blocker), "not a folder");
     }
+}
+
+// An entry that can't be written refuses every way of replacing it: no
+// version is kept, its page stays its own, and a retry adds nothing.
+TEST_F(EntryVersions, AReadOnlyEntryRefusesEveryReplaceAndKeepsNoVersion)
+{
+    const TKeptPages pages(Dir.string());
+    Write("Home.Sipura", "1=first\r\n");
+    Store.Replace("Home.Sipura", "1=old\r\n", CompressPage("old page"));
+    const auto versions = VersionBytes("Home.Sipura");
+    ASSERT_EQ(versions, std::vector<std::string>{"1=first\r\n"});
+    const std::string version = Store.List("Home.Sipura").front().Name;
+    fs::permissions(Dir / "Home.Sipura", fs::perms::owner_read);
+
+    const std::vector<std::pair<std::string, std::function<void()>>> replaces = {
+        {"refresh", [&] { Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("new page")); }},
+        {"refresh again", [&] { Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("new page")); }},
+        {"restore", [&] { Store.Restore("Home.Sipura", version); }},
+    };
+    for (const auto& [what, replace] : replaces) {
+        try {
+            replace();
+            ADD_FAILURE() << what << " wrote a read-only entry";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot create file " + (Dir / "Home.Sipura").string()) << what;
+        }
+        EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n") << what;
+        EXPECT_EQ(VersionBytes("Home.Sipura"), versions) << what;
+        EXPECT_EQ(pages.Current("Home.Sipura"), std::optional<std::string>("old page")) << what;
+        EXPECT_FALSE(pages.OfVersion("Home.Sipura", version)) << what;
+    }
+    fs::permissions(Dir / "Home.Sipura", fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A folder that can't be written refuses a bring-back the same way, for
+// an ordinary user (root writes there anyway).
+TEST_F(EntryVersions, AReadOnlyFolderRefusesABringBackAndChangesNothing)
+{
+    Write("Home.Sipura", "1=old\r\n");
+    Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("page"));
+    Store.Delete("Home.Sipura");
+    const auto versions = VersionBytes("Home.Sipura");
+    fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto said = WithoutPrivilege([&] {
+        std::string outcome;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                Store.BringBack("Home.Sipura");
+                outcome += "brought back;";
+            } catch (const std::runtime_error& error) {
+                outcome += std::string(error.what()) + ";";
+            }
+        }
+        return outcome;
+    });
+    fs::permissions(Dir, fs::perms::owner_all);
+    if (!said)
+        GTEST_SKIP() << NoUserNamespaces;
+    const std::string refused = "Cannot create file " + (Dir / "Home.Sipura").string() + ";";
+    EXPECT_EQ(*said, refused + refused);
+    EXPECT_FALSE(fs::exists(Dir / "Home.Sipura"));
+    EXPECT_EQ(VersionBytes("Home.Sipura"), versions);
 }
 
 // Run as an ordinary user: root would read the file anyway.
@@ -399,10 +463,14 @@ TEST_F(EntryVersions, LeftoversOfACrashOlderThanAMinuteAreRemovedWhenNoOneWrites
 
     // A kept page is written in the versions folder, or in the entry's own.
     const std::vector<std::string> old = {".replace-AbC123", "Versions/Home.Sipura/.keep-XyZ789",
-                                          "Versions/Home.Sipura/.replace-x", "Versions/.replace-Pg1234"};
+                                          "Versions/Home.Sipura/.replace-x1Y2z3", "Versions/.replace-Pg1234"};
     const std::vector<std::string> recent = {".replace-New123", "Versions/Home.Sipura/.keep-New789",
                                              "Versions/Home.Sipura/.replace-New456", "Versions/.replace-Pg5678"};
-    const std::vector<std::string> others = {".replaced", "notes.keep-XyZ789", "Versions/Home.Sipura/notes.replace-x"};
+    // Only that exact shape is a writer's: an entry whose name begins so,
+    // however old, is someone's file.
+    const std::vector<std::string> others = {".replaced", "notes.keep-XyZ789", "Versions/Home.Sipura/notes.replace-x",
+                                             ".replace-home.Sipura", ".keep-AbC123.Sipura", ".replace-AbC12",
+                                             ".replace-AbC1234", ".keep-Ab-12_", "Versions/Home.Sipura/.replace-x"};
     for (const auto& name : old) {
         Write(name, "1=cut sh");
         const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
@@ -430,6 +498,16 @@ TEST_F(EntryVersions, LeftoversOfACrashOlderThanAMinuteAreRemovedWhenNoOneWrites
     for (const auto& name : others)
         EXPECT_TRUE(fs::exists(Dir / name)) << name;
     EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{"1=a\r\n"});
+}
+
+TEST(TemporaryNames, NamesBeginningAsAWritersTemporaryFilesAreRefused)
+{
+    for (const std::string name : {".replace-home", ".keep-", ".replace-AbC123"})
+        EXPECT_EQ(TemporaryNameProblem(name),
+                  "A name can't begin with \".replace-\" or \".keep-\": such names are kept for files being written")
+            << name;
+    for (const std::string name : {"home", "replace-home", ".replac", " .keep-x", "Home.replace-"})
+        EXPECT_EQ(TemporaryNameProblem(name), "") << name;
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ TEST(Printable, ControlsAndBrokenUtf8AreWrittenAsHexAndEverythingElseStays)
         {"\xe2\x82", "\\xe2\\x82"},                                 // cut short
         {"\xe2\x82\x1b", "\\xe2\\x82\\x1b"},
         {"\xff\xfe", "\\xff\\xfe"},
+        // Bidirectional controls, which turn the text around them on screen.
+        {"a\xe2\x80\x8e\xe2\x80\x8f", "a\\xe2\\x80\\x8e\\xe2\\x80\\x8f"},                 // U+200E, U+200F
+        {"\xe2\x80\xaa\xe2\x80\xae" "evil", "\\xe2\\x80\\xaa\\xe2\\x80\\xae" "evil"},     // U+202A, U+202E
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},                 // U+2066, U+2069
+        {"\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5"},  // U+200D, U+202F, U+2065 stay
     };
     for (const auto& c : cases)
         EXPECT_EQ(Printable(c.In), c.Shown) << c.Shown;
