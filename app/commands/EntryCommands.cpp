@@ -24,19 +24,33 @@
 
 namespace {
 
+// The row of the entry file `file`; -1 when none shows it.
+int RowOfFile(const TCommandHost& host, const std::string& file)
+{
+    for (int i = 0; i < host.EntryCount(); ++i)
+        if (host.EntryFile(i) == file)
+            return i;
+    return -1;
+}
+
 // The row that already stands for the entry `name`: the row whose file is
 // the one the name gives, else the first row showing that name; -1 when
 // there is none.
 int ListedEntry(const TCommandHost& host, const std::string& name)
 {
-    const std::string file = name + std::string(EntryExtension);
-    for (int i = 0; i < host.EntryCount(); ++i)
-        if (host.EntryFile(i) == file)
-            return i;
+    if (const int row = RowOfFile(host, name + std::string(EntryExtension)); row >= 0)
+        return row;
     for (int i = 0; i < host.EntryCount(); ++i)
         if (host.EntryName(i) == name)
             return i;
     return -1;
+}
+
+// Whether a regular file (or a link to one) stands at `file`.
+bool IsRegularFile(const std::string& file)
+{
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Writes the empty file of a new entry, emptying a file of that name after
@@ -61,7 +75,7 @@ std::string EntryNameProblem(const std::string& name)
 {
     if (name.find_first_not_of(' ') == std::string::npos)
         return "A name can't be empty or only spaces";
-    return {};
+    return TemporaryNameProblem(name);
 }
 
 void CreateEntry(TCommandHost& host)
@@ -76,6 +90,13 @@ void CreateEntry(TCommandHost& host)
     const int listed = ListedEntry(host, name);
     if (listed >= 0) {
         FetchEntry(host, listed, false);
+        return;
+    }
+    // A file of that name the list does not show yet holds an entry all
+    // the same: it is listed, and asked about, before anything replaces it.
+    const std::string file = name + std::string(EntryExtension);
+    if (IsRegularFile(file)) {
+        FetchEntry(host, host.AddEntryFile(file), false);
         return;
     }
 
@@ -161,14 +182,17 @@ void DeleteEntry(TCommandHost& host, int index)
     if (index < 0)
         return;
     const std::string name = host.EntryName(index);
+    const std::string file = host.EntryFile(index);
     if (ShowMessageBox("Are you sure you want to delete your " + name + " configuration", TMsgKind::Warning)
         != TAnswer::Yes)
         return;
 
     // The row goes only with its file, so the list shows what the next start
     // will find. The file's content is kept as the entry's last version, and
-    // an entry file already gone counts as deleted.
-    TEntryVersions().Delete(host.EntryFile(index));
-    host.RemoveEntry(index);
+    // an entry file already gone counts as deleted. The list may have changed
+    // while the question was open: the row is found again by its file.
+    TEntryVersions().Delete(file);
+    if (const int row = RowOfFile(host, file); row >= 0)
+        host.RemoveEntry(row);
     host.SetStatusText(name + " deleted");
 }

@@ -99,6 +99,8 @@ TAnswer ConfirmByName(TCommandHost& host, const std::string& name, const std::st
         + " settings of this entry are not on this adapter\n" + std::to_string(match.OnlyAdapter.size())
         + " settings of this adapter are not in this entry\n" + std::to_string(match.LeftOut.size())
         + " settings left out (masked passwords, choices this adapter doesn't offer)";
+    if (!match.NotUnique.empty())
+        extras.Informative += "\n" + std::to_string(match.NotUnique.size()) + " setting names " + NotUniqueReason;
     if (const std::string names = AdapterNames(adapterDetails); !names.empty())
         extras.Informative += "\n" + names;
     extras.Default = match.Matched.empty() ? TAnswer::No : TAnswer::Yes;

@@ -19,10 +19,20 @@ const QString NotShown = QStringLiteral("(not shown)");
 // theme's own text colour readable on light and dark backgrounds alike.
 const QColor DifferenceTint(255, 160, 0, 80);
 
+// A tooltip that shows `text` as it is: Qt takes a tooltip that looks like
+// markup ("<b>...") as rich text, so the text goes escaped into one
+// paragraph that keeps its spaces.
+QString PlainToolTip(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return "<p style=\"white-space:pre-wrap\">" + text.toHtmlEscaped() + "</p>";
+}
+
 QTableWidgetItem* ValueItem(const TCompareRow& row, bool present, const std::string& value)
 {
     auto* item = new QTableWidgetItem(!present ? QString() : row.Masked ? NotShown : ShownText(value));
-    item->setToolTip(item->text());  // a long value is cut short in its cell
+    item->setToolTip(PlainToolTip(item->text()));  // a long value is cut short in its cell
     if (!present)
         item->setBackground(QColor(0xE8, 0xE8, 0xE8));
     else if (row.Masked)

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,33 @@ TEST(CompareView, RowsFilterAndOnlyDifferences)
     view.OnlyDifferences->setChecked(false);
     view.FilterBox->clear();
     EXPECT_EQ(view.ShownRows(), 6);
+}
+
+// The text a tooltip shows, read as Qt reads it.
+QString ShownToolTip(const QString& tip)
+{
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    return shown.toPlainText();
+}
+
+// A value that looks like markup is shown as it is, in its cell and its
+// tooltip alike.
+TEST(CompareView, ToolTipsShowValuesAsPlainText)
+{
+    TSipuraValues adapter, entry;
+    adapter.Add("1").Value = "<b>bold</b> &amp;  <i>x";
+    entry.Add("1").Value = "plain";
+    TCompareView view;
+    view.SetComparison(CompareFields(adapter, entry, {}));
+    const QTableWidgetItem* left = view.Table->item(0, TCompareView::LeftColumn);
+    const QTableWidgetItem* right = view.Table->item(0, TCompareView::RightColumn);
+    EXPECT_EQ(left->text(), "<b>bold</b> &amp;  <i>x");
+    EXPECT_EQ(ShownToolTip(left->toolTip()), "<b>bold</b> &amp;  <i>x");
+    EXPECT_EQ(ShownToolTip(right->toolTip()), "plain");
 }
 
 TEST(CompareView, DialogHoldsTheView)

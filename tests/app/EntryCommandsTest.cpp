@@ -330,6 +330,61 @@ TEST_F(EntryCommands, DeleteRemovesExactlyTheRowAndItsFile)
     EXPECT_EQ(script.Boxes.size(), 1u);
 }
 
+// The list may change while the question is open (the folder watch): the
+// file asked about is deleted, and its row goes, wherever it stands now.
+TEST_F(EntryCommands, DeleteRemovesTheRowOfTheFileAskedAbout)
+{
+    WriteFile(WorkDir / "A.Sipura", "a=1\r\n");
+    WriteFile(WorkDir / "B.Sipura", "b=2\r\n");
+    WriteFile(WorkDir / "C.Sipura", "c=3\r\n");
+    Start();
+    ASSERT_EQ(Rows(), (TRows{{"A", "A.Sipura"}, {"B", "B.Sipura"}, {"C", "C.Sipura"}}));
+    std::vector<std::string> asked;
+    SetBoxAnswerer([&](const TBoxRequest& box) {
+        asked.push_back(box.Text);
+        Form->RemoveEntry(0);  // the row above went meanwhile
+        return TAnswer::Yes;
+    });
+
+    Run([&] { Form->DeleteEntry(1); });
+    SetBoxAnswerer({});
+
+    EXPECT_EQ(asked, std::vector<std::string>{"Are you sure you want to delete your B configuration"});
+    EXPECT_FALSE(fs::exists(WorkDir / "B.Sipura"));
+    EXPECT_EQ(ReadFile(WorkDir / "C.Sipura"), "c=3\r\n");
+    EXPECT_EQ(Rows(), (TRows{{"C", "C.Sipura"}}));
+    EXPECT_EQ(Form->StatusText(), "B deleted");
+}
+
+// A file the list does not show yet is an entry all the same: New from
+// Adapter under its name asks before it replaces it, and No keeps it.
+TEST_F(EntryCommands, CreatingUnderTheNameOfAnUnlistedFileAsksFirst)
+{
+    Start();
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);  // made after the start: not listed
+    for (const TAnswer answer : {TAnswer::No, TAnswer::Yes}) {
+        SCOPED_TRACE(answer == TAnswer::Yes ? "yes" : "no");
+        TScriptedPeer device(PageAnswer());
+        Form->DeviceAddress = device.Address();
+        TBoxScript script;
+        script.Names = {"Home"};
+        script.Answers = {answer};
+
+        Run([&] { Form->CreateEntry(); });
+
+        EXPECT_EQ(Shown(script),
+                  std::vector<std::string>{"Confirmation: Are you sure you want to overwrite your Home configuration"});
+        EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
+        if (answer == TAnswer::No) {
+            EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
+            EXPECT_TRUE(device.Received().empty());
+        } else {
+            EXPECT_EQ(Directory(), WithVersions({{"Home.Sipura", PageEntry}}, "Home.Sipura", {OldEntry}));
+            EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Home");
+        }
+    }
+}
+
 TEST_F(EntryCommands, DeletingAnEntryWhoseFileIsAlreadyGoneRemovesItsRow)
 {
     WriteFile(WorkDir / "Home.Sipura", OldEntry);
@@ -867,6 +922,25 @@ TEST_F(EntryCommands, CreatingUnderAListedNameRefreshesThatEntry)
         ExpectCursorRestored();
         Stop();
     }
+}
+
+// A name that begins as a writer's temporary files do is refused in the
+// name box: the clean-up after a crash must never take an entry for one.
+TEST_F(EntryCommands, ANameBeginningAsATemporaryFileIsRefusedInTheNameBox)
+{
+    Start();
+    TBoxScript script;
+    script.Names = {".replace-home", ".keep-AbC123", std::nullopt};
+
+    Run([&] { Form->CreateEntry(); });
+
+    ASSERT_EQ(script.Inputs.size(), 3u);
+    const std::string refused =
+        "A name can't begin with \".replace-\" or \".keep-\": such names are kept for files being written";
+    EXPECT_EQ(script.Inputs[1].Refused, refused);
+    EXPECT_EQ(script.Inputs[2].Refused, refused);
+    EXPECT_EQ(Form->EntryCount(), 0);
+    EXPECT_EQ(Directory(), (std::map<std::string, std::string>{}));
 }
 
 // A name is a file name in the working directory, never a path.
