@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree into a scratch
 # folder, unpacks it there and checks what it installs where, that the menu
-# entry and the AppStream metadata validate, and that apt can resolve what
-# the package depends on. Installs nothing and leaves nothing behind.
+# entry and the AppStream metadata validate, that lintian finds no error or
+# warning, and that apt can resolve what the package depends on. Installs nothing and leaves nothing behind.
 #
 #   package_test.sh --build-dir DIR --app-id ID --icon-sizes 16,24,...
 #                   --program NAME... [--man-page NAME.1.gz...]
@@ -63,6 +63,7 @@ expected=()
 for program in "${programs[@]}"; do expected+=("usr/bin/$program"); done
 for page in "${man_pages[@]}"; do expected+=("usr/share/man/man1/$page"); done
 expected+=("usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml")
+expected+=("usr/share/doc/dovrani/copyright" "usr/share/doc/dovrani/changelog.gz")
 IFS=, read -r -a sizes <<<"$icon_sizes"
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -137,6 +138,15 @@ depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
     grep -Fqx "$library" <<<"$depended" || fail "Depends does not name $library: $depends"
 done
+
+# Debian's own checks of a package: no error and no warning (information
+# and pedantic notes are not asked for). Hardening, the copyright file, the
+# changelog and every program's manual page are among them.
+if lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1; then
+    echo "lintian finds no error and no warning"
+else
+    fail "lintian: $(cat "$scratch/lintian.log")"
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
     if apt-get -o DPkg::Lock::Timeout=120 install --simulate --no-install-recommends "$deb" \
