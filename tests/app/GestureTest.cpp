@@ -343,7 +343,7 @@ TEST_F(RealDrag, TheDevicePictureHighlightsTheEntryUnderItAndRefreshesIt)
     Script.Answers.push_back(TAnswer::No);
     DragDevice({{Rows(), BelowRows()}, {Rows(), BelowRows() - QPoint(0, 10)}, {Rows(), RowPoint(1)}});
     EXPECT_EQ(Questions(), std::vector<std::string>{RefreshQuestion("Beta")});
-    EXPECT_EQ(Form->EntryList->currentRow(), 1);
+    EXPECT_EQ(Form->HoveredEntry(), 1);
 }
 
 TEST_F(RealDrag, TheDevicePictureReleasedOverEmptyListSpaceStartsNothing)
