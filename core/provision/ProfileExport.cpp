@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -55,6 +56,55 @@ std::string Join(const std::string& folder, const std::string& file)
 struct TPlanned {
     const TEntryFile* Entry;
     std::string Stem;
+};
+
+// Profiles written a batch at a time: each into a new file beside its own,
+// the batch synced at once, then each renamed over its file, so that every
+// file is replaced whole and survives a crash without a sync of its own.
+class TProfileBatch {
+public:
+    TProfileBatch(const std::string& folder, TProfileExport& result) : Folder(folder), Result(result) {}
+    ~TProfileBatch() = default;  // what was not committed is removed unwritten
+    TProfileBatch(const TProfileBatch&) = delete;
+    TProfileBatch& operator=(const TProfileBatch&) = delete;
+
+    void Add(TExportedProfile profile, const std::string& path, const std::string& xml)
+    {
+        Prepared.push_back({std::move(profile), std::make_unique<TPreparedReplace>(path, xml, "", false), path});
+        if (Prepared.size() == Size)
+            Commit();
+    }
+
+    void Commit()
+    {
+        if (Prepared.empty())
+            return;
+        const bool synced = SyncFileSystem(Folder);
+        for (auto& item : Prepared) {
+            try {
+                if (synced)
+                    item.Replace->Commit();
+                else
+                    ReplaceFileContent(item.Path, item.Replace->Content());
+                Result.Written.push_back(std::move(item.Profile));
+            } catch (const std::exception& e) {
+                Result.Failed.push_back(item.Profile.Entry + ": " + e.what());
+            }
+        }
+        Prepared.clear();
+        SyncFolder(Folder);
+    }
+
+private:
+    static constexpr std::size_t Size = 64;
+    struct TItem {
+        TExportedProfile Profile;
+        std::unique_ptr<TPreparedReplace> Replace;
+        std::string Path;
+    };
+    const std::string& Folder;
+    TProfileExport& Result;
+    std::vector<TItem> Prepared;
 };
 
 } // namespace
@@ -128,29 +178,27 @@ TProfileExport ExportProfiles(const std::string& folder, const std::string& outF
                                  + (byMac ? "; none of them is written" : ".xml; none of them is written"));
     }
 
+    TProfileBatch batch(outFolder, result);
     for (const auto& [entry, stem] : planned) {
-        if (namesOfStem[stem].size() > 1) {
-            if (!goOn())
-                return result;
-            continue;
-        }
-        try {
-            const auto page = pages.Current(entry->File);
-            if (!page) {
-                result.Skipped.push_back(entry->Name + ": no page is kept: refresh it from its adapter");
-            } else {
-                TSipura config;
-                config.LoadFromFile(Join(folder, entry->File));
-                TProfileOut profile = WriteProfile(config.Values, ReadPageDetails(*page));
-                const std::string file = stem + ".xml";
-                ReplaceFileContent(Join(outFolder, file), profile.Xml);
-                result.Written.push_back({entry->Name, file, std::move(profile.LeftOut)});
+        if (namesOfStem[stem].size() == 1) {
+            try {
+                const auto page = pages.Current(entry->File);
+                if (!page) {
+                    result.Skipped.push_back(entry->Name + ": no page is kept: refresh it from its adapter");
+                } else {
+                    TSipura config;
+                    config.LoadFromFile(Join(folder, entry->File));
+                    TProfileOut profile = WriteProfile(config.Values, ReadPageDetails(*page));
+                    const std::string file = stem + ".xml";
+                    batch.Add({entry->Name, file, std::move(profile.LeftOut)}, Join(outFolder, file), profile.Xml);
+                }
+            } catch (const std::exception& e) {
+                result.Failed.push_back(entry->Name + ": " + e.what());
             }
-        } catch (const std::exception& e) {
-            result.Failed.push_back(entry->Name + ": " + e.what());
         }
         if (!goOn())
-            return result;
+            break;
     }
+    batch.Commit();
     return result;
 }
