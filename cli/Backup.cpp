@@ -161,9 +161,9 @@ std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device
     UseLogin(http, credentials.Provider(device.Address, notes));
     std::pair<bool, std::string> result;
     try {
-        std::size_t settings = FetchIntoEntry(http, adapter, folder, device.Name);
+        const TFetched fetched = FetchIntoEntry(http, adapter, folder, device.Name);
         result = {true, "ok      " + who + ": Sipura configuration copied to " + Printable(device.Name) + " ("
-                            + std::to_string(settings) + " settings)"};
+                            + std::to_string(fetched.Settings) + " settings)" + VoiceNoteText(fetched)};
     } catch (const DeviceError& e) {
         result = {false, "FAILED  " + who + ": " + ExchangeFailure("Unable to get configuration from Sipura", e, notes)};
     } catch (const std::exception& e) {

@@ -81,6 +81,7 @@ bool TDeviceListReader::Next(TDeviceLine& device)
         std::string address;
         try {
             address = NormalAddress(words[1]);
+            CheckAddress(address);
             ParseDeviceUrl(PageUrl(address, DefaultPagePath));
         } catch (const DeviceError& e) {
             Malformed("unusable address " + Printable(words[1]) + ": " + e.what());
