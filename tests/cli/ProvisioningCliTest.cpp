@@ -142,7 +142,7 @@ TEST_F(ProvisioningCli, ResyncSendsTheUrlEncodedAndFailsWhenRefused)
     TSimulatorProcess refusing(DOVRANI_SIMULATOR, {"--status", "404"});
     resync = Run({"resync", refusing.Address(), "tftp://127.0.0.1/p.xml"});
     EXPECT_EQ(resync.Status, 1);
-    EXPECT_EQ(resync.Err, "dovrani-cli: The adapter did not accept the resync: The device answered with status 404\n");
+    EXPECT_EQ(resync.Err, "dovrani-cli: The adapter did not accept the resync: /admin/resync?tftp://127.0.0.1/p.xml answered 404 Not Found\n");
 
     for (const char* url : {"ftp://127.0.0.1/p.xml", "http://", "http:///p.xml", "/p.xml"})
         EXPECT_EQ(Run({"resync", refusing.Address(), url}).Status, 2) << url;
