@@ -18,6 +18,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl
     dpkg-dev file desktop-file-utils appstream lintian
+    lighttpd
 )
 
 as_root() {

@@ -18,6 +18,9 @@ int RunVersions(const std::vector<std::string>& words);
 int RunBackup(const std::vector<std::string>& words);
 int RunProfile(const std::vector<std::string>& words);
 int RunImport(const std::vector<std::string>& words);
+int RunResync(const std::vector<std::string>& words);
+// profile --all, after RunProfile read the command line.
+int RunProfileAll(const TArguments& arguments);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -28,6 +31,7 @@ extern const char* const VersionsHelp;
 extern const char* const BackupHelp;
 extern const char* const ProfileHelp;
 extern const char* const ImportHelp;
+extern const char* const ResyncHelp;
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);

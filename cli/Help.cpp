@@ -21,8 +21,13 @@ const char* const ProgramHelp =
     "  backup --list DEVICES --dir DIR [--jobs N]\n"
     "                              save every adapter of a list, N at a time\n"
     "  profile NAME [--out FILE]   write entry NAME as a provisioning profile\n"
+    "  profile --all --out-dir OUT [--dir DIR] [--by mac|name]\n"
+    "                              write every entry's profile into OUT, named\n"
+    "                              as the adapters fetch them\n"
     "  import FILE NAME --like ENTRY\n"
     "                              make entry NAME from a provisioning profile\n"
+    "  resync ADDRESS URL [--check PROFILE [--wait S]]\n"
+    "                              make the adapter fetch its profile from URL now\n"
     "\n"
     "Every command takes --password-file FILE for adapters that ask for a\n"
     "login, --allow-basic to send a login known for Digest to an adapter that\n"
@@ -138,6 +143,7 @@ const char* const BackupHelp =
 
 const char* const ProfileHelp =
     "usage: dovrani-cli profile NAME [--out FILE]\n"
+    "       dovrani-cli profile --all --out-dir OUT [--dir DIR] [--by mac|name]\n"
     "\n"
     "Writes entry NAME as a provisioning profile (<flat-profile>, one element\n"
     "per setting named by its caption on the adapter's page, in page order)\n"
@@ -145,7 +151,22 @@ const char* const ProfileHelp =
     "fetched. Masked passwords are left out; settings whose value is not\n"
     "printable ASCII are left out and reported on standard error.\n"
     "\n"
-    "  --out FILE             write the profile to FILE (mode 0600 when new)\n";
+    "With --all, writes the profile of every entry of the folder into OUT, for\n"
+    "a web server to serve to the adapters: each file named by the MAC address\n"
+    "on the entry's kept page in lower-case hex without separators plus .xml\n"
+    "(000e08df60ae.xml, what a Profile Rule's $MA.xml asks for), or by entry\n"
+    "name (--by name). Each file is replaced whole. Entries without a kept\n"
+    "page or without a MAC address on it are listed and skipped; entries that\n"
+    "share one MAC address are refused, none of them written (exit status 3).\n"
+    "Exit status 0 when every other entry was written.\n"
+    "\n"
+    "  --out FILE             write the profile to FILE (mode 0600 when new)\n"
+    "  --all                  every entry of the folder\n"
+    "  --out-dir OUT          the folder the profiles go into (it must exist;\n"
+    "                         new files are mode 0600)\n"
+    "  --dir DIR              the folder of the entries (default: the working\n"
+    "                         directory)\n"
+    "  --by mac|name          how the files are named (default mac)\n";
 
 const char* const ImportHelp =
     "usage: dovrani-cli import FILE NAME --like ENTRY\n"
@@ -158,3 +179,22 @@ const char* const ImportHelp =
     "version first.\n"
     "\n"
     "  --like ENTRY           the entry the new one is made from\n";
+
+const char* const ResyncHelp =
+    "usage: dovrani-cli resync ADDRESS URL [--check PROFILE [--wait S]] [--page PATH]\n"
+    "                          [--password-file FILE]\n"
+    "\n"
+    "Asks the adapter at ADDRESS to fetch its provisioning profile from URL now\n"
+    "(a GET of /admin/resync?URL; characters a URL's query can't hold are sent\n"
+    "percent-encoded). URL starts with http://, https:// or tftp://, as the\n"
+    "adapters fetch profiles; $MA in it stands for the adapter's MAC address.\n"
+    "Exit status 0 when the adapter accepted, 1 otherwise with the reason.\n"
+    "\n"
+    "  --check PROFILE        then read the adapter back until it holds every\n"
+    "                         setting of PROFILE (a profile file) or S seconds\n"
+    "                         have passed, and say whether every setting took\n"
+    "                         (exit status 1 when not)\n"
+    "  --wait S               seconds the check waits (default 30)\n"
+    "  --page PATH            where the adapter's page is (see fetch --help)\n"
+    "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n"
+    "  --allow-basic          see dovrani-cli fetch --help\n";

@@ -25,9 +25,13 @@ void Report(const std::string& what, const std::vector<std::string>& items)
 
 int RunProfile(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, {"--out"});
+    TArguments arguments(words, {"--help", "--all"}, {"--out", "--out-dir", "--dir", "--by"});
     if (arguments.Has("--help"))
         return ShowHelp(ProfileHelp);
+    if (arguments.Has("--all"))
+        return RunProfileAll(arguments);
+    if (arguments.Has("--out-dir") || arguments.Has("--dir") || arguments.Has("--by"))
+        throw UsageError("--out-dir, --dir and --by go with --all\nusage: dovrani-cli profile NAME [--out FILE]");
     const std::string& name = arguments.Operands(1, "dovrani-cli profile NAME [--out FILE]")[0];
     CheckEntryName(name);
     const std::string file = name + std::string(EntryExtension);

@@ -28,7 +28,10 @@ function init() { var s = "<input name=\"fake\">"; }
 <tr bgcolor="#d3d3d3"><td align="left" colspan="4"><font class="labelft">Product Information</font>
 <tr bgcolor="#dcdcdc"><td>Product Name:<td><font color="darkblue">SPA-3000</font><td>Serial Number:<td><font color="darkblue">88012BA00042</font>
 <tr bgcolor="#d3d3d3"><td>Software Version:<td><font color="darkblue">3.1.20(GW)</font><td>Hardware Version:<td><font color="darkblue">1.0.4</font>
-<tr bgcolor="#dcdcdc"><td>MAC Address:<td><font color="darkblue">000E08123456</font><td><td>
+<tr bgcolor="#dcdcdc"><td>MAC Address:<td><font color="darkblue">)";
+
+// What follows the phone's MAC address.
+const char* const PageHeadAfterMac = R"(</font><td><td>
 </table></div>
 <div class="tab-page" id="Settings">
 <table class="stat" cellspacing="0" cellpadding="2">
@@ -212,11 +215,11 @@ std::string RenderRouterPage()
     return std::string(RouterNetwork) + RouterStatus + RouterNetworkSettings + PageTail;
 }
 
-std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model)
+std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, std::string_view macAddress)
 {
     std::string out;
     if (model == TAdapterModel::Phone)
-        out = PageHead;
+        out = std::string(PageHead) + std::string(macAddress) + PageHeadAfterMac;
     else if (model == TAdapterModel::TwoPort)
         out = TwoPortHead;
     else

@@ -9,6 +9,7 @@
 #include "config/Sipura.h"
 
 #include <string>
+#include <string_view>
 
 // The fields of a page: about 440 inputs and 200 selects for each copy, the
 // names of later copies made distinct by a suffix.
@@ -31,10 +32,15 @@ enum class TAdapterModel { Phone, TwoPort, Router };
 std::string ModelPagePath(TAdapterModel model);
 std::string ModelPostPath(TAdapterModel model);
 
+// The MAC address the phone's Info section shows unless told another.
+inline constexpr std::string_view DefaultMacAddress = "000E08123456";
+
 // The page that shows `fields`: inputs with their values, selects with their
 // options and the option whose label is the field's value marked selected,
-// laid out as `model` does.
-std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model = TAdapterModel::Phone);
+// laid out as `model` does; the phone's Info section shows `macAddress`
+// (shown as given: the caller passes a MAC address, no markup).
+std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model = TAdapterModel::Phone,
+                              std::string_view macAddress = DefaultMacAddress);
 
 // The router adapter's page of its network settings, at "/admin/advanced".
 std::string RenderRouterPage();

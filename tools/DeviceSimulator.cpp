@@ -3,7 +3,7 @@
 //
 //   dovrani-simulator PORT [PAGE-FILE] [--model phone|two-port|router]
 //                     [--status CODE] [--delay MS] [--close]
-//                     [--restart MS] [--ignore NAME]...
+//                     [--restart MS] [--ignore NAME]... [--mac HEX]
 //                     [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]
 //
 // It serves the advanced administration page laid out as the model's and
@@ -14,15 +14,23 @@
 // page, at "/admin/advanced", takes none). PORT 0 takes any free port; the
 // port is printed on the first line of the output once the simulator
 // listens.
+//
+// A GET of "/admin/resync?URL" is answered at once and then, as the adapter
+// does, the profile at URL (percent-escapes undone, "$MA" made the MAC
+// address in lower case) is fetched and applied by setting name; only
+// "http://" URLs are fetched here, and what goes wrong is printed on
+// standard error. The phone shows the MAC address --mac gives.
 #include "AdapterPage.h"
 #include "SimulatedDevice.h"
 #include "SimulatedLogin.h"
+#include "device/DeviceHttp.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +58,7 @@ struct TOptions {
     TNameSet Ignore;                      // fields an upload leaves as they are
     std::shared_ptr<TSimulatedLogin> Login; // the login asked for, when a password is set
     TAdapterModel Model = TAdapterModel::Phone;
+    std::string Mac = std::string(DefaultMacAddress);
 };
 
 // When the restart after the last upload ends; connections are dropped
@@ -65,7 +74,7 @@ bool Restarting()
 {
     std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--model phone|two-port|router]\n"
                  "                         [--status CODE] [--delay MS] [--close]\n"
-                 "                         [--restart MS] [--ignore NAME]...\n"
+                 "                         [--restart MS] [--ignore NAME]... [--mac HEX]\n"
                  "                         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n";
     std::exit(2);
 }
@@ -88,6 +97,14 @@ TAdapterModel ModelNamed(const std::string& name)
     if (name == "router")
         return TAdapterModel::Router;
     Usage();
+}
+
+// Twelve hex digits, as the adapter shows its MAC address.
+std::string MacOption(const std::string& text)
+{
+    if (text.size() != 12 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        Usage();
+    return text;
 }
 
 TOptions ReadOptions(int argc, char** argv)
@@ -114,6 +131,8 @@ TOptions ReadOptions(int argc, char** argv)
             options.Restart = std::chrono::milliseconds(Number(argv[++i], 3600000));
         else if (arg == "--ignore" && i + 1 < argc)
             options.Ignore.insert(argv[++i]);
+        else if (arg == "--mac" && i + 1 < argc)
+            options.Mac = MacOption(argv[++i]);
         else if (arg == "--password" && i + 1 < argc)
             password = argv[++i];
         else if (arg == "--auth" && i + 1 < argc && (std::string(argv[i + 1]) == "basic" || std::string(argv[i + 1]) == "digest"))
@@ -146,6 +165,59 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
+constexpr std::string_view ResyncPrefix = "/admin/resync?";
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The query of a resync with its percent-escapes undone ("+" stays "+");
+// nothing for a malformed escape.
+std::optional<std::string> ResyncUrl(std::string_view query, const std::string& mac)
+{
+    std::string url;
+    for (std::size_t i = 0; i < query.size(); ++i) {
+        if (query[i] != '%') {
+            url += query[i];
+            continue;
+        }
+        const int high = i + 2 < query.size() ? HexValue(query[i + 1]) : -1;
+        const int low = i + 2 < query.size() ? HexValue(query[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        url += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    std::string lowerMac = mac;
+    for (char& c : lowerMac)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto at = url.find("$MA"); at != std::string::npos; at = url.find("$MA", at + lowerMac.size()))
+        url.replace(at, 3, lowerMac);
+    return url;
+}
+
+// Fetches the profile at `url` and applies it, as the adapter does after
+// answering the resync.
+void Resync(TSimulatedDevice& device, std::string url)
+{
+    try {
+        if (!SameText(std::string_view(url).substr(0, 7), "http://"))
+            throw std::runtime_error("only http:// profiles are fetched here: " + url);
+        TDeviceHttp http;
+        device.ApplyProfile(http.Get("http://" + url.substr(7)));
+        std::cerr << "dovrani-simulator: resynced from " << url << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "dovrani-simulator: resync: " << e.what() << "\n";
+    }
+}
+
 http::response<http::string_body> Answer(const http::request<http::string_body>& request,
                                          TSimulatedDevice& device, const TOptions& options)
 {
@@ -174,6 +246,16 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
     } else if (request.method() == http::verb::get && options.Model == TAdapterModel::Router
                && request.target() == "/admin/advanced") {
         response.body() = RenderRouterPage();
+    } else if (request.method() == http::verb::get && text(request.target()).substr(0, ResyncPrefix.size()) == ResyncPrefix) {
+        auto url = ResyncUrl(text(request.target()).substr(ResyncPrefix.size()), device.MacAddress());
+        if (url && !url->empty()) {
+            // The adapter answers first and fetches afterwards.
+            std::thread(Resync, std::ref(device), std::move(*url)).detach();
+            response.body() = "<html><body>Resync requested.</body></html>\r\n";
+        } else {
+            response.result(http::status::bad_request);
+            response.body() = "<html><body>Malformed resync URL</body></html>\r\n";
+        }
     } else if (request.method() == http::verb::post && request.target() == ModelPostPath(options.Model)) {
         try {
             device.Apply(request.body());
@@ -233,7 +315,7 @@ int main(int argc, char** argv)
     TOptions options = ReadOptions(argc, argv);
     try {
         TSimulatedDevice device(options.PageFile.empty() ? MakeAdapterPage() : ReadFile(options.PageFile),
-                                options.Ignore, options.Model);
+                                options.Ignore, options.Model, options.Mac);
         net::io_context io{1};
         tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), options.Port});
         std::cout << "Listening on 127.0.0.1:" << acceptor.local_endpoint().port() << std::endl;

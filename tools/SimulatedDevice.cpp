@@ -1,17 +1,18 @@
 #include "SimulatedDevice.h"
 #include "AdapterPage.h"
+#include "compare/FlatProfile.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored, TAdapterModel model)
-    : Ignored(std::move(ignored)), Layout(model)
+TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored, TAdapterModel model, std::string macAddress)
+    : Ignored(std::move(ignored)), Layout(model), Mac(std::move(macAddress))
 {
     Device.Data = std::move(page);
     Device.ParsePage();
     Device.Data.clear();
-    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout));
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac));
 }
 
 std::shared_ptr<const std::string> TSimulatedDevice::Page() const
@@ -48,5 +49,18 @@ void TSimulatedDevice::Apply(std::string_view body)
             }
         }
     }
-    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout));
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac));
+}
+
+void TSimulatedDevice::ApplyProfile(std::string_view xml)
+{
+    const auto settings = ReadProfile(xml);
+    std::lock_guard<std::mutex> guard(Lock);
+    TSipuraValues before = Device.Values;
+    ::ApplyProfile(Device.Values, ReadPageDetails(*Rendered), settings);
+    // The ignored fields keep their values here too.
+    for (std::size_t i = 0; i < before.Count(); ++i)
+        if (Ignored.count(before[i].Name) != 0)
+            Device.Values[i].Value = before[i].Value;
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac));
 }

@@ -15,9 +15,11 @@
 class TSimulatedDevice {
 public:
     // Starts from the fields found on `page`, shown as `model` lays them
-    // out; uploads leave the fields named in `ignored` as they are.
+    // out (the phone with `macAddress`); uploads leave the fields named in
+    // `ignored` as they are.
     explicit TSimulatedDevice(std::string page, TNameSet ignored = {},
-                              TAdapterModel model = TAdapterModel::Phone);
+                              TAdapterModel model = TAdapterModel::Phone,
+                              std::string macAddress = std::string(DefaultMacAddress));
 
     // The advanced administration page of the present configuration.
     std::shared_ptr<const std::string> Page() const;
@@ -30,10 +32,19 @@ public:
     // nothing.
     void Apply(std::string_view body);
 
+    // Applies a provisioning profile (<flat-profile>) by setting name, as
+    // the adapter does with the profile it fetched: each setting the page
+    // names takes its value, a choice its option of that label; unknown
+    // settings and ignored fields change nothing. Throws what reading the profile throws, changing
+    // nothing.
+    void ApplyProfile(std::string_view xml);
+    const std::string& MacAddress() const { return Mac; }
+
 private:
     mutable std::mutex Lock;
     TSipura Device;
     const TNameSet Ignored;
     const TAdapterModel Layout;
+    const std::string Mac;
     std::shared_ptr<const std::string> Rendered;
 };

@@ -5,11 +5,14 @@
 #include "compare/FlatProfile.h"
 #include "files/FileReplace.h"
 #include "platform/Platform.h"
+#include "platform/ProgressBox.h"
+#include "provision/ProfileExport.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,4 +91,43 @@ void ImportProfile(TCommandHost& host, int index)
     std::vector<std::string> notes = applied.Unmatched;
     notes.insert(notes.end(), applied.Refused.begin(), applied.Refused.end());
     ShowList("These elements of the profile set nothing:", notes);
+}
+
+namespace {
+
+// At most this many lines of a list in the summary.
+constexpr std::size_t ListedAtMost = 20;
+
+void AddList(std::string& text, const std::string& heading, const std::vector<std::string>& items)
+{
+    if (items.empty())
+        return;
+    text += "\n\n" + heading;
+    for (std::size_t i = 0; i < std::min(items.size(), ListedAtMost); ++i)
+        text += "\n" + items[i];
+    if (items.size() > ListedAtMost)
+        text += "\nand " + std::to_string(items.size() - ListedAtMost) + " more";
+}
+
+} // namespace
+
+void ExportProfilesForProvisioning(TCommandHost& host)
+{
+    const auto folder = ChooseFile({TFileMode::Folder, "Export Profiles for Provisioning", ""});
+    if (!folder)
+        return;
+    TProfileExport result;
+    {
+        TProgressBox progress("Writing the entries' provisioning profiles…");
+        result = ExportProfiles(".", *folder, TProfileNaming::ByMac,
+                                [&progress](std::size_t done, std::size_t total) { return progress.Step(done, total); });
+    }
+    const std::size_t written = result.Written.size();
+    std::string text = std::to_string(written) + (written == 1 ? " profile" : " profiles") + " written to " + *folder
+                     + ", each named by its adapter's MAC address";
+    AddList(text, "Skipped:", result.Skipped);
+    AddList(text, "Refused, as they share one MAC address:", result.Refused);
+    AddList(text, "Failed:", result.Failed);
+    host.SetStatusText(std::to_string(written) + (written == 1 ? " profile" : " profiles") + " written to " + *folder);
+    ShowMessageBox(text, TMsgKind::Notice);
 }

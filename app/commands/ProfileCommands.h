@@ -11,3 +11,7 @@ void ExportProfile(TCommandHost& host, int index);
 // entry of row `index` (with its page) with every setting the profile names
 // set to the profile's value.
 void ImportProfile(TCommandHost& host, int index);
+// Asks for a folder and writes the profile of every entry with a kept page
+// into it, named by its adapter's MAC address (as dovrani-cli profile --all
+// does), with progress; then shows what was written and skipped.
+void ExportProfilesForProvisioning(TCommandHost& host);

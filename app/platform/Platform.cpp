@@ -364,9 +364,13 @@ std::optional<std::string> ChooseFile(const TFileRequest& request)
     const QString filter = "Provisioning profiles (*.xml);;All files (*)";
     // The title names an entry, whose name can hold any bytes.
     const QString title = ToQt(Printable(request.Title));
-    const QString chosen = request.Mode == TFileMode::Save
-        ? QFileDialog::getSaveFileName(nullptr, title, QFile::decodeName(request.Suggested.c_str()), filter)
-        : QFileDialog::getOpenFileName(nullptr, title, QFile::decodeName(request.Suggested.c_str()), filter);
+    const QString suggested = QFile::decodeName(request.Suggested.c_str());
+    QString chosen;
+    switch (request.Mode) {
+    case TFileMode::Save: chosen = QFileDialog::getSaveFileName(nullptr, title, suggested, filter); break;
+    case TFileMode::Open: chosen = QFileDialog::getOpenFileName(nullptr, title, suggested, filter); break;
+    case TFileMode::Folder: chosen = QFileDialog::getExistingDirectory(nullptr, title, suggested); break;
+    }
     if (chosen.isEmpty())
         return std::nullopt;
     return QFile::encodeName(chosen).toStdString();

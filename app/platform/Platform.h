@@ -47,9 +47,10 @@ std::optional<std::string> InputBox(const std::string& title, const std::string&
                                     const std::string& value);
 
 // The file chooser: Open picks an existing file, Save names a file to write
-// (asking before one is replaced); the chosen path, or nothing when
-// cancelled. Suggested is the name first offered.
-enum class TFileMode { Open, Save };
+// (asking before one is replaced), Folder picks an existing folder; the
+// chosen path, or nothing when cancelled. Suggested is the name first
+// offered.
+enum class TFileMode { Open, Save, Folder };
 struct TFileRequest {
     TFileMode Mode;
     std::string Title;

@@ -5,6 +5,7 @@
 // rule.
 #include "window/MainWindow.h"
 
+#include "commands/ProfileCommands.h"
 #include "dialogs/Choosers.h"
 #include "platform/ExchangeRunner.h"
 #include "platform/Platform.h"
@@ -60,6 +61,7 @@ void TMainWindow::SetUpEntryMenu()
                               [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::ExportProfile); });
     ImportProfileAction = add("&Import Provisioning Profile…", {},
                               [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::ImportProfile); });
+    add("Export Profiles for &Provisioning…", {}, [](TMainWindow* w) { ExportProfilesForProvisioning(*w); });
     EntryMenuBar->addSeparator();
     ReloadAction = add("Re&load List", Qt::Key_F5, [](TMainWindow* w) { w->ReloadList(); });
 

@@ -85,6 +85,38 @@ std::unordered_set<std::string> RepeatedNames(const TSettingNames& names)
     return repeated;
 }
 
+// The fields of `values` by the setting names `names` of the page they were
+// read from (the keys are views into `names`); names the page repeats are
+// left out.
+std::unordered_map<std::string_view, std::size_t> FieldsByName(const TPageDetails& page, const TSipuraValues& values,
+                                                               const TSettingNames& names)
+{
+    const auto fields = FieldsOnPage(page, values);
+    const auto repeated = RepeatedNames(names);
+    std::unordered_map<std::string_view, std::size_t> byName;
+    byName.reserve(names.Names.size());
+    for (std::size_t i = 0; i < names.Names.size(); ++i)
+        if (!names.Names[i].empty() && fields[i] != NoField && repeated.count(names.Names[i]) == 0)
+            byName.emplace(names.Names[i], fields[i]);
+    return byName;
+}
+
+// What `field` holds when a profile sets it to `value`: the text, or for a
+// choice the label of its option `value` names (the exact label first,
+// then letter case ignored); nothing for a label the choice doesn't offer.
+std::optional<std::string> ValueFor(const TSipuraProperty& field, const std::string& value)
+{
+    if (!field.Options || value.empty())
+        return value;
+    const TSipuraOption* option = nullptr;
+    for (const auto& item : field.Options->Items)
+        if (item.Label == value || (!option && SameText(item.Label, value)))
+            option = &item;
+    if (!option)
+        return std::nullopt;
+    return option->Label;
+}
+
 struct TParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
@@ -166,13 +198,7 @@ TProfileApplied ApplyProfile(TSipuraValues& entry, const TPageDetails& page,
                              const std::vector<TProfileSetting>& settings)
 {
     const TSettingNames names = NameSettings(page);
-    const auto fields = FieldsOnPage(page, entry);
-    std::unordered_map<std::string_view, std::size_t> byName;
-    byName.reserve(names.Names.size());
-    for (std::size_t i = 0; i < names.Names.size(); ++i)
-        if (!names.Names[i].empty() && fields[i] != NoField)
-            byName.emplace(names.Names[i], fields[i]);
-
+    const auto byName = FieldsByName(page, entry, names);
     const auto repeated = RepeatedNames(names);
     TProfileApplied applied;
     for (const auto& setting : settings) {
@@ -188,22 +214,43 @@ TProfileApplied ApplyProfile(TSipuraValues& entry, const TPageDetails& page,
         if (!setting.Value)
             continue;
         TSipuraProperty& field = entry[found->second];
-        std::string value = *setting.Value;
-        if (field.Options && !value.empty()) {
-            const TSipuraOption* option = nullptr;
-            for (const auto& item : field.Options->Items)
-                if (item.Label == value || (!option && SameText(item.Label, value)))
-                    option = &item;
-            if (!option) {
-                applied.Refused.push_back(setting.Name + ": \"" + value + "\" is not one of its choices");
-                continue;
-            }
-            value = option->Label;
+        auto value = ValueFor(field, *setting.Value);
+        if (!value) {
+            applied.Refused.push_back(setting.Name + ": \"" + *setting.Value + "\" is not one of its choices");
+            continue;
         }
-        if (field.Value != value) {
-            field.Value = std::move(value);
+        if (field.Value != *value) {
+            field.Value = std::move(*value);
             ++applied.Changed;
         }
     }
     return applied;
+}
+
+TProfileCheck CheckProfile(const TSipuraValues& adapter, const TPageDetails& page,
+                           const std::vector<TProfileSetting>& settings)
+{
+    const TSettingNames names = NameSettings(page);
+    const auto byName = FieldsByName(page, adapter, names);
+    TProfileCheck check;
+    for (const auto& setting : settings) {
+        if (!setting.Value)
+            continue;
+        auto found = byName.find(setting.Name);
+        if (found == byName.end()) {
+            check.DidNotTake.push_back(setting.Name + ": the adapter has no such setting");
+            continue;
+        }
+        const TSipuraProperty& field = adapter[found->second];
+        if (IsMaskedValue(field.Value)) {
+            check.Unreadable.push_back(setting.Name);
+            continue;
+        }
+        ++check.Checked;
+        const auto value = ValueFor(field, *setting.Value);
+        if (!value || field.Value != *value)
+            check.DidNotTake.push_back(setting.Name + ": the adapter has \"" + field.Value + "\", the profile \""
+                                       + *setting.Value + "\"");
+    }
+    return check;
 }

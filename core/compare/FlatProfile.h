@@ -56,3 +56,18 @@ struct TProfileApplied {
 // case ignored); <Name/> keeps the value, <Name></Name> empties it.
 TProfileApplied ApplyProfile(TSipuraValues& entry, const TPageDetails& page,
                              const std::vector<TProfileSetting>& settings);
+
+struct TProfileCheck {
+    std::size_t Checked = 0;              // settings read back and compared
+    // "NAME: the adapter has \"X\", the profile \"Y\"", or "NAME: the
+    // adapter has no such setting".
+    std::vector<std::string> DidNotTake;
+    // Settings the page shows as asterisks, which can't be read back.
+    std::vector<std::string> Unreadable;
+};
+
+// Whether the adapter read as `adapter` from the page `page` holds every
+// setting `settings` names as the profile sets it (a choice by its label,
+// letter case ignored); <Name/> asks for nothing.
+TProfileCheck CheckProfile(const TSipuraValues& adapter, const TPageDetails& page,
+                           const std::vector<TProfileSetting>& settings);

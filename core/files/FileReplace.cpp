@@ -62,9 +62,9 @@ public:
         (void)::fchmod(File.Get(), like.st_mode & 07777);
     }
 
-    bool WriteAndFlush(std::string_view bytes)
+    bool WriteAndFlush(std::string_view bytes, bool sync = true)
     {
-        bool ok = WriteAll(File.Get(), bytes) && ::fsync(File.Get()) == 0;
+        bool ok = WriteAll(File.Get(), bytes) && (!sync || ::fsync(File.Get()) == 0);
         return File.Close() && ok;
     }
 
@@ -173,6 +173,12 @@ bool SyncFolder(const std::string& folder)
     return ::fsync(fd.Get()) == 0 || errno == EINVAL;
 }
 
+bool SyncFileSystem(const std::string& folder)
+{
+    TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.Opened() && ::syncfs(fd.Get()) == 0;
+}
+
 std::string ReadWholeFile(const std::string& path)
 {
     const std::string cannotOpen = "Cannot open file " + path;
@@ -230,7 +236,8 @@ void ReplaceFileContent(const std::string& path, std::string_view content)
     SyncFolder(directory);
 }
 
-TPreparedReplace::TPreparedReplace(std::string path, std::string_view content, const std::string& folder)
+TPreparedReplace::TPreparedReplace(std::string path, std::string_view content, const std::string& folder,
+                                   bool syncNow)
     : Path(std::move(path)), NewContent(content)
 {
     try {
@@ -240,7 +247,7 @@ TPreparedReplace::TPreparedReplace(std::string path, std::string_view content, c
             return;
         if (target.Exists)
             file.TakeOwnerAndMode(target.Info);
-        if (!file.WriteAndFlush(NewContent))
+        if (!file.WriteAndFlush(NewContent, syncNow))
             return;
         Destination = target.Destination;
         Existed = target.Exists;

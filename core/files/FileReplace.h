@@ -36,8 +36,11 @@ public:
     // to) into a new file, synced, with that file's owner, group and mode
     // (0600 when there is none yet). The new file is made beside the file, or
     // in `folder` when one is given (on the same file system). Never throws:
-    // what goes wrong here is met again, and reported, by Commit.
-    TPreparedReplace(std::string path, std::string_view content, const std::string& folder = {});
+    // what goes wrong here is met again, and reported, by Commit. Without
+    // `syncNow` the new file is left unsynced, for a writer of many files
+    // that syncs them all at once (SyncFileSystem) before it commits them.
+    TPreparedReplace(std::string path, std::string_view content, const std::string& folder = {},
+                     bool syncNow = true);
     // Removes the new file unless it was renamed into place.
     ~TPreparedReplace();
     TPreparedReplace(const TPreparedReplace&) = delete;
@@ -69,3 +72,7 @@ private:
 // Makes the names in `folder` ("" for the working directory) survive a
 // crash: true when synced, or when its file system can't sync a folder.
 bool SyncFolder(const std::string& folder);
+
+// Writes out everything written to the file system `folder` is on, in one
+// go (syncfs); true when done.
+bool SyncFileSystem(const std::string& folder);

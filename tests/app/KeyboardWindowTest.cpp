@@ -89,7 +89,8 @@ TEST_F(KeyboardWindow, MenuAndKeysAskWhatTheirGesturesAsk)
                                   "Compare with &adapter|", QString::fromUtf8("&Compare with…|"),
                                   QString::fromUtf8("&Versions…|"), QString::fromUtf8("Re&name…\tF2|"),
                                   QString::fromUtf8("E&xport Provisioning Profile…|"),
-                                  QString::fromUtf8("&Import Provisioning Profile…|"), "Re&load List|F5"}));
+                                  QString::fromUtf8("&Import Provisioning Profile…|"),
+                                  QString::fromUtf8("Export Profiles for &Provisioning…|"), "Re&load List|F5"}));
     EXPECT_EQ(Form->HelpAction->shortcut().toString(), "F1");
 
     const struct {

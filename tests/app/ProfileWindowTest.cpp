@@ -2,11 +2,16 @@
 // "Write by Setting Name", on pages of two models served by scripted peers.
 #include "BoxScript.h"
 #include "ScriptedPeer.h"
+#include "SimulatorProcess.h"
 #include "TwoModelPages.h"
 #include "WindowFixture.h"
 
 #include "files/FileReplace.h"
 
+#include <QAction>
+#include <QMenu>
+
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -81,6 +86,47 @@ TEST_F(ProfileWindow, AnEntryWithoutAKeptPageSaysSo)
     EXPECT_TRUE(file.Requests.empty());
     ASSERT_EQ(script.Reports().size(), 1u);
     EXPECT_EQ(script.Reports()[0], "no page is kept for Old: refresh it from its adapter.");
+}
+
+// The Entry menu's export of every entry for provisioning: the files
+// profile --all writes, and a summary of what was skipped.
+TEST_F(ProfileWindow, ExportProfilesForProvisioningWritesEachByMacAddress)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--mac", "000E08AAAA01"});
+    Start();
+    TBoxScript script;
+    Form->DeviceAddress = simulator.Address();
+    script.Names = {"Home"};
+    RunHandler([&] { Form->CreateEntry(); });
+    ASSERT_EQ(Form->EntryName(0), "Home");
+    {
+        TFileScript file((WorkDir / "one.xml").string());
+        RunHandler([&] { Form->ExportProfile(0); });
+    }
+    WriteFile(WorkDir / "Old.Sipura", "1=a\r\n");  // the export reads the folder
+
+    const auto out = WorkDir / "provisioning";
+    std::filesystem::create_directory(out);
+    QAction* action = nullptr;
+    for (QAction* item : Form->EntryMenuBar->actions())
+        if (item->text() == QString::fromUtf8("Export Profiles for &Provisioning…"))
+            action = item;
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isEnabled());
+    script.Boxes.clear();
+    {
+        TFileScript file(out.string());
+        action->trigger();
+        ASSERT_EQ(file.Requests.size(), 1u);
+        EXPECT_EQ(file.Requests[0].Mode, TFileMode::Folder);
+    }
+    EXPECT_EQ(ReadFile(out / "000e08aaaa01.xml"), ReadFile(WorkDir / "one.xml"));
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Kind, TMsgKind::Notice);
+    EXPECT_EQ(script.Boxes[0].Text, "1 profile written to " + out.string()
+                                        + ", each named by its adapter's MAC address\n\nSkipped:\n"
+                                          "Old: no page is kept: refresh it from its adapter");
+    EXPECT_EQ(Form->StatusText(), "1 profile written to " + out.string());
 }
 
 TEST_F(ProfileWindow, TheWrongModelWarningWritesBySettingName)

@@ -130,6 +130,28 @@ TEST(FlatProfile, ImportSetsWhatTheProfileNamesAlone)
     ASSERT_EQ(refused.Refused.size(), 1u);
 }
 
+// The check after a resync: what the adapter holds against what the
+// profile sets.
+TEST(FlatProfile, CheckNamesEverySettingThatDidNotTake)
+{
+    TPageAndEntry small(SmallPage);
+    const auto check = CheckProfile(small.Entry.Values, small.Details,
+                                    ReadProfile("<flat-profile>"
+                                                "<Line_Enable_1_>YES</Line_Enable_1_>"  // a choice's label, any case
+                                                "<Display_Name_1_>A &lt;b&gt; &amp; c</Display_Name_1_>"
+                                                "<Password_1_>secret</Password_1_>"     // shown as asterisks
+                                                "<Empty_1_>set</Empty_1_>"
+                                                "<Caf__1_/>"                            // asks for nothing
+                                                "<Gone>1</Gone>"
+                                                "<Line_Enable_1_>maybe</Line_Enable_1_>"
+                                                "</flat-profile>"));
+    EXPECT_EQ(check.Checked, 4u);
+    EXPECT_EQ(check.Unreadable, std::vector<std::string>{"Password_1_"});
+    EXPECT_EQ(check.DidNotTake, (std::vector<std::string>{"Empty_1_: the adapter has \"\", the profile \"set\"",
+                                                          "Gone: the adapter has no such setting",
+                                                          "Line_Enable_1_: the adapter has \"yes\", the profile \"maybe\""}));
+}
+
 TEST(FlatProfile, MalformedProfilesAreRefused)
 {
     EXPECT_THROW(ReadProfile("<flat-profile><A>1</B></flat-profile>"), std::runtime_error);

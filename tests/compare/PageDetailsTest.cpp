@@ -128,6 +128,8 @@ TEST(PageDetails, GeneratedPage)
     }
     EXPECT_EQ(details.ProductName, "SPA-3000");
     EXPECT_EQ(details.SoftwareVersion, "3.1.20(GW)");
+    EXPECT_EQ(details.MacAddress, "000E08123456");
+    EXPECT_EQ(Details(RenderAdapterPage(fields, TAdapterModel::Phone, "000e08df60ae")).MacAddress, "000e08df60ae");
 
     // Each layout the simulator shows names its product and software, with
     // the same fields.

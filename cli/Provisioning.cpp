@@ -1,0 +1,146 @@
+// profile --all and resync: the profiles adapters fetch for themselves from
+// a web server, written for a whole folder of entries, and the request that
+// makes an adapter fetch its profile now.
+#include "Arguments.h"
+#include "CliError.h"
+#include "Commands.h"
+#include "Entries.h"
+#include "Terminal.h"
+#include "compare/FlatProfile.h"
+#include "device/DeviceHttp.h"
+#include "device/ResyncPath.h"
+#include "files/FileReplace.h"
+#include "provision/ProfileExport.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+// How long the check waits between two reads of the adapter.
+constexpr auto CheckPause = std::chrono::seconds(1);
+
+// Reads the adapter until it holds every setting of `settings` or `wait`
+// has passed; prints the outcome. Returns whether every setting took.
+bool CheckAfterResync(TDeviceHttp& http, const TAdapterPlace& adapter, const TLoginNotes& notes,
+                      const std::vector<TProfileSetting>& settings, std::chrono::seconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::optional<TProfileCheck> last;
+    std::string failure;
+    for (;;) {
+        try {
+            TSipura config;
+            FetchConfiguration(http, adapter, config);
+            last = CheckProfile(config.Values, ReadPageDetails(config), settings);
+            if (last->DidNotTake.empty())
+                break;
+        } catch (const DeviceError& e) {
+            // An adapter that fetched a profile may restart meanwhile.
+            failure = ExchangeFailure("the adapter's configuration could not be read", e, notes);
+        }
+        if (std::chrono::steady_clock::now() + CheckPause > deadline)
+            break;
+        std::this_thread::sleep_for(CheckPause);
+    }
+    if (!last) {
+        std::cout << "Could not check the profile on the adapter: " << failure << std::endl;
+        return false;
+    }
+    for (const auto& name : last->Unreadable)
+        std::cout << "  " << Printable(name) << ": masked on the adapter's page, not checked\n";
+    if (last->DidNotTake.empty()) {
+        std::cout << "All " << last->Checked << " settings of the profile took" << std::endl;
+        return true;
+    }
+    for (const auto& item : last->DidNotTake)
+        std::cout << "  " << Printable(item) << "\n";
+    std::cout << last->DidNotTake.size() << " settings of the profile did not take within " << wait.count() << " s"
+              << std::endl;
+    return false;
+}
+
+std::chrono::seconds WaitOption(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::chrono::seconds(30);
+    if (text->empty() || text->size() > 5 || text->find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError("--wait takes whole seconds, 0 to 99999: " + *text);
+    return std::chrono::seconds(std::stoul(*text));
+}
+
+} // namespace
+
+int RunProfileAll(const TArguments& arguments)
+{
+    const char* usage = "dovrani-cli profile --all --out-dir OUT [--dir DIR] [--by mac|name]";
+    arguments.Operands(0, usage);
+    const auto out = arguments.Value("--out-dir");
+    if (!out)
+        throw UsageError(std::string("--out-dir OUT is needed\nusage: ") + usage);
+    if (arguments.Has("--out"))
+        throw UsageError(std::string("--out writes one profile; --all writes into --out-dir\nusage: ") + usage);
+    const std::string by = arguments.Value("--by").value_or("mac");
+    if (by != "mac" && by != "name")
+        throw UsageError(std::string("--by takes mac or name\nusage: ") + usage);
+
+    const TProfileExport result = ExportProfiles(arguments.Value("--dir").value_or("."), *out,
+                                                 by == "mac" ? TProfileNaming::ByMac : TProfileNaming::ByName);
+    for (const auto& written : result.Written) {
+        std::cout << "wrote " << Printable(written.File) << " (" << Printable(written.Entry) << ")\n";
+        for (const auto& item : written.LeftOut)
+            std::cerr << Printable(written.Entry) << ": left out: " << Printable(item) << "\n";
+    }
+    for (const auto& item : result.Skipped)
+        std::cout << "skipped " << Printable(item) << "\n";
+    for (const auto& item : result.Refused)
+        std::cout << "refused " << Printable(item) << "\n";
+    for (const auto& item : result.Failed)
+        std::cout << "failed " << Printable(item) << "\n";
+    std::cout << "Wrote " << result.Written.size() << (result.Written.size() == 1 ? " profile" : " profiles")
+              << " into " << Printable(*out) << "; " << result.Skipped.size() << " skipped, "
+              << result.Refused.size() << " refused, " << result.Failed.size() << " failed" << std::endl;
+    if (!result.Failed.empty())
+        return ExitLocal;
+    return result.Refused.empty() ? ExitOk : ExitRefused;
+}
+
+int RunResync(const std::vector<std::string>& words)
+{
+    TArguments arguments(words, {"--help", "--allow-basic"}, {"--check", "--wait", "--page", "--password-file"});
+    if (arguments.Has("--help"))
+        return ShowHelp(ResyncHelp);
+    const auto& operands = arguments.Operands(
+        2, "dovrani-cli resync ADDRESS URL [--check PROFILE [--wait S]] [--page PATH] [--password-file FILE]");
+    const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
+    std::string path;
+    try {
+        path = ResyncPath(operands[1]);
+    } catch (const DeviceError& e) {
+        throw UsageError(std::string(e.what()) + ": " + operands[1]);
+    }
+    const auto profile = arguments.Value("--check");
+    if (arguments.Has("--wait") && !profile)
+        throw UsageError("--wait goes with --check PROFILE");
+    const auto wait = WaitOption(arguments.Value("--wait"));
+    // The profile is read before the adapter is asked: a profile that can't
+    // be read asks nothing of it.
+    std::vector<TProfileSetting> settings;
+    if (profile)
+        settings = ReadProfile(ReadWholeFile(*profile));
+    TCredentialSource credentials = CredentialsFrom(arguments);
+
+    TDeviceHttp http;
+    TLoginNotes notes;
+    UseLogin(http, credentials.Provider(adapter.Address, notes));
+    try {
+        http.Fetch(adapter.Address, path);
+    } catch (const DeviceError& e) {
+        throw TCliError(ExitFailed, ExchangeFailure("The adapter did not accept the resync", e, notes));
+    }
+    std::cout << "The adapter accepted the resync from " << Printable(operands[1]) << std::endl;
+    if (profile && !CheckAfterResync(http, adapter, notes, settings, wait))
+        return ExitFailed;
+    return ExitOk;
+}
