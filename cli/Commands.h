@@ -15,6 +15,7 @@ int RunFetch(const std::vector<std::string>& words);
 int RunSend(const std::vector<std::string>& words);
 int RunDiff(const std::vector<std::string>& words);
 int RunBackup(const std::vector<std::string>& words);
+int RunAdapters(const std::vector<std::string>& words);
 int RunProfile(const std::vector<std::string>& words);
 int RunImport(const std::vector<std::string>& words);
 
@@ -24,6 +25,7 @@ extern const char* const FetchHelp;
 extern const char* const SendHelp;
 extern const char* const DiffHelp;
 extern const char* const BackupHelp;
+extern const char* const AdaptersHelp;
 extern const char* const ProfileHelp;
 extern const char* const ImportHelp;
 
