@@ -17,6 +17,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QMenu>
@@ -72,10 +73,16 @@ void TMainWindow::SetUpAdaptersMenu()
     AdapterListWatch = new QFileSystemWatcher(this);
     AdapterListWatch->addPath(".");
     connect(AdapterListWatch, &QFileSystemWatcher::directoryChanged, this, [this] { LoadAdapterList(); });
+    connect(AdapterListWatch, &QFileSystemWatcher::fileChanged, this, [this] { LoadAdapterList(); });
 }
 
 void TMainWindow::LoadAdapterList()
 {
+    // The folder tells of a list made, replaced or removed; the file of a
+    // list written in place.
+    const QString listFile = QString::fromLatin1(AdapterListFile.data(), AdapterListFile.size());
+    if (AdapterListWatch && !AdapterListWatch->files().contains(listFile) && QFile::exists(listFile))
+        AdapterListWatch->addPath(listFile);
     std::optional<TAdapterList> list;
     try {
         list = TAdapterList::ReadOfFolder(".");
@@ -267,5 +274,7 @@ void TMainWindow::BackUpAll()
     LoadAdapterList();
     if (!Adapters || Adapters->Empty())
         return;
-    BackUpAdapters(Adapters->Adapters());
+    // A copy: the list may be read again while the run goes on.
+    const std::vector<TAdapterLine> adapters = Adapters->Adapters();
+    BackUpAdapters(adapters);
 }

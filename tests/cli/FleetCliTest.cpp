@@ -4,12 +4,11 @@
 // for a small office's adapters.
 #include "AdapterPage.h"
 #include "CliProcess.h"
+#include "ClosedPort.h"
 #include "SimulatorProcess.h"
 #include "files/FileReplace.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,28 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A port of 127.0.0.1 that refuses connections while the object lives.
-class TRefusingPort {
-public:
-    TRefusingPort()
-    {
-        Socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length);
-        Port = ntohs(address.sin_port);
-    }
-    ~TRefusingPort() { ::close(Socket); }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
-
-private:
-    int Socket = -1;
-    int Port = 0;
-};
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -99,7 +76,7 @@ TEST_F(FleetCli, BackupOfTheFoldersListSaysWhatChanged)
 {
     TSimulatorProcess front(DOVRANI_SIMULATOR);
     TSimulatorProcess back(DOVRANI_SIMULATOR, {"--model", "two-port"});
-    TRefusingPort dead;
+    TClosedPort dead;
     Write("Adapters.list", "# the office\nfront " + front.Address() + "\n\nback " + back.Address() + "  # door\n");
 
     TCliResult first = Run({"backup"});
