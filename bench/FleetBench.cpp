@@ -11,6 +11,7 @@
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,6 +43,10 @@ int main(int argc, char** argv)
             store.Replace(name + ".Sipura", entry, page);
         }
     }
+    // On a busy machine the wall time counts other programs' turns; the
+    // command's own processor time is shown beside it.
+    struct rusage before {}, after {};
+    ::getrusage(RUSAGE_CHILDREN, &before);
     const auto start = std::chrono::steady_clock::now();
     TCliResult result = RunCli(DOVRANI_CLI, {"adapters", "--json"}, folder.string());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -49,8 +54,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "adapters failed (%d): %s", result.Status, result.Err.c_str());
         return 1;
     }
-    std::printf("adapters --json over %d adapters with kept pages: %.3f s (goal under 2 s), peak %ld KiB\n", adapters,
-                took.count(), result.MaxResidentKiB);
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime)
+                       - seconds(before.ru_stime);
+    std::printf("adapters --json over %d adapters with kept pages: %.3f s (goal under 2 s; processor time %.3f s), "
+                "peak %ld KiB\n",
+                adapters, took.count(), cpu, result.MaxResidentKiB);
 
     // Two settings changed, as a backup after someone's edit would count.
     std::string changed = entry;
