@@ -3,6 +3,7 @@
 // files it leaves.
 #include "AdapterPage.h"
 #include "CliProcess.h"
+#include "ClosedPort.h"
 #include "ScriptedPeer.h"
 #include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
@@ -40,29 +41,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes, fs::perms mode =
     std::ofstream(path, std::ios::binary) << bytes;
     fs::permissions(path, mode);
 }
-
-// A port of 127.0.0.1 bound but not listening for as long as the object
-// lives: connecting to it is refused.
-class TClosedPort {
-public:
-    TClosedPort()
-    {
-        Socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length);
-        Port = ntohs(address.sin_port);
-    }
-    ~TClosedPort() { ::close(Socket); }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
-
-private:
-    int Socket = -1;
-    int Port = 0;
-};
 
 // The simulator's present configuration as an entry file holds it.
 std::string AdapterEntry(const std::string& address, const std::string& pagePath = "/admin/advanced")
