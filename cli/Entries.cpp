@@ -37,6 +37,7 @@ TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::
     TAdapterPlace adapter;
     try {
         adapter.Address = NormalAddress(address);
+        CheckAddress(adapter.Address);
     } catch (const DeviceError& e) {
         throw UsageError(e.what());
     }
@@ -51,16 +52,26 @@ void FetchConfiguration(TDeviceHttp& http, const TAdapterPlace& adapter, TSipura
     ReadPageSettings(config, http.Fetch(adapter.Address, adapter.PagePath));
 }
 
-std::size_t FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
-                           const std::string& name)
+TFetched FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
+                        const std::string& name)
 {
     TSipura config;
     FetchConfiguration(http, adapter, config);
+    TFetched fetched;
+    fetched.VoiceNote = VoicePageNote(config.Data, adapter.PagePath);
     std::string page = CompressPage(config.Data);
     config.Data.clear();
     config.Data.shrink_to_fit();
     // What the entry held is kept as a version first; the page is kept
     // beside the entry.
     TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page));
-    return config.Values.Count();
+    fetched.Settings = config.Values.Count();
+    return fetched;
+}
+
+std::string VoiceNoteText(const TFetched& fetched)
+{
+    if (fetched.VoiceNote.empty())
+        return {};
+    return "; " + fetched.VoiceNote + " (--page " + std::string(VoicePagePath) + " reads it)";
 }

@@ -38,9 +38,19 @@ TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::
 // for a page without settings; the scanner's errors pass on.
 void FetchConfiguration(TDeviceHttp& http, const TAdapterPlace& adapter, TSipura& config);
 
+// What a fetch saved: the number of settings, and where the page links
+// the voice section, the note that the telephone settings are elsewhere.
+struct TFetched {
+    std::size_t Settings = 0;
+    std::string VoiceNote;
+};
+
 // Fetches the adapter's configuration into entry `name` of `folder`,
 // replacing the entry file only once the page is read and holds settings,
-// and keeping what it held as a version first. Returns the number of
-// settings saved.
-std::size_t FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
-                           const std::string& name);
+// and keeping what it held as a version first.
+TFetched FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
+                        const std::string& name);
+
+// The words after a fetch's result line for `fetched`: empty, or
+// "; NOTE (--page /admin/voice/advanced reads it)".
+std::string VoiceNoteText(const TFetched& fetched);

@@ -14,17 +14,6 @@
 
 class TCommandHost;
 
-struct TSendCheck {
-    std::size_t Checked = 0;               // settings on both sides whose values could be compared
-    std::vector<TCompareRow> DidNotTake;  // the adapter's value (left) is not the entry's (right)
-};
-
-// What a read-back page says of the entry just written.
-TSendCheck CheckSend(const TSendPreview& readBack);
-
-// The lines listing the settings that did not take, at most `shown` of them.
-std::string DidNotTakeText(const TSendCheck& check, std::size_t shown = 10);
-
 // Reads the adapter's page after the entry `name` (its settings `entry`)
 // has been written, for at most `limit`, and tells the user how the write
 // went: "All N settings took" in the status line, or a warning box.

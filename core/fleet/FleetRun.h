@@ -28,6 +28,7 @@ struct TFleetResult {
     std::size_t Settings = 0;    // settings saved
     TAdapterInventory Inventory; // what its page showed; empty where unknown
     std::string Error;           // why it failed, printable; empty when Ok
+    std::string VoiceNote;       // where a router's page links its voice settings (VoicePageNote); empty when not
 };
 
 // "unchanged", "1 setting changed", "N settings changed" or "new"; empty
