@@ -41,6 +41,8 @@ int main(int argc, char** argv)
             return RunVersions(words);
         if (command == "backup")
             return RunBackup(words);
+        if (command == "adapters")
+            return RunAdapters(words);
         if (command == "profile")
             return RunProfile(words);
         if (command == "import")
@@ -48,7 +50,8 @@ int main(int argc, char** argv)
         if (command == "resync")
             return RunResync(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|versions|backup|profile|import|resync ... (dovrani-cli --help)");
+                         + "
+usage: dovrani-cli fetch|send|diff|versions|backup|adapters|profile|import|resync ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

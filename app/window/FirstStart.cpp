@@ -110,8 +110,12 @@ void TMainWindow::UpdateEmptyListText()
 
 void TMainWindow::ShowAddressInTitle()
 {
-    setWindowTitle(DeviceAddress.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(DeviceAddress));
+    if (const TAdapterLine* adapter = CurrentAdapter())
+        setWindowTitle("Dovrani — " + ShownText(adapter->Name + " (" + DeviceAddress + ")"));
+    else
+        setWindowTitle(DeviceAddress.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(DeviceAddress));
     UpdateEmptyListText();
+    ShowCurrentAdapter();
 }
 
 void TMainWindow::ShowDropTarget(QWidget* target)

@@ -206,6 +206,7 @@ void TMainWindow::CreateControls()
     PlaceMainPanel();
     SetUpGestures();
     SetUpEntryMenu();
+    SetUpAdaptersMenu();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(411 / 2, 403 / 2));
 }
@@ -253,17 +254,23 @@ void TMainWindow::FormCreate()
     // program that writes an entry: the status line says so and the window
     // keeps painting.
     TEntryVersions().RemoveLeftovers();
-    SetEntryLockWait(EntryLockWait, [this](const std::string& entryFile, bool) {
-        SetStatusText("Waiting for another program writing " + entryFile);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    InstallEntryLockWait();
     WatchFolder();
+    LoadAdapterList();
     // A desktop session that ends asks the programs to save first.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
         RunHandler([this] {
             if (IniFile)
                 WriteSettings();
         });
+    });
+}
+
+void TMainWindow::InstallEntryLockWait()
+{
+    SetEntryLockWait(EntryLockWait, [this](const std::string& entryFile, bool) {
+        SetStatusText("Waiting for another program writing " + entryFile);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
 }
 

@@ -3,6 +3,7 @@
 // files it leaves.
 #include "AdapterPage.h"
 #include "CliProcess.h"
+#include "ClosedPort.h"
 #include "ScriptedPeer.h"
 #include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
@@ -40,29 +41,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes, fs::perms mode =
     std::ofstream(path, std::ios::binary) << bytes;
     fs::permissions(path, mode);
 }
-
-// A port of 127.0.0.1 bound but not listening for as long as the object
-// lives: connecting to it is refused.
-class TClosedPort {
-public:
-    TClosedPort()
-    {
-        Socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length);
-        Port = ntohs(address.sin_port);
-    }
-    ~TClosedPort() { ::close(Socket); }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
-
-private:
-    int Socket = -1;
-    int Port = 0;
-};
 
 // The simulator's present configuration as an entry file holds it.
 std::string AdapterEntry(const std::string& address, const std::string& pagePath = "/admin/advanced")
@@ -344,7 +322,7 @@ TEST_F(Cli, BackupSavesEveryAdapterAndCountsTheOneThatFailed)
     ASSERT_EQ(failed.size(), 1u) << result.Out;
     EXPECT_NE(failed[0].find("dead " + closed.Address() + ": Unable to get configuration from Sipura"),
               std::string::npos) << failed[0];
-    EXPECT_EQ(last, "Backed up 3 of 4 adapters into saved; 1 failed");
+    EXPECT_EQ(last, "Backed up 3 of 4 adapters into saved; 0 changed; 3 new; 1 failed");
 
     TCliResult again = Run({"backup", "--list", "devices", "--dir", "saved", "--jobs", "1"});
     EXPECT_EQ(again.Status, 1);
@@ -369,7 +347,7 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
     WriteBytes(Folder / "devices", "dead " + closed.Address() + "\ngood " + simulator.Address() + "\n");
     TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
     EXPECT_EQ(result.Status, 1) << result.Err;
-    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 1 failed"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 0 changed; 1 new; 1 failed"), std::string::npos) << result.Out;
     for (std::size_t i = 0; i < before.size(); ++i)
         if (before[i] != "devices")
             EXPECT_EQ(ReadWholeFile(Folder / before[i]), bytes[i]) << before[i];
@@ -420,7 +398,7 @@ TEST_F(Cli, BackupOfAllGoodAdaptersSucceeds)
     EXPECT_EQ(fs::directory_iterator(Folder / "saved") == fs::directory_iterator(), false);
     for (int i = 0; i < 20; ++i)
         EXPECT_TRUE(fs::exists(Folder / "saved" / ("adapter" + std::to_string(i) + ".Sipura"))) << i;
-    EXPECT_NE(result.Out.find("Backed up 20 of 20 adapters into saved\n"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("Backed up 20 of 20 adapters into saved; 0 changed; 20 new\n"), std::string::npos) << result.Out;
 }
 
 // A list that can be read only once (a pipe, a process substitution,
@@ -835,7 +813,7 @@ TEST_F(Cli, RouterWithoutItsVoicePageReadsTheNetworkSettings)
     WriteBytes(Folder / "devices", "Router " + simulator.Address() + "\n");
     TCliResult backup = Run({"backup", "--list", "devices", "--dir", "saved"});
     EXPECT_EQ(backup.Status, 0);
-    EXPECT_NE(backup.Out.find("(4 settings)" + note + "\n"), std::string::npos) << backup.Out;
+    EXPECT_NE(backup.Out.find("(4 settings), new" + note + "\n"), std::string::npos) << backup.Out;
     // The voice page itself says nothing of it.
     TCliResult voice = Run({"fetch", simulator.Address(), "Voice", "--page", "/admin/voice/advanced"});
     EXPECT_EQ(voice.Out, "Copying Sipura configuration to Voice\nSipura configuration copied to Voice\n");
