@@ -23,6 +23,8 @@ public:
 
     // The operands; throws a usage error unless there are exactly `count`.
     const std::vector<std::string>& Operands(std::size_t count, const std::string& usage) const;
+    // The operands, however many.
+    const std::vector<std::string>& AllOperands() const { return Positional; }
 
 private:
     std::set<std::string> Flags;

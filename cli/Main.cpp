@@ -43,8 +43,10 @@ int main(int argc, char** argv)
             return RunProfile(words);
         if (command == "import")
             return RunImport(words);
+        if (command == "scan")
+            return RunScan(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|backup|profile|import ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|backup|profile|import|scan ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.
