@@ -23,7 +23,8 @@ public:
 
     // The operands; throws a usage error unless there are exactly `count`.
     const std::vector<std::string>& Operands(std::size_t count, const std::string& usage) const;
-    // The operands, however many.
+    // The operands, however many, for a command whose first operand says
+    // how many it takes.
     const std::vector<std::string>& AllOperands() const { return Positional; }
 
 private:

@@ -45,6 +45,8 @@ void TMainWindow::FetchEntry(int index, bool isNew)
 
 void TMainWindow::SendEntry(int index)
 {
+    if (!ConfirmAdapterOfEntry(index))
+        return;
     ::SendEntry(*this, index, SendCheckLimit);
 }
 

@@ -97,7 +97,11 @@ void TMainWindow::UpdateEmptyListText()
 
 void TMainWindow::ShowAddressInTitle()
 {
-    setWindowTitle(DeviceAddress.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(DeviceAddress));
+    if (const TAdapterLine* adapter = CurrentAdapter())
+        setWindowTitle("Dovrani — " + ShownText(adapter->Name + " (" + DeviceAddress + ")"));
+    else
+        setWindowTitle(DeviceAddress.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(DeviceAddress));
+    ShowCurrentAdapter();
 }
 
 void TMainWindow::ShowDropTarget(QWidget* target)

@@ -205,6 +205,7 @@ void TMainWindow::CreateControls()
     PlaceMainPanel();
     SetUpGestures();
     SetUpEntryMenu();
+    SetUpAdaptersMenu();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(411 / 2, 403 / 2));
 }
@@ -250,11 +251,17 @@ void TMainWindow::FormCreate()
     // program that writes an entry: the status line says so and the window
     // keeps painting.
     TEntryVersions().RemoveLeftovers();
+    InstallEntryLockWait();
+    WatchFolder();
+    LoadAdapterList();
+}
+
+void TMainWindow::InstallEntryLockWait()
+{
     SetEntryLockWait(EntryLockWait, [this](const std::string& entryFile, bool) {
         SetStatusText("Waiting for another program writing " + entryFile);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    WatchFolder();
 }
 
 QString TMainWindow::SettingsFileName()

@@ -6,19 +6,24 @@
 #include "commands/CommandHost.h"
 #include "config/Sipura.h"
 #include "device/DeviceHttp.h"
+#include "fleet/AdapterList.h"
+#include "fleet/FleetRun.h"
 #include "window/AdapterLogin.h"
 
 #include <QMainWindow>
 #include <QPoint>
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QDropEvent;
 class QEvent;
 class QLabel;
@@ -62,6 +67,10 @@ public:
     QAction* DeletedEntriesAction;  // "Deleted entries…"
     QAction* ExitSeparator;
     QAction* ExitAction;
+    QMenu* AdaptersMenuBar = nullptr;  // "Adapters" (Alt+A): the adapters of the folder's list (AdaptersMenu.cpp)
+    QAction* AdaptersEnd = nullptr;    // the separator after the list's adapters; commands follow it
+    QAction* BackUpAllAction = nullptr;     // "Back Up All", Ctrl+B
+    QAction* AdaptersDialogAction = nullptr;  // "Adapters…"
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
     TAdapterLogin Login;  // answers HTTP's logins: remembered, or asked of the user
     TExchangeRunner* Exchanges;  // runs HTTP's exchanges while the window stays alive
@@ -96,6 +105,30 @@ public:
     void ExitClick();
     void DeletedEntriesClick();
     void ForgetPasswordClick();  // the configuration dialog's "Forget the saved password"
+
+    // The adapters of the working folder's Adapters.list (AdaptersMenu.cpp).
+    // Without a list the menu holds its commands only and nothing else of
+    // the window changes.
+    std::optional<TAdapterList> Adapters;
+    // The last result of each listed adapter in this session, by entry name.
+    std::map<std::string, TFleetResult> AdapterResults;
+    // Reads the list again and shows it in the menu, the title and the
+    // entries' tooltips; a list that can't be read is shown in the status line.
+    void LoadAdapterList();
+    // Makes `adapter` the current adapter, as if its address and page had
+    // been entered in Options > Configuration.
+    void ChooseAdapter(const TAdapterLine& adapter);
+    // The listed adapter whose address and page are the current ones; null
+    // when none is.
+    const TAdapterLine* CurrentAdapter() const;
+    // Backs up `adapters` with a progress dialog (Cancel stops after those
+    // under way) and shows the result of each; returns the results.
+    std::vector<TFleetResult> BackUpAdapters(const std::vector<TAdapterLine>& adapters);
+    void BackUpAll();
+    void ShowAdaptersDialog();
+    // Before an entry is written: true when it may go to the current
+    // adapter, asking first when the list names another adapter for it.
+    bool ConfirmAdapterOfEntry(int index);
 
     // Entry commands, run on this window (commands/).
     void CreateEntry();
@@ -182,6 +215,13 @@ private:
     class QFileSystemWatcher* FolderWatch = nullptr;
     std::set<std::string> FolderFiles;  // the entry files the folder held when last read (ScanEntries, FolderChanged)
     void PlaceMainPanel();
+    void SetUpAdaptersMenu();
+    void ShowAdapterTooltips();
+    void ShowCurrentAdapter();
+    // Shows a wait for another program's writer in the status line.
+    void InstallEntryLockWait();
+    class QFileSystemWatcher* AdapterListWatch = nullptr;
+    QActionGroup* AdapterChoices = nullptr;
     int AddEntryRow(const std::string& name, const std::string& file);
 
     // The wiring of the context menu and F2 (EntryMenu.cpp).

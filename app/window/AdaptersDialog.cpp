@@ -1,0 +1,115 @@
+// "Adapters…": the folder's adapter list as a table (name, address,
+// product, software, MAC address, last backup, last result), with Add (the
+// current adapter under a name asked for), Remove, Make Current and Back Up
+// Selected.
+#include "window/MainWindow.h"
+
+#include "fleet/Inventory.h"
+#include "platform/Platform.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace {
+
+QStringList AdapterColumns()
+{
+    return {"Name", "Address", "Product", "Software", "MAC", "Last backup", "Last result"};
+}
+
+} // namespace
+
+void TMainWindow::ShowAdaptersDialog()
+{
+    LoadAdapterList();
+    QDialog dialog(this);
+    dialog.setObjectName("AdaptersDialog");
+    dialog.setWindowTitle("Adapters");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* table = new QTableWidget(0, AdapterColumns().size(), &dialog);
+    table->setObjectName("AdaptersTable");
+    table->setHorizontalHeaderLabels(AdapterColumns());
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QPushButton* add = buttons->addButton("&Add…", QDialogButtonBox::ActionRole);
+    QPushButton* remove = buttons->addButton("&Remove", QDialogButtonBox::ActionRole);
+    QPushButton* makeCurrent = buttons->addButton("&Make Current", QDialogButtonBox::ActionRole);
+    QPushButton* backUp = buttons->addButton("&Back Up Selected", QDialogButtonBox::ActionRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    const auto fill = [&] {
+        const std::size_t count = Adapters ? Adapters->Size() : 0;
+        table->setRowCount(static_cast<int>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const TKeptAdapter kept = ReadKeptAdapter(".", Adapters->Adapters()[i]);
+            const auto result = AdapterResults.find(kept.Adapter.Name);
+            std::string last;
+            if (result != AdapterResults.end())
+                last = result->second.Ok ? ChangeText(result->second) : "failed: " + result->second.Error;
+            const std::string cells[] = {kept.Adapter.Name, kept.Adapter.Address, kept.Inventory.Product,
+                                         kept.Inventory.Software, kept.Inventory.Mac,
+                                         kept.BackedUp ? IsoTime(*kept.BackedUp) : std::string(), last};
+            for (int column = 0; column < AdapterColumns().size(); ++column)
+                table->setItem(static_cast<int>(i), column, new QTableWidgetItem(ShownText(cells[column])));
+        }
+        table->resizeColumnsToContents();
+    };
+    const auto selected = [&] {
+        std::vector<TAdapterLine> adapters;
+        std::set<int> rows;
+        for (const auto* item : table->selectedItems())
+            rows.insert(item->row());
+        for (int row : rows)
+            if (Adapters && row < static_cast<int>(Adapters->Size()))
+                adapters.push_back(Adapters->Adapters()[static_cast<std::size_t>(row)]);
+        return adapters;
+    };
+    // A list edit refused or failed says why; the table shows the list as it is.
+    const auto edit = [&](const std::function<void()>& change) {
+        try {
+            change();
+        } catch (const std::exception& e) {
+            ShowMessageBox(e.what(), TMsgKind::Error);
+        }
+        LoadAdapterList();
+        fill();
+    };
+    connect(add, &QPushButton::clicked, &dialog, [&] {
+        if (DeviceAddress.empty()) {
+            ShowMessageBox("Enter the adapter's address in Options > Configuration first", TMsgKind::Error);
+            return;
+        }
+        const auto name = InputBox("Add Adapter", "Entry name for the adapter at " + DeviceAddress + ":", "");
+        if (name)
+            edit([&] { AddAdapter(".", *name, DeviceAddress, DevicePage == DefaultPagePath ? "" : DevicePage); });
+    });
+    connect(remove, &QPushButton::clicked, &dialog, [&] {
+        for (const auto& adapter : selected())
+            edit([&] { RemoveAdapter(".", adapter.Name); });
+    });
+    connect(makeCurrent, &QPushButton::clicked, &dialog, [&] {
+        const auto adapters = selected();
+        if (adapters.size() == 1)
+            ChooseAdapter(adapters.front());
+    });
+    connect(backUp, &QPushButton::clicked, &dialog, [&] {
+        const auto adapters = selected();
+        if (!adapters.empty())
+            BackUpAdapters(adapters);
+        fill();
+    });
+    fill();
+    dialog.resize(720, 320);
+    dialog.exec();
+}
