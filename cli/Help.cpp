@@ -164,6 +164,7 @@ const char* const ImportHelp =
 
 const char* const ScanHelp =
     "usage: dovrani-cli scan RANGE... [--port N] [--page PATH] [--jobs N] [--timeout MS] [--json]\n"
+    "                        [--add [--dir DIR]]\n"
     "\n"
     "Finds the adapters on a network: asks every address of the ranges once\n"
     "for the adapter's page (one GET, never a login) and lists those that\n"
@@ -185,4 +186,11 @@ const char* const ScanHelp =
     "                         to its answer's end (default 1500)\n"
     "  --json                 one JSON object a line: address, state (\"adapter\"\n"
     "                         or \"login\"), product, software, mac (null when\n"
-    "                         unknown)\n";
+    "                         unknown)\n"
+    "  --add                  add each adapter found that DIR/Adapters.list\n"
+    "                         lacks (by address) to it, named by product and\n"
+    "                         the MAC's last six hex digits (SPA-941-DF60AE;\n"
+    "                         -2, -3 when the name is taken), under the\n"
+    "                         folder's writer lock; adapters asking for a\n"
+    "                         login are not added\n"
+    "  --dir DIR              the folder of --add (default: the current one)\n";

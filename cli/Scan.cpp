@@ -1,12 +1,16 @@
 // scan: the adapters on a few ranges of addresses, found with one GET of
 // the page at each address, many at once; their lines or JSON objects in
-// address order.
+// address order; with --add, those the folder's adapter list lacks added
+// to it.
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "device/DeviceAddress.h"
 #include "Entries.h"
+#include "fleet/AdapterList.h"
 #include "JsonText.h"
 #include "scan/AdapterScan.h"
+#include "scan/FoundNames.h"
 #include "StopSignal.h"
 #include "Terminal.h"
 
@@ -14,7 +18,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -77,14 +83,60 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed)
     return text.str();
 }
 
+// Host and port: the same adapter however its address is written
+// ("192.168.0.2" and "192.168.0.2:80").
+std::pair<std::string, std::uint16_t> Place(const std::string& address)
+{
+    const TDeviceUrl url = ParseDeviceUrl("http://" + address + "/");
+    return {url.Host, url.Port};
+}
+
+// Appends each adapter found whose address the list of `folder` lacks,
+// under its product and MAC; a name the list or an entry file of the
+// folder holds is numbered. Says what it added on `out`.
+void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& found, const TScanSettings& settings,
+               std::ostream& out)
+{
+    std::vector<TAdapterLine> added;
+    const std::string page = settings.PagePath == DefaultPagePath ? std::string() : settings.PagePath;
+    try {
+        EditAdapterList(folder, [&](TAdapterList& list) {
+            added.clear();
+            std::set<std::pair<std::string, std::uint16_t>> listed;
+            for (const auto& line : list.Adapters())
+                listed.insert(Place(line.Address));
+            const auto taken = [&](const std::string& name) {
+                return list.Find(name) != nullptr || std::filesystem::exists(EntryPath(folder, name));
+            };
+            for (const auto& adapter : found) {
+                const std::string address = ScanAddress(adapter.Address, settings.Port);
+                if (adapter.State != TFoundState::Adapter || !listed.insert(Place(address)).second)
+                    continue;
+                added.push_back(list.Add(FoundAdapterName(adapter, taken), address, page));
+            }
+        });
+    } catch (const TAdapterListError& e) {
+        throw UsageError(e.what());
+    } catch (const std::exception& e) {
+        throw TCliError(ExitLocal, e.what());
+    }
+    const std::string listPath = Printable(AdapterListPath(folder));
+    for (const auto& line : added)
+        out << "Added " << Printable(line.Name) << " " << line.Address << " to " << listPath << "\n";
+    if (added.empty())
+        out << "Nothing added to " << listPath << ": it holds every adapter found\n";
+    out << std::flush;
+}
+
 } // namespace
 
 int RunScan(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--json"}, {"--port", "--page", "--jobs", "--timeout"});
+    TArguments arguments(words, {"--help", "--json", "--add"}, {"--port", "--page", "--jobs", "--timeout", "--dir"});
     if (arguments.Has("--help"))
         return ShowHelp(ScanHelp);
-    const char* usage = "dovrani-cli scan RANGE... [--port N] [--page PATH] [--jobs N] [--timeout MS] [--json]";
+    const char* usage =
+        "dovrani-cli scan RANGE... [--port N] [--page PATH] [--jobs N] [--timeout MS] [--json] [--add] [--dir DIR]";
     const auto& ranges = arguments.AllOperands();
     if (ranges.empty())
         throw UsageError(std::string("no range to scan\nusage: ") + usage);
@@ -94,6 +146,11 @@ int RunScan(const std::vector<std::string>& words)
     settings.Jobs = static_cast<unsigned>(NumberOption(arguments, "--jobs", 256, 1, 1024));
     settings.Timeout = std::chrono::milliseconds(NumberOption(arguments, "--timeout", 1500, 1, 600000));
     const bool json = arguments.Has("--json");
+    const std::string folder = arguments.Value("--dir").value_or(".");
+    if (folder.empty())
+        throw UsageError("--dir can't be empty");
+    if (arguments.Has("--dir") && !arguments.Has("--add"))
+        throw UsageError("--dir names the folder whose list --add adds to");
     // Every range is read before any address is asked.
     std::vector<TAddressBlock> blocks;
     try {
@@ -130,5 +187,8 @@ int RunScan(const std::vector<std::string>& words)
     }
     std::cerr << "Scanned " << last.Total << " addresses in " << Seconds(elapsed) << " s: " << Adapters(found.size())
               << std::endl;
+    // Standard output holds only the objects with --json.
+    if (arguments.Has("--add"))
+        AddToList(folder, found, settings, json ? std::cerr : std::cout);
     return ExitOk;
 }

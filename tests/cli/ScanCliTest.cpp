@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -26,6 +27,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 const std::string LoginAnswer =
     "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"spa\"\r\nContent-Length: 0\r\n\r\n";
@@ -120,7 +126,7 @@ TEST_F(ScanCli, FindsExactlyTheAdaptersInAddressOrderAskingEachAddressOnceWithAP
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, network.At(2) + "  SPA-3000  3.1.20(GW)  000E08123456\n"
-                          + network.At(3) + "  PAP2T  5.1.5(LS)  -\n"
+                          + network.At(3) + "  PAP2T  5.1.5(LS)  0018F8654321\n"
                           + network.At(4) + "  asks for a login\n"
                           + network.At(8) + "  SPA-3000  3.1.20(GW)  000E08123456\n");
     EXPECT_TRUE(std::regex_match(result.Err, std::regex("Scanned 11 addresses in [0-9]+\\.[0-9] s: 4 adapters\n")))
@@ -147,9 +153,35 @@ TEST_F(ScanCli, JsonGivesOneObjectAnAdapter)
                   + "\",\"state\":\"adapter\",\"product\":\"SPA-3000\",\"software\":\"3.1.20(GW)\","
                     "\"mac\":\"000E08123456\"}\n"
                     "{\"address\":\"" + network.At(3)
-                  + "\",\"state\":\"adapter\",\"product\":\"PAP2T\",\"software\":\"5.1.5(LS)\",\"mac\":null}\n"
+                  + "\",\"state\":\"adapter\",\"product\":\"PAP2T\",\"software\":\"5.1.5(LS)\","
+                    "\"mac\":\"0018F8654321\"}\n"
                     "{\"address\":\"" + network.At(4)
                   + "\",\"state\":\"login\",\"product\":null,\"software\":null,\"mac\":null}\n");
+}
+
+TEST_F(ScanCli, AddPutsTheAdaptersTheListLacksIntoItNamedByProductAndMac)
+{
+    TNetwork network;
+    const std::string port = std::to_string(network.Port);
+    // The list names the phone at .2 already (written with its port as
+    // another address would be), and the name the phone at .8 would get.
+    fs::create_directory(Folder / "site");
+    const std::string before = "# the office\nfront 127.0.0.2:" + port + "\nSPA-3000-123456 127.0.0.99:" + port + "\n";
+    WriteBytes(Folder / "site" / "Adapters.list", before);
+    TCliResult result = Run({"scan", "127.0.0.2-127.0.0.8", "--port", port, "--timeout", "1000", "--add", "--dir", "site"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadWholeFile((Folder / "site" / "Adapters.list").string()),
+              before + "PAP2T-654321 " + network.At(3) + "\nSPA-3000-123456-2 " + network.At(8) + "\n");
+    EXPECT_NE(result.Out.find("Added PAP2T-654321 " + network.At(3) + " to "), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("Added SPA-3000-123456-2 " + network.At(8) + " to "), std::string::npos) << result.Out;
+
+    // Again: nothing new, the list as it was.
+    const std::string after = ReadWholeFile((Folder / "site" / "Adapters.list").string());
+    result = Run({"scan", "127.0.0.2-127.0.0.8", "--port", port, "--timeout", "1000", "--add", "--dir", "site", "--json"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadWholeFile((Folder / "site" / "Adapters.list").string()), after);
+    EXPECT_EQ(result.Out.find("Added"), std::string::npos);
+    EXPECT_NE(result.Err.find("Nothing added to "), std::string::npos) << result.Err;
 }
 
 TEST_F(ScanCli, ASilentAddressIsGivenUpAtTheTimeout)
