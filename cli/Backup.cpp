@@ -12,9 +12,9 @@
 #include "fleet/FleetRun.h"
 #include "JsonText.h"
 #include "store/EntryVersions.h"
+#include "StopSignal.h"
 #include "Terminal.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -28,41 +28,6 @@ namespace {
 
 constexpr unsigned DefaultJobs = 8;
 constexpr unsigned MaxJobs = 256;
-
-// Set by the first interrupt or termination signal: no more adapters are
-// started, the running ones end and are reported. A second one ends the
-// program at once.
-volatile std::sig_atomic_t StopAsked = 0;
-
-extern "C" void AskStop(int)
-{
-    StopAsked = 1;
-}
-
-// Stops on SIGINT and SIGTERM while it lives.
-class TStopOnSignal {
-public:
-    TStopOnSignal()
-    {
-        StopAsked = 0;
-        struct sigaction action {};
-        action.sa_handler = AskStop;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &OldInterrupt);
-        ::sigaction(SIGTERM, &action, &OldTerminate);
-    }
-    ~TStopOnSignal()
-    {
-        ::sigaction(SIGINT, &OldInterrupt, nullptr);
-        ::sigaction(SIGTERM, &OldTerminate, nullptr);
-    }
-    TStopOnSignal(const TStopOnSignal&) = delete;
-    TStopOnSignal& operator=(const TStopOnSignal&) = delete;
-
-private:
-    struct sigaction OldInterrupt {}, OldTerminate {};
-};
 
 unsigned JobsOption(const TArguments& arguments)
 {

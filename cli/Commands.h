@@ -22,6 +22,7 @@ int RunImport(const std::vector<std::string>& words);
 int RunResync(const std::vector<std::string>& words);
 // profile --all, after RunProfile read the command line.
 int RunProfileAll(const TArguments& arguments);
+int RunScan(const std::vector<std::string>& words);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -34,6 +35,7 @@ extern const char* const AdaptersHelp;
 extern const char* const ProfileHelp;
 extern const char* const ImportHelp;
 extern const char* const ResyncHelp;
+extern const char* const ScanHelp;
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);

@@ -49,9 +49,10 @@ int main(int argc, char** argv)
             return RunImport(words);
         if (command == "resync")
             return RunResync(words);
+        if (command == "scan")
+            return RunScan(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "
-usage: dovrani-cli fetch|send|diff|versions|backup|adapters|profile|import|resync ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|versions|backup|adapters|profile|import|resync|scan ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

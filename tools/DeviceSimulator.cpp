@@ -1,7 +1,8 @@
 // dovrani-simulator: a stand-in for the adapter's web administration on
-// 127.0.0.1, for trying Dovrani without an adapter.
+// 127.0.0.1 (or another loopback address), for trying Dovrani without an
+// adapter.
 //
-//   dovrani-simulator PORT [PAGE-FILE] [--model phone|two-port|router]
+//   dovrani-simulator PORT [PAGE-FILE] [--bind ADDRESS] [--model phone|two-port|router]
 //                     [--status CODE] [--delay MS] [--close]
 //                     [--restart MS] [--ignore NAME]... [--mac HEX]
 //                     [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]
@@ -13,7 +14,8 @@
 // "/admin/voice/advanced" and "/admin/voice/bsipura.spa" (its own network
 // page, at "/admin/advanced", takes none). PORT 0 takes any free port; the
 // port is printed on the first line of the output once the simulator
-// listens.
+// listens. --bind listens on another address of 127.0.0.0/8, so that a few
+// simulators on one port stand for a small network on one machine.
 //
 // A GET of "/admin/resync?URL" is answered at once and then, as the adapter
 // does, the profile at URL (percent-escapes undone, "$MA" made the MAC
@@ -50,6 +52,7 @@ namespace {
 // How the simulator misbehaves, to try the failure paths.
 struct TOptions {
     unsigned short Port = 0;
+    net::ip::address_v4 Bind = net::ip::address_v4::loopback();
     std::string PageFile;
     unsigned Status = 0;                  // answer every request with this code
     std::chrono::milliseconds Delay{0};   // wait this long before each answer
@@ -72,7 +75,7 @@ bool Restarting()
 
 [[noreturn]] void Usage()
 {
-    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--model phone|two-port|router]\n"
+    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--bind ADDRESS] [--model phone|two-port|router]\n"
                  "                         [--status CODE] [--delay MS] [--close]\n"
                  "                         [--restart MS] [--ignore NAME]... [--mac HEX]\n"
                  "                         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n";
@@ -107,6 +110,19 @@ std::string MacOption(const std::string& text)
     return text;
 }
 
+// An address of 127.0.0.0/8: the simulator is never reachable from
+// elsewhere.
+net::ip::address_v4 LoopbackAddress(const char* text)
+{
+    boost::system::error_code ec;
+    auto address = net::ip::make_address_v4(text, ec);
+    if (ec || !address.is_loopback()) {
+        std::cerr << "dovrani-simulator: --bind takes an address of 127.0.0.0/8: " << text << "\n";
+        std::exit(2);
+    }
+    return address;
+}
+
 TOptions ReadOptions(int argc, char** argv)
 {
     if (argc < 2)
@@ -125,6 +141,8 @@ TOptions ReadOptions(int argc, char** argv)
             options.Delay = std::chrono::milliseconds(Number(argv[++i], 3600000));
         else if (arg == "--close")
             options.Close = true;
+        else if (arg == "--bind" && i + 1 < argc)
+            options.Bind = LoopbackAddress(argv[++i]);
         else if (arg == "--model" && i + 1 < argc)
             options.Model = ModelNamed(argv[++i]);
         else if (arg == "--restart" && i + 1 < argc)
@@ -317,8 +335,9 @@ int main(int argc, char** argv)
         TSimulatedDevice device(options.PageFile.empty() ? MakeAdapterPage() : ReadFile(options.PageFile),
                                 options.Ignore, options.Model, options.Mac);
         net::io_context io{1};
-        tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), options.Port});
-        std::cout << "Listening on 127.0.0.1:" << acceptor.local_endpoint().port() << std::endl;
+        tcp::acceptor acceptor(io, {options.Bind, options.Port});
+        std::cout << "Listening on " << options.Bind.to_string() << ":" << acceptor.local_endpoint().port()
+                  << std::endl;
         // The connections' threads use `device` and `options` until the
         // process ends; this loop never leaves.
         for (;;) {

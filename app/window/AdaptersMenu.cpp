@@ -5,6 +5,7 @@
 // read again whenever the folder changes. Other fleet commands add their
 // items after the separator that ends the adapters (AdaptersEnd).
 #include "window/MainWindow.h"
+#include "window/FindAdapters.h"
 
 #include "device/DeviceAddress.h"
 #include "device/DeviceError.h"
@@ -68,6 +69,8 @@ void TMainWindow::SetUpAdaptersMenu()
     AdaptersDialogAction = AdaptersMenuBar->addAction("A&dapters…");
     connect(BackUpAllAction, &QAction::triggered, this, [this] { RunHandler([this] { BackUpAll(); }); });
     connect(AdaptersDialogAction, &QAction::triggered, this, [this] { RunHandler([this] { ShowAdaptersDialog(); }); });
+    QAction* findAdapters = AdaptersMenuBar->addAction("&Find on Network…");
+    connect(findAdapters, &QAction::triggered, this, [this] { RunHandler([this] { ShowFindAdapters(*this); }); });
     // Rows made later (a fetch, the folder watch) name their adapters too.
     connect(EntryList->model(), &QAbstractItemModel::rowsInserted, this, [this] { ShowAdapterTooltips(); });
     AdapterListWatch = new QFileSystemWatcher(this);

@@ -39,6 +39,30 @@ void AddLine(std::string& head, std::string_view name, std::string_view value)
     head += "\r\n";
 }
 
+// The request line and the header lines in their fixed order, each only
+// when it has a value, and the empty line that ends the head.
+std::string HeadLines(std::string_view method, const TDeviceUrl& url, std::string_view version,
+                      std::string_view connection, std::string_view contentLength, std::string_view authorization,
+                      std::string_view cookie)
+{
+    std::string head;
+    head += method;
+    head += ' ';
+    head += url.Target;
+    head += " HTTP/";
+    head += version;
+    head += "\r\n";
+    AddLine(head, "Connection", connection);
+    AddLine(head, "Content-Length", contentLength);
+    AddLine(head, "Host", url.Port == 80 ? url.Host : url.Host + ":" + std::to_string(url.Port));
+    AddLine(head, "Accept", Accept);
+    AddLine(head, "User-Agent", UserAgent);
+    AddLine(head, "Authorization", authorization);
+    AddLine(head, "Cookie", cookie);
+    head += "\r\n";
+    return head;
+}
+
 // The address part of "http://" + address + target.
 std::string AddressOf(const std::string& url, const TDeviceUrl& where)
 {
@@ -125,28 +149,17 @@ std::string TDeviceHttp::Run(std::string_view method, const std::string& url, st
     }
 }
 
-// The request line and the header lines in their fixed order, each only
-// when it has a value, and the empty line that ends the head.
 std::string TDeviceHttp::RequestHead(std::string_view method, const TDeviceUrl& url, std::string_view version,
                                      std::string_view connection, std::string_view contentLength,
                                      std::string_view authorization) const
 {
-    std::string head;
-    head += method;
-    head += ' ';
-    head += url.Target;
-    head += " HTTP/";
-    head += version;
-    head += "\r\n";
-    AddLine(head, "Connection", connection);
-    AddLine(head, "Content-Length", contentLength);
-    AddLine(head, "Host", url.Port == 80 ? url.Host : url.Host + ":" + std::to_string(url.Port));
-    AddLine(head, "Accept", Accept);
-    AddLine(head, "User-Agent", UserAgent);
-    AddLine(head, "Authorization", authorization);
-    AddLine(head, "Cookie", Cookies.Header(CookieSite(url), url.Target, TCookieJar::TClock::now()));
-    head += "\r\n";
-    return head;
+    return HeadLines(method, url, version, connection, contentLength, authorization,
+                     Cookies.Header(CookieSite(url), url.Target, TCookieJar::TClock::now()));
+}
+
+std::string PlainGetHead(const TDeviceUrl& url)
+{
+    return HeadLines("GET", url, "1.1", "", "", "", "");
 }
 
 // Nothing for an answer 401, whose challenges are then in `challenges`.

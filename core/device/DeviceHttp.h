@@ -78,3 +78,7 @@ private:
     bool SendMade = false;
     TDeviceLogin Login;
 };
+
+// The head of a GET of `url` carrying no login, cookie or "Connection"
+// line: what the first fetch of a run sends, and all a scan sends.
+std::string PlainGetHead(const TDeviceUrl& url);

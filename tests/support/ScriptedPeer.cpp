@@ -16,17 +16,18 @@ namespace {
 // How often blocked calls look whether the peer is being stopped.
 constexpr int PollMillis = 20;
 
-int Listen(std::uint16_t port, std::uint16_t& bound)
+int Listen(std::uint16_t port, std::uint16_t& bound, const std::string& on = "127.0.0.1")
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        throw std::runtime_error("socket failed");
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, on.c_str(), &address.sin_addr) != 1 || (ntohl(address.sin_addr.s_addr) >> 24) != 127)
+        throw std::runtime_error("not a loopback address: " + on);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::runtime_error("socket failed");
+    int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
         ::close(fd);
         throw std::runtime_error("can't listen on port " + std::to_string(port) + ": " + std::strerror(errno));
@@ -67,10 +68,10 @@ std::size_t RequestSize(const std::string& bytes, bool headOnly)
 
 } // namespace
 
-TScriptedPeer::TScriptedPeer(std::vector<TConnection> script, std::uint16_t port)
-    : Script(std::move(script))
+TScriptedPeer::TScriptedPeer(std::vector<TConnection> script, std::uint16_t port, const std::string& address)
+    : Script(std::move(script)), ListenAddress(address)
 {
-    Listener = Listen(port, ListenPort);
+    Listener = Listen(port, ListenPort, address);
     Worker = std::thread([this] { Run(); });
 }
 

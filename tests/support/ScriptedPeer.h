@@ -1,4 +1,5 @@
-// A TCP listener on 127.0.0.1 for the exchange tests. It plays a script to
+// A TCP listener on 127.0.0.1 (or another loopback address) for the
+// exchange tests. It plays a script to
 // the connections it accepts, one after the other, and records every byte
 // each of them brought, so that tests can check requests byte for byte and
 // try every kind of answer.
@@ -33,9 +34,10 @@ public:
         std::chrono::milliseconds Pace = {};
     };
 
-    // Listens on `port` (0: any free one); throws std::runtime_error when
-    // that port can't be had.
-    explicit TScriptedPeer(std::vector<TConnection> script, std::uint16_t port = 0);
+    // Listens on `port` (0: any free one) of `address`, one of 127.0.0.0/8;
+    // throws std::runtime_error when that port can't be had.
+    explicit TScriptedPeer(std::vector<TConnection> script, std::uint16_t port = 0,
+                           const std::string& address = "127.0.0.1");
     // One connection, one answer, then close.
     explicit TScriptedPeer(std::string answer);
     ~TScriptedPeer();
@@ -43,8 +45,8 @@ public:
     TScriptedPeer& operator=(const TScriptedPeer&) = delete;
 
     std::uint16_t Port() const { return ListenPort; }
-    // "127.0.0.1:" and the port: the device address to use.
-    std::string Address() const { return "127.0.0.1:" + std::to_string(ListenPort); }
+    // The address listened on, ":" and the port: the device address to use.
+    std::string Address() const { return ListenAddress + ":" + std::to_string(ListenPort); }
 
     // The bytes received on each connection accepted so far, in order.
     std::vector<std::string> Received() const;
@@ -62,6 +64,7 @@ private:
 
     std::vector<TConnection> Script;
     int Listener = -1;
+    std::string ListenAddress;
     std::uint16_t ListenPort = 0;
     std::atomic<bool> Stopping{false};
     std::atomic<bool> LateAsked{false}, LateSent{false};

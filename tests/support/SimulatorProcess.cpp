@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace {
 
-// The first line the simulator prints, "Listening on 127.0.0.1:PORT".
+// The first line the simulator prints, "Listening on ADDRESS:PORT".
 std::string FirstLine(int fd)
 {
     std::string line;
@@ -28,9 +28,11 @@ std::string FirstLine(int fd)
 
 } // namespace
 
-TSimulatorProcess::TSimulatorProcess(const std::string& program, const std::vector<std::string>& arguments)
+TSimulatorProcess::TSimulatorProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                     const std::string& bind, std::uint16_t port)
+    : Bind(bind)
 {
-    std::vector<std::string> words = {program, "0"};
+    std::vector<std::string> words = {program, std::to_string(port), "--bind", bind};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& word : words)
@@ -56,7 +58,7 @@ TSimulatorProcess::TSimulatorProcess(const std::string& program, const std::vect
     std::string line = FirstLine(out[0]);
     ::close(out[0]);
     std::size_t colon = line.rfind(':');
-    if (line.rfind("Listening on 127.0.0.1:", 0) != 0 || colon == std::string::npos) {
+    if (line.rfind("Listening on " + bind + ":", 0) != 0 || colon == std::string::npos) {
         Stop();
         throw std::runtime_error("the simulator did not start: \"" + line + "\"");
     }

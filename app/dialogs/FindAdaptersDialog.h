@@ -1,0 +1,82 @@
+// Adapters > "Find on Network…": scans ranges of addresses for adapters off
+// the window's thread, shows what it found, adds chosen ones to the
+// folder's adapter list under names the user may edit, and makes one the
+// current adapter. What the list holds and what "current" means are the
+// window's: it gives them as the functions below.
+#pragma once
+
+#include "scan/AdapterScan.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+// What the dialog asks of the window.
+struct TFindAdaptersHost {
+    // Whether the folder's list holds an adapter at this address, or an
+    // adapter of this name.
+    std::function<bool(const std::string& address)> Listed;
+    std::function<bool(const std::string& name)> NameTaken;
+    // Appends these adapters (name, address) to the list; throws with a
+    // message a user can be shown when it can't.
+    std::function<void(const std::vector<std::pair<std::string, std::string>>& adapters)> AddToList;
+    // Makes the adapter at this address the current one.
+    std::function<void(const std::string& address)> Use;
+};
+
+class TFindAdaptersDialog : public QDialog {
+    Q_OBJECT
+public:
+    TFindAdaptersDialog(TFindAdaptersHost host, std::string pagePath, QWidget* parent = nullptr);
+    ~TFindAdaptersDialog() override;
+
+    // The /24 of each of the machine's own IPv4 addresses but loopback,
+    // as the range field starts.
+    static QString OwnNetworks();
+
+    QLineEdit* RangeEdit;
+    QSpinBox* PortBox;
+    QPushButton* ScanButton;    // "&Scan"; "Cancel" while a scan runs
+    QProgressBar* Progress;     // addresses asked of all
+    QLabel* ProgressLabel;      // "N of M addresses asked, K adapters found"
+    // Name (editable), address, product, software, MAC, "In list".
+    QTableWidget* Table;
+    QPushButton* AddButton;     // "&Add to List": the selected rows not yet listed
+    QPushButton* UseButton;     // "&Use": the selected row becomes the current adapter
+    QPushButton* CloseButton;
+
+    bool Scanning() const { return Scan != nullptr; }
+
+public slots:
+    void StartScan();
+    void CancelScan();
+
+protected:
+    void reject() override;
+
+private:
+    void ShowProgress(const TScanProgress& progress);
+    void ScanEnded(std::vector<TFoundAdapter> found);
+    void FillTable();
+    void UpdateButtons();
+    std::string RowAddress(int row) const;
+
+    TFindAdaptersHost Host;
+    std::string PagePath;
+    std::uint16_t ScanPort = 80;
+    std::unique_ptr<TAdapterScan> Scan;
+    std::thread Worker;
+    std::vector<TFoundAdapter> Found;
+};

@@ -1,0 +1,158 @@
+// Adapters > "Find on Network…": the dialog scans a loopback range (never
+// the range it starts with, the machine's own networks), shows what it
+// found, adds one to the list under an edited name and makes one current.
+#include "dialogs/FindAdaptersDialog.h"
+#include "ScriptedPeer.h"
+#include "SimulatorProcess.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+// What the dialog did to the window's list and current adapter.
+struct TFakeWindow {
+    std::set<std::string> ListedAddresses, ListedNames;
+    std::vector<std::pair<std::string, std::string>> Added;
+    std::string Used;
+
+    TFindAdaptersHost Host()
+    {
+        return {[this](const std::string& address) { return ListedAddresses.count(address) > 0; },
+                [this](const std::string& name) { return ListedNames.count(name) > 0; },
+                [this](const std::vector<std::pair<std::string, std::string>>& adapters) {
+                    for (const auto& [name, address] : adapters) {
+                        Added.emplace_back(name, address);
+                        ListedNames.insert(name);
+                        ListedAddresses.insert(address);
+                    }
+                },
+                [this](const std::string& address) { Used = address; }};
+    }
+};
+
+void WaitForTheScan(TFindAdaptersDialog& dialog)
+{
+    for (int i = 0; i < 500 && dialog.Scanning(); ++i)
+        QTest::qWait(20);
+    ASSERT_FALSE(dialog.Scanning());
+}
+
+void SelectRow(TFindAdaptersDialog& dialog, int row)
+{
+    dialog.Table->clearSelection();
+    dialog.Table->selectRow(row);
+}
+
+TEST(FindAdapters, TheDialogFindsTheSimulatorsOfALoopbackRangeAndAddsOne)
+{
+    // Two adapters and one asking for a login, on one port.
+    TSimulatorProcess phone(DOVRANI_SIMULATOR, {}, "127.0.0.2");
+    const std::uint16_t port = phone.Port();
+    TSimulatorProcess twoPort(DOVRANI_SIMULATOR, {"--model", "two-port"}, "127.0.0.3", port);
+    TScriptedPeer login(
+        {{{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"spa\"\r\nContent-Length: 0\r\n\r\n"}}}, port,
+        "127.0.0.4");
+    const std::string at = ":" + std::to_string(port);
+
+    TFakeWindow window;
+    window.ListedAddresses = {"127.0.0.3" + at};
+    window.ListedNames = {"SPA-3000-123456"};
+    TFindAdaptersDialog dialog(window.Host(), "/admin/advanced");
+    // It starts with the machine's own networks, never loopback.
+    EXPECT_EQ(dialog.RangeEdit->text(), TFindAdaptersDialog::OwnNetworks());
+    EXPECT_FALSE(dialog.RangeEdit->text().contains("127."));
+
+    dialog.RangeEdit->setText("127.0.0.2-127.0.0.6");
+    dialog.PortBox->setValue(port);
+    QTest::mouseClick(dialog.ScanButton, Qt::LeftButton);
+    EXPECT_TRUE(dialog.Scanning());
+    EXPECT_EQ(dialog.ScanButton->text(), "Cancel");
+    WaitForTheScan(dialog);
+    EXPECT_EQ(dialog.ScanButton->text(), "&Scan");
+    EXPECT_EQ(dialog.ProgressLabel->text(), "3 adapters found");
+    EXPECT_EQ(dialog.Progress->value(), 5);
+
+    ASSERT_EQ(dialog.Table->rowCount(), 3);
+    const auto cell = [&](int row, int column) { return dialog.Table->item(row, column)->text().toStdString(); };
+    // Name, address, product, software, MAC, in list; the name proposed is
+    // taken, so it is numbered.
+    EXPECT_EQ(cell(0, 0), "SPA-3000-123456-2");
+    EXPECT_EQ(cell(0, 1), "127.0.0.2" + at);
+    EXPECT_EQ(cell(0, 2), "SPA-3000");
+    EXPECT_EQ(cell(0, 3), "3.1.20(GW)");
+    EXPECT_EQ(cell(0, 4), "000E08123456");
+    EXPECT_EQ(cell(0, 5), "no");
+    EXPECT_EQ(cell(1, 1), "127.0.0.3" + at);
+    EXPECT_EQ(cell(1, 2), "PAP2T");
+    EXPECT_EQ(cell(1, 5), "yes");
+    EXPECT_EQ(cell(2, 1), "127.0.0.4" + at);
+    EXPECT_EQ(cell(2, 2), "asks for a login");
+
+    // The name is edited before adding; a row already listed is not added
+    // again.
+    dialog.Table->item(0, 0)->setText("front");
+    SelectRow(dialog, 0);
+    dialog.Table->selectionModel()->select(dialog.Table->model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(dialog.AddButton->isEnabled());
+    QTest::mouseClick(dialog.AddButton, Qt::LeftButton);
+    EXPECT_EQ(window.Added, (std::vector<std::pair<std::string, std::string>>{{"front", "127.0.0.2" + at}}));
+    EXPECT_EQ(cell(0, 5), "yes");
+
+    SelectRow(dialog, 1);
+    QTest::mouseClick(dialog.UseButton, Qt::LeftButton);
+    EXPECT_EQ(window.Used, "127.0.0.3" + at);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(FindAdapters, CancelStopsTheScanAndEscapeDoesNotCloseWhileItRuns)
+{
+    TScriptedPeer silent({{{}, false}}, 0, "127.0.0.6");
+    TFakeWindow window;
+    TFindAdaptersDialog dialog(window.Host(), "/admin/advanced");
+    dialog.RangeEdit->setText("127.0.0.6");
+    dialog.PortBox->setValue(silent.Port());
+    dialog.show();
+    QTest::mouseClick(dialog.ScanButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog.Scanning());
+    // Escape stops the scan, not the dialog.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    WaitForTheScan(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.ProgressLabel->text(), "Cancelled: 0 adapters found until then");
+    EXPECT_EQ(dialog.Table->rowCount(), 0);
+}
+
+TEST(FindAdapters, ARangeThatCantBeScannedIsSaidAndNothingIsAsked)
+{
+    TFakeWindow window;
+    TFindAdaptersDialog dialog(window.Host(), "/admin/advanced");
+    dialog.RangeEdit->setText("127.0.0.2 localhost");
+    QString said;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                said = box->text();
+                box->accept();
+            }
+    });
+    QTest::mouseClick(dialog.ScanButton, Qt::LeftButton);
+    EXPECT_FALSE(dialog.Scanning());
+    EXPECT_TRUE(said.contains("names are not scanned")) << said.toStdString();
+}
+
+} // namespace
