@@ -68,15 +68,7 @@ std::optional<TSendPreview> ReadBack(TCommandHost& host, const TSipuraValues& en
 
 TSendCheck CheckSend(const TSendPreview& readBack)
 {
-    TSendCheck check;
-    for (const TCompareRow& row : readBack.Comparison.Rows) {
-        if (row.Masked || row.LeftIndex == TCompareRow::NoIndex || row.RightIndex == TCompareRow::NoIndex)
-            continue;
-        ++check.Checked;
-        if (row.State == TCompareState::Changed)
-            check.DidNotTake.push_back(row);
-    }
-    return check;
+    return CheckWrite(readBack.Comparison);
 }
 
 std::string DidNotTakeText(const TSendCheck& check, std::size_t shown)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "commands/SendPreview.h"
+#include "compare/WriteCheck.h"
 
 #include <chrono>
 #include <cstddef>
@@ -14,10 +15,8 @@
 
 class TCommandHost;
 
-struct TSendCheck {
-    std::size_t Checked = 0;               // settings on both sides whose values could be compared
-    std::vector<TCompareRow> DidNotTake;  // the adapter's value (left) is not the entry's (right)
-};
+// The adapter's value (left) against the entry's (right).
+using TSendCheck = TWriteCheck;
 
 // What a read-back page says of the entry just written.
 TSendCheck CheckSend(const TSendPreview& readBack);

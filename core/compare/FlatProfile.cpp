@@ -142,30 +142,21 @@ std::vector<TProfileSetting> ReadProfile(std::string_view xml)
 TProfileApplied ApplyProfile(TSipuraValues& entry, const TPageDetails& page,
                              const std::vector<TProfileSetting>& settings)
 {
-    const TSettingNames names = NameSettings(page);
-    const auto fields = FieldsOnPage(page, entry);
-    std::unordered_map<std::string_view, std::size_t> byName;
-    byName.reserve(names.Names.size());
-    for (std::size_t i = 0; i < names.Names.size(); ++i)
-        if (!names.Names[i].empty() && fields[i] != NoField)
-            byName.emplace(names.Names[i], fields[i]);
+    const TFieldsByName byName(page, entry);
 
     TProfileApplied applied;
     for (const auto& setting : settings) {
-        auto found = byName.find(setting.Name);
-        if (found == byName.end()) {
+        const auto* found = byName.Find(setting.Name);
+        if (!found) {
             applied.Unmatched.push_back(setting.Name);
             continue;
         }
         if (!setting.Value)
             continue;
-        TSipuraProperty& field = entry[found->second];
+        TSipuraProperty& field = entry[found->Field];
         std::string value = *setting.Value;
         if (field.Options && !value.empty()) {
-            const TSipuraOption* option = nullptr;
-            for (const auto& item : field.Options->Items)
-                if (item.Label == value || (!option && SameText(item.Label, value)))
-                    option = &item;
+            const TSipuraOption* option = OptionLabelled(*field.Options, value);
             if (!option) {
                 applied.Refused.push_back(setting.Name + ": \"" + value + "\" is not one of its choices");
                 continue;
