@@ -10,7 +10,6 @@
 #include "store/EntryVersions.h"
 #include "Terminal.h"
 #include "compare/SettingNames.h"
-#include "store/KeptPages.h"
 
 #include <unistd.h>
 
@@ -90,10 +89,10 @@ void ShowSendPreview(const TConfigurationSide& adapter, const TSipura& entry)
 // Matches the entry's settings with those of the adapter read as `adapter`
 // by setting name, prints the match, and returns the body that writes the
 // entry under the adapter's own field numbers.
-std::string PrepareByName(const TConfigurationSide& adapter, const std::string& name, const TSipura& entry)
+std::string PrepareByName(const TConfigurationSide& adapter, const TEntryOperand& operand, const std::string& name,
+                          const TSipura& entry)
 {
-    const TPageDetails entryPage =
-        ReadPageDetails(TKeptPages().RequireCurrent(name + std::string(EntryExtension), name));
+    const TPageDetails entryPage = ReadPageDetails(KeptPage(operand, name));
     const TByNameMatch match = MatchByName(entry.Values, entryPage, adapter.Config.Values, *adapter.Details);
     const TFieldComparison comparison = ByNameComparison(match, adapter.Config.Values);
     ShowAdapterNames(*adapter.Details);
@@ -157,8 +156,9 @@ int RunSend(const std::vector<std::string>& words)
         2, "dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--page PATH] [--password-file FILE]");
     const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
     const std::string& address = adapter.Address;
+    // An entry, or a version of one kept by a fetch, a backup or an apply.
     const std::string& name = operands[1];
-    CheckEntryName(name);
+    const TEntryOperand operand = EntryOperand(name);
     const bool ask = !arguments.Has("--yes");
     if (ask && !IsTerminal(STDIN_FILENO))
         throw TCliError(ExitRefused, "not sent: there is no terminal to ask on; add --yes to send " + name
@@ -166,7 +166,7 @@ int RunSend(const std::vector<std::string>& words)
     TCredentialSource credentials = CredentialsFrom(arguments);
 
     TSipura entry;
-    entry.LoadFromFile(EntryPath(".", name));
+    LoadEntry(operand, entry);
     TDeviceHttp http;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(address, notes));
@@ -183,7 +183,7 @@ int RunSend(const std::vector<std::string>& words)
         } catch (const DeviceError& e) {
             throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
         }
-        byName = PrepareByName(side, name, entry);
+        byName = PrepareByName(side, operand, name, entry);
         postUrl = side.PostUrl;
     } else {
         postUrl = ReadBeforeWrite(http, adapter, notes, ask, adapterSide);
