@@ -8,16 +8,15 @@
 #include "device/DeviceHttp.h"
 #include "DeviceList.h"
 #include "Entries.h"
+#include "FleetRun.h"
 #include "store/EntryVersions.h"
 #include "Terminal.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -30,61 +29,8 @@
 
 namespace {
 
-constexpr unsigned DefaultJobs = 8;
-constexpr unsigned MaxJobs = 256;
 // How often waiting threads look whether a stop was asked.
 constexpr auto StopCheck = std::chrono::milliseconds(100);
-
-// Set by the first interrupt or termination signal: no more adapters are
-// started, the running ones end and are reported. A second one ends the
-// program at once.
-volatile std::sig_atomic_t StopAsked = 0;
-
-extern "C" void AskStop(int)
-{
-    StopAsked = 1;
-}
-
-// Stops on SIGINT and SIGTERM while it lives.
-class TStopOnSignal {
-public:
-    TStopOnSignal()
-    {
-        StopAsked = 0;
-        struct sigaction action {};
-        action.sa_handler = AskStop;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &OldInterrupt);
-        ::sigaction(SIGTERM, &action, &OldTerminate);
-    }
-    ~TStopOnSignal()
-    {
-        ::sigaction(SIGINT, &OldInterrupt, nullptr);
-        ::sigaction(SIGTERM, &OldTerminate, nullptr);
-    }
-    TStopOnSignal(const TStopOnSignal&) = delete;
-    TStopOnSignal& operator=(const TStopOnSignal&) = delete;
-
-private:
-    struct sigaction OldInterrupt {}, OldTerminate {};
-};
-
-unsigned JobsOption(const TArguments& arguments)
-{
-    auto text = arguments.Value("--jobs");
-    if (!text)
-        return DefaultJobs;
-    unsigned long jobs = 0;
-    for (char c : *text) {
-        if (c < '0' || c > '9' || jobs > MaxJobs)
-            throw UsageError("--jobs takes a number from 1 to " + std::to_string(MaxJobs) + ": " + *text);
-        jobs = jobs * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (text->empty() || jobs < 1 || jobs > MaxJobs)
-        throw UsageError("--jobs takes a number from 1 to " + std::to_string(MaxJobs) + ": " + *text);
-    return static_cast<unsigned>(jobs);
-}
 
 // Creates the folder of the entries when it is missing, readable by the
 // owner alone as the entries are.
@@ -110,9 +56,9 @@ public:
     bool Put(TDeviceLine device)
     {
         std::unique_lock<std::mutex> hold(Lock);
-        while (Waiting.size() >= Room && !StopAsked)
+        while (Waiting.size() >= Room && !FleetStopAsked())
             HasRoom.wait_for(hold, StopCheck);
-        if (StopAsked)
+        if (FleetStopAsked())
             return false;
         Waiting.push_back(std::move(device));
         HasWork.notify_one();
@@ -131,9 +77,9 @@ public:
     std::optional<TDeviceLine> Take()
     {
         std::unique_lock<std::mutex> hold(Lock);
-        while (Waiting.empty() && !Closed && !StopAsked)
+        while (Waiting.empty() && !Closed && !FleetStopAsked())
             HasWork.wait_for(hold, StopCheck);
-        if (Waiting.empty() || StopAsked)
+        if (Waiting.empty() || FleetStopAsked())
             return std::nullopt;
         TDeviceLine device = std::move(Waiting.front());
         Waiting.pop_front();
@@ -187,7 +133,7 @@ int RunBackup(const std::vector<std::string>& words)
     auto folder = arguments.Value("--dir");
     if (!list || !folder || list->empty() || folder->empty())
         throw UsageError(std::string("--list and --dir are needed\nusage: ") + usage);
-    const unsigned jobs = JobsOption(arguments);
+    const unsigned jobs = FleetJobsOption(arguments);
     // Checked here; each adapter's own PAGE, where its line has one, wins.
     const std::string pagePath = PagePathOption(arguments.Value("--page"));
     TCredentialSource credentials = CredentialsFrom(arguments);
@@ -208,7 +154,7 @@ int RunBackup(const std::vector<std::string>& words)
     TEntryVersions(*folder).RemoveLeftovers();
 
     std::atomic<std::size_t> failed{0}, finished{0};
-    TStopOnSignal stopOnSignal;
+    TFleetStop stopOnSignal;
     {
         TProgress progress(total);
         TWorkQueue queue(jobs);
@@ -238,7 +184,7 @@ int RunBackup(const std::vector<std::string>& words)
                 break;
         }
     }
-    if (StopAsked) {
+    if (FleetStopAsked()) {
         std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << Printable(*folder)
                   << "; " << failed << " failed, " << total - finished << " not asked" << std::endl;
         return ExitRefused;

@@ -17,6 +17,7 @@ int RunDiff(const std::vector<std::string>& words);
 int RunBackup(const std::vector<std::string>& words);
 int RunProfile(const std::vector<std::string>& words);
 int RunImport(const std::vector<std::string>& words);
+int RunApply(const std::vector<std::string>& words);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -26,6 +27,7 @@ extern const char* const DiffHelp;
 extern const char* const BackupHelp;
 extern const char* const ProfileHelp;
 extern const char* const ImportHelp;
+extern const char* const ApplyHelp;
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);

@@ -56,11 +56,16 @@ std::size_t FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, cons
 {
     TSipura config;
     FetchConfiguration(http, adapter, config);
+    KeepAsEntry(config, folder, name);
+    return config.Values.Count();
+}
+
+void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name)
+{
     std::string page = CompressPage(config.Data);
     config.Data.clear();
     config.Data.shrink_to_fit();
     // What the entry held is kept as a version first; the page is kept
     // beside the entry.
     TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page));
-    return config.Values.Count();
 }

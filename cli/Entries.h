@@ -44,3 +44,8 @@ void FetchConfiguration(TDeviceHttp& http, const TAdapterPlace& adapter, TSipura
 // settings saved.
 std::size_t FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
                            const std::string& name);
+
+// Keeps the configuration `config` read from an adapter, with its page (in
+// `config.Data`, emptied here), as entry `name` of `folder`; what the entry
+// held is kept as a version first.
+void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name);

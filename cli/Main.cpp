@@ -41,10 +41,12 @@ int main(int argc, char** argv)
             return RunBackup(words);
         if (command == "profile")
             return RunProfile(words);
+        if (command == "apply")
+            return RunApply(words);
         if (command == "import")
             return RunImport(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|backup|profile|import ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|backup|profile|import|apply ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

@@ -16,7 +16,7 @@ namespace {
 // How often blocked calls look whether the peer is being stopped.
 constexpr int PollMillis = 20;
 
-int Listen(std::uint16_t port, std::uint16_t& bound)
+int Listen(const std::string& host, std::uint16_t port, std::uint16_t& bound)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -26,7 +26,11 @@ int Listen(std::uint16_t port, std::uint16_t& bound)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Loopback addresses only (127.0.0.x): the tests never reach further.
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 || host.rfind("127.", 0) != 0) {
+        ::close(fd);
+        throw std::runtime_error("not a loopback address: " + host);
+    }
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
         ::close(fd);
         throw std::runtime_error("can't listen on port " + std::to_string(port) + ": " + std::strerror(errno));
@@ -67,10 +71,10 @@ std::size_t RequestSize(const std::string& bytes, bool headOnly)
 
 } // namespace
 
-TScriptedPeer::TScriptedPeer(std::vector<TConnection> script, std::uint16_t port)
-    : Script(std::move(script))
+TScriptedPeer::TScriptedPeer(std::vector<TConnection> script, std::uint16_t port, std::string host)
+    : Script(std::move(script)), Host(std::move(host))
 {
-    Listener = Listen(port, ListenPort);
+    Listener = Listen(Host, port, ListenPort);
     Worker = std::thread([this] { Run(); });
 }
 
@@ -188,6 +192,6 @@ bool TScriptedPeer::ReadMore(int fd, std::size_t index, std::string& pending)
 std::uint16_t ClosedPort()
 {
     std::uint16_t port = 0;
-    ::close(Listen(0, port));
+    ::close(Listen("127.0.0.1", 0, port));
     return port;
 }

@@ -1,7 +1,7 @@
-// A TCP listener on 127.0.0.1 for the exchange tests. It plays a script to
-// the connections it accepts, one after the other, and records every byte
-// each of them brought, so that tests can check requests byte for byte and
-// try every kind of answer.
+// A TCP listener on a loopback address (127.0.0.1 unless told) for the
+// exchange tests. It plays a script to the connections it accepts, one
+// after the other, and records every byte each of them brought, so that
+// tests can check requests byte for byte and try every kind of answer.
 #pragma once
 
 #include <atomic>
@@ -33,9 +33,9 @@ public:
         std::chrono::milliseconds Pace = {};
     };
 
-    // Listens on `port` (0: any free one); throws std::runtime_error when
-    // that port can't be had.
-    explicit TScriptedPeer(std::vector<TConnection> script, std::uint16_t port = 0);
+    // Listens on `port` (0: any free one) of the loopback address `host`;
+    // throws std::runtime_error when that port can't be had.
+    explicit TScriptedPeer(std::vector<TConnection> script, std::uint16_t port = 0, std::string host = "127.0.0.1");
     // One connection, one answer, then close.
     explicit TScriptedPeer(std::string answer);
     ~TScriptedPeer();
@@ -43,8 +43,8 @@ public:
     TScriptedPeer& operator=(const TScriptedPeer&) = delete;
 
     std::uint16_t Port() const { return ListenPort; }
-    // "127.0.0.1:" and the port: the device address to use.
-    std::string Address() const { return "127.0.0.1:" + std::to_string(ListenPort); }
+    // The host, ":" and the port: the device address to use.
+    std::string Address() const { return Host + ":" + std::to_string(ListenPort); }
 
     // The bytes received on each connection accepted so far, in order.
     std::vector<std::string> Received() const;
@@ -61,6 +61,7 @@ private:
     bool ReadMore(int fd, std::size_t index, std::string& pending);
 
     std::vector<TConnection> Script;
+    std::string Host;
     int Listener = -1;
     std::uint16_t ListenPort = 0;
     std::atomic<bool> Stopping{false};
