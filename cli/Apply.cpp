@@ -5,6 +5,7 @@
 // shown and asked for once; then each adapter that changes gets one write
 // of its own fields with the settings set, is read back, checked and kept
 // as its entry again.
+#include "AdapterLists.h"
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
@@ -13,18 +14,21 @@
 #include "device/DeviceHttp.h"
 #include "device/PostTarget.h"
 #include "Entries.h"
-#include "FleetRun.h"
+#include "fleet/FleetRun.h"
 #include "files/FileReplace.h"
 #include "store/EntryVersions.h"
+#include "RunStop.h"
 #include "Terminal.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -35,7 +39,8 @@ constexpr auto ReadBackPause = std::chrono::milliseconds(500);
 enum class TOutcome { NotAsked, Failed, Unchanged, Changed, DidNotTake };
 
 struct TAdapterWork {
-    TFleetAdapter Adapter;
+    TAdapterLine Adapter;
+    TAdapterPlace Place;  // its address, and its page's path or the default
     std::optional<TNamedWrite> Plan;  // set once read and matched
     std::string PostUrl;
     TOutcome Outcome = TOutcome::NotAsked;
@@ -72,14 +77,14 @@ std::string PreviewLines(const TAdapterWork& work)
 void ReadAndMatch(TDeviceHttp& http, TAdapterWork& work, const std::string& folder,
                   const std::vector<TProfileSetting>& settings, const TCredentialSource& credentials)
 {
-    const TFleetAdapter& adapter = work.Adapter;
+    const TAdapterLine& adapter = work.Adapter;
     TLoginNotes notes;
-    UseLogin(http, credentials.Provider(adapter.Place.Address, notes));
+    UseLogin(http, credentials.Provider(work.Place.Address, notes));
     try {
         TSipura config;
-        FetchConfiguration(http, adapter.Place, config);
+        FetchConfiguration(http, work.Place, config);
         const TPageDetails details = ReadPageDetails(config.Data);
-        work.PostUrl = PostUrl(adapter.Place.Address, adapter.Place.PagePath, config.Data);
+        work.PostUrl = PostUrl(work.Place.Address, work.Place.PagePath, config.Data);
         KeepAsEntry(config, folder, adapter.Name);
         work.Plan = PlanNamedWrite(config.Values, details, settings);
         if (work.Plan->Changes.empty()) {
@@ -120,18 +125,18 @@ TSipura ReadBack(TDeviceHttp& http, const TAdapterPlace& place)
 void WriteAndCheck(TDeviceHttp& http, TAdapterWork& work, const std::string& folder,
                    const TCredentialSource& credentials)
 {
-    const TFleetAdapter& adapter = work.Adapter;
+    const TAdapterLine& adapter = work.Adapter;
     const TNamedWrite& plan = *work.Plan;
     TLoginNotes notes;
-    UseLogin(http, credentials.Provider(adapter.Place.Address, notes));
+    UseLogin(http, credentials.Provider(work.Place.Address, notes));
     work.Outcome = TOutcome::Failed;
     const char* step = "Unable to save configuration to Sipura";
     try {
         TSipura posted;
         posted.Values = plan.Fields;
-        http.SendTo(adapter.Place.Address, work.PostUrl, posted.BuildPostData());
+        http.SendTo(work.Place.Address, work.PostUrl, posted.BuildPostData());
         step = "Written, but the adapter's configuration could not be read back";
-        TSipura readBack = ReadBack(http, adapter.Place);
+        TSipura readBack = ReadBack(http, work.Place);
         const TNameSet masked = ReadPageDetails(readBack.Data).MaskedNames();
         step = "Written and read back, but not kept as the entry";
         KeepAsEntry(readBack, folder, adapter.Name);
@@ -181,6 +186,56 @@ std::vector<TProfileSetting> ReadProfileFile(const std::string& path)
     }
 }
 
+// The adapters of the folder's list, or those `names` names, in list
+// order; a usage error for a name the list lacks.
+std::vector<TAdapterWork> ChosenAdapters(const std::string& folder, const std::vector<std::string>& names,
+                                         const std::string& pagePath)
+{
+    const TAdapterList list = ReadFolderList(folder);
+    for (const auto& name : names)
+        if (!list.Find(name))
+            throw UsageError("no adapter " + name + " in " + AdapterListPath(folder));
+    std::vector<TAdapterWork> work;
+    for (const TAdapterLine& line : list.Adapters()) {
+        if (!names.empty() && std::find(names.begin(), names.end(), line.Name) == names.end())
+            continue;
+        auto& adapter = work.emplace_back();
+        adapter.Adapter = line;
+        adapter.Place = {line.Address, line.PagePath.empty() ? pagePath : line.PagePath};
+    }
+    return work;
+}
+
+// Runs `step` on each adapter of `chosen` (indexes into `work`), at most
+// `jobs` at once, and prints each one's `line` as it ends, in order.
+void RunStep(std::vector<TAdapterWork>& work, const std::vector<std::size_t>& chosen, unsigned jobs,
+             const std::function<void(TDeviceHttp&, TAdapterWork&)>& step,
+             const std::function<std::string(const TAdapterWork&)>& line)
+{
+    std::vector<TAdapterLine> adapters;
+    std::unordered_map<std::string, std::size_t> byName;  // entry names are the list's own, each once
+    for (std::size_t i : chosen) {
+        adapters.push_back(work[i].Adapter);
+        byName.emplace(work[i].Adapter.Name, i);
+    }
+    TProgress progress(adapters.size());
+    TFleetRun run(std::move(adapters), jobs);
+    run.Run(
+        [&](TDeviceHttp& http, const TAdapterLine& adapter) {
+            TAdapterWork& item = work[byName.at(adapter.Name)];
+            step(http, item);
+            TFleetResult result;
+            result.Ok = item.Outcome != TOutcome::Failed && item.Outcome != TOutcome::DidNotTake;
+            result.Error = item.Line;
+            return result;
+        },
+        {},
+        [&](const TFleetResult& result) {
+            progress.Done(result.Order, line(work[byName.at(result.Adapter.Name)]), !result.Ok);
+        },
+        FleetStopAsked);
+}
+
 } // namespace
 
 int RunApply(const std::vector<std::string>& words)
@@ -190,7 +245,9 @@ int RunApply(const std::vector<std::string>& words)
         return ShowHelp(ApplyHelp);
     const char* usage =
         "dovrani-cli apply PROFILE [NAME...] [--dir DIR] [--yes] [--jobs N] [--page PATH] [--password-file FILE]";
-    const auto& operands = arguments.OperandsFrom(1, usage);
+    const auto& operands = arguments.AllOperands();
+    if (operands.empty())
+        throw UsageError(std::string("missing operand\nusage: ") + usage);
     const std::string folder = arguments.Value("--dir").value_or(".");
     if (folder.empty())
         throw UsageError(std::string("--dir needs a folder\nusage: ") + usage);
@@ -203,67 +260,57 @@ int RunApply(const std::vector<std::string>& words)
                         "not applied: there is no terminal to ask on; add --yes to apply without asking");
 
     const std::vector<TProfileSetting> settings = ReadProfileFile(operands[0]);
-    std::vector<TAdapterWork> work;
-    for (TFleetAdapter& adapter :
-         FleetAdapters(folder, {operands.begin() + 1, operands.end()}, pagePath))
-        work.emplace_back().Adapter = std::move(adapter);
+    std::vector<TAdapterWork> work = ChosenAdapters(folder, {operands.begin() + 1, operands.end()}, pagePath);
     TCredentialSource credentials = CredentialsFrom(arguments);
     TEntryVersions(folder).RemoveLeftovers();
     TFleetStop stopOnSignal;
 
-    // Read and match every adapter; the lines are the preview.
-    {
-        TProgress progress(work.size());
-        RunOnFleet(work.size(), jobs, [&](TDeviceHttp& http, std::size_t i) {
-            ReadAndMatch(http, work[i], folder, settings, credentials);
-            progress.Done(i, PreviewLines(work[i]), work[i].Outcome == TOutcome::Failed);
-        });
-    }
-    std::size_t toChange = 0;
-    for (const auto& adapter : work)
-        toChange += adapter.Plan && !adapter.Plan->Changes.empty();
+    // Read and match every adapter; their lines are the preview.
+    std::vector<std::size_t> all(work.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    RunStep(
+        work, all, jobs,
+        [&](TDeviceHttp& http, TAdapterWork& adapter) { ReadAndMatch(http, adapter, folder, settings, credentials); },
+        PreviewLines);
     if (FleetStopAsked()) {
         std::cout << "Stopped before writing: nothing was written" << std::endl;
         return ExitRefused;
     }
-    if (ask && toChange > 0
-        && !AskYesNo("Write these changes to " + std::to_string(toChange) + " adapter" + (toChange == 1 ? "" : "s")))
-        throw TCliError(ExitRefused, "not applied: not confirmed");
-
-    // Write those that change.
     std::vector<std::size_t> writes;
     for (std::size_t i = 0; i < work.size(); ++i)
         if (work[i].Plan && !work[i].Plan->Changes.empty())
             writes.push_back(i);
-    {
-        TProgress progress(writes.size());
-        RunOnFleet(writes.size(), jobs, [&](TDeviceHttp& http, std::size_t i) {
-            TAdapterWork& adapter = work[writes[i]];
-            WriteAndCheck(http, adapter, folder, credentials);
-            progress.Done(i, Who(adapter) + adapter.Line, adapter.Outcome != TOutcome::Changed);
-        });
-    }
+    if (ask && !writes.empty()
+        && !AskYesNo("Write these changes to " + std::to_string(writes.size()) + " adapter"
+                     + (writes.size() == 1 ? "" : "s")))
+        throw TCliError(ExitRefused, "not applied: not confirmed");
 
-    std::size_t changed = 0, unchanged = 0, failed = 0, notAsked = 0;
+    // Write those that change.
+    RunStep(
+        work, writes, jobs,
+        [&](TDeviceHttp& http, TAdapterWork& adapter) { WriteAndCheck(http, adapter, folder, credentials); },
+        [](const TAdapterWork& adapter) { return Who(adapter) + adapter.Line; });
+
+    std::size_t changed = 0, unchanged = 0, failed = 0, notWritten = 0;
     for (const auto& adapter : work) {
         switch (adapter.Outcome) {
         case TOutcome::Changed: ++changed; break;
         case TOutcome::Unchanged: ++unchanged; break;
-        case TOutcome::NotAsked: ++notAsked; break;
+        case TOutcome::NotAsked: ++notWritten; break;
         default: ++failed; break;
         }
-        if (adapter.Outcome == TOutcome::Unchanged || adapter.Outcome == TOutcome::Failed) {
-            // Reported here: nothing was written to them.
-            if (!adapter.Plan || adapter.Plan->Changes.empty())
-                std::cout << Who(adapter) << adapter.Line << "\n";
-        }
+        // Those nothing was written to are reported here.
+        if (!adapter.Plan || adapter.Plan->Changes.empty())
+            std::cout << Who(adapter) << adapter.Line << "\n";
     }
-    std::cout << (FleetStopAsked() ? "Stopped: changed " : "Changed ") << changed << " of " << work.size()
-              << " adapters; " << unchanged << " unchanged; " << failed << " failed";
-    if (notAsked > 0)
-        std::cout << "; " << notAsked << " not written";
+    const bool stopped = FleetStopAsked();
+    std::cout << (stopped ? "Stopped: changed " : "Changed ") << changed << " of " << work.size() << " adapters; "
+              << unchanged << " unchanged; " << failed << " failed";
+    if (notWritten > 0)
+        std::cout << "; " << notWritten << " not written";
     std::cout << std::endl;
-    if (FleetStopAsked())
+    if (stopped)
         return ExitRefused;
     return failed == 0 ? ExitOk : ExitFailed;
 }

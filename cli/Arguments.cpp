@@ -56,10 +56,3 @@ const std::vector<std::string>& TArguments::Operands(std::size_t count, const st
                          + "\nusage: " + usage);
     return Positional;
 }
-
-const std::vector<std::string>& TArguments::OperandsFrom(std::size_t least, const std::string& usage) const
-{
-    if (Positional.size() < least)
-        throw UsageError("missing operand\nusage: " + usage);
-    return Positional;
-}

@@ -23,8 +23,9 @@ public:
 
     // The operands; throws a usage error unless there are exactly `count`.
     const std::vector<std::string>& Operands(std::size_t count, const std::string& usage) const;
-    // The operands; throws a usage error when there are fewer than `least`.
-    const std::vector<std::string>& OperandsFrom(std::size_t least, const std::string& usage) const;
+    // The operands, however many, for a command whose first operand says
+    // how many it takes.
+    const std::vector<std::string>& AllOperands() const { return Positional; }
 
 private:
     std::set<std::string> Flags;

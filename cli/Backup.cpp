@@ -1,36 +1,29 @@
-// backup: every adapter of a device list fetched into its entry in a
-// folder, a few at a time. The list is read twice, once to check every line
-// and count them and once to hand the adapters to the workers, so that
-// memory stays the same however long the list is.
+// backup: every adapter of a list fetched into its entry in a folder, a few
+// at a time, through the fleet run of the core. The list is the folder's
+// Adapters.list, or the device list --list names; it is read once, whole,
+// and checked before any adapter is asked.
+#include "AdapterLists.h"
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
+#include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
-#include "DeviceList.h"
 #include "Entries.h"
-#include "FleetRun.h"
+#include "fleet/FleetRun.h"
+#include "JsonText.h"
+#include "RunStop.h"
 #include "store/EntryVersions.h"
 #include "Terminal.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <iostream>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace {
-
-// How often waiting threads look whether a stop was asked.
-constexpr auto StopCheck = std::chrono::milliseconds(100);
 
 // Creates the folder of the entries when it is missing, readable by the
 // owner alone as the entries are.
@@ -46,153 +39,104 @@ void MakeFolder(const std::string& folder)
         throw TCliError(ExitLocal, "Cannot create folder " + folder + ": " + std::strerror(errno));
 }
 
-// The adapters waiting for a worker; holds at most a few, so the reader
-// waits for the workers rather than reading the list ahead.
-class TWorkQueue {
-public:
-    explicit TWorkQueue(std::size_t room) : Room(room) {}
-
-    // False, and nothing put, once a stop is asked.
-    bool Put(TDeviceLine device)
-    {
-        std::unique_lock<std::mutex> hold(Lock);
-        while (Waiting.size() >= Room && !FleetStopAsked())
-            HasRoom.wait_for(hold, StopCheck);
-        if (FleetStopAsked())
-            return false;
-        Waiting.push_back(std::move(device));
-        HasWork.notify_one();
-        return true;
-    }
-
-    void Close()
-    {
-        std::lock_guard<std::mutex> hold(Lock);
-        Closed = true;
-        HasWork.notify_all();
-    }
-
-    // The next adapter; none once the queue is closed and empty, or a stop
-    // is asked.
-    std::optional<TDeviceLine> Take()
-    {
-        std::unique_lock<std::mutex> hold(Lock);
-        while (Waiting.empty() && !Closed && !FleetStopAsked())
-            HasWork.wait_for(hold, StopCheck);
-        if (Waiting.empty() || FleetStopAsked())
-            return std::nullopt;
-        TDeviceLine device = std::move(Waiting.front());
-        Waiting.pop_front();
-        HasRoom.notify_one();
-        return device;
-    }
-
-private:
-    std::mutex Lock;
-    std::condition_variable HasRoom, HasWork;
-    std::deque<TDeviceLine> Waiting;
-    std::size_t Room;
-    bool Closed = false;
-};
-
-// Fetches one adapter into its entry with the worker's exchange object;
-// the line that reports it. Cookies and the credentials in use are kept by
-// host and port, so no adapter's cookies or password reach another.
-std::pair<bool, std::string> BackUp(TDeviceHttp& http, const TDeviceLine& device, const std::string& folder,
-                                    const TCredentialSource& credentials, const std::string& pagePath)
+// The line that reports one adapter.
+std::string ResultLine(const TFleetResult& result)
 {
-    const TAdapterPlace adapter{device.Address, device.PagePath.empty() ? pagePath : device.PagePath};
-    const std::string who = Printable(device.Name) + " " + Printable(device.Address);
-    TLoginNotes notes;
-    UseLogin(http, credentials.Provider(device.Address, notes));
-    std::pair<bool, std::string> result;
-    try {
-        std::size_t settings = FetchIntoEntry(http, adapter, folder, device.Name);
-        result = {true, "ok      " + who + ": Sipura configuration copied to " + Printable(device.Name) + " ("
-                            + std::to_string(settings) + " settings)"};
-    } catch (const DeviceError& e) {
-        result = {false, "FAILED  " + who + ": " + ExchangeFailure("Unable to get configuration from Sipura", e, notes)};
-    } catch (const std::exception& e) {
-        result = {false, "FAILED  " + who + ": " + Printable(e.what())};
-    }
-    // The provider speaks of this adapter's notes only.
-    UseLogin(http, nullptr);
-    return result;
+    const std::string who = Printable(result.Adapter.Name) + " " + Printable(result.Adapter.Address);
+    if (!result.Ok)
+        return "FAILED  " + who + ": " + result.Error;
+    return "ok      " + who + ": Sipura configuration copied to " + Printable(result.Adapter.Name) + " ("
+           + std::to_string(result.Settings) + " settings), " + ChangeText(result);
+}
+
+std::string JsonOrNull(const std::string& text)
+{
+    return text.empty() ? "null" : JsonString(text);
+}
+
+// The same as one JSON object.
+std::string ResultJson(const TFleetResult& result)
+{
+    return "{\"name\":" + JsonString(result.Adapter.Name) + ",\"address\":" + JsonString(result.Adapter.Address)
+           + ",\"state\":" + (result.Ok ? "\"ok\"" : "\"failed\"")
+           + ",\"changed\":" + (result.Ok && !result.New ? std::to_string(result.Changed) : "null")
+           + ",\"product\":" + JsonOrNull(result.Inventory.Product)
+           + ",\"software\":" + JsonOrNull(result.Inventory.Software)
+           + ",\"mac\":" + JsonOrNull(result.Inventory.Mac)
+           + ",\"error\":" + (result.Ok ? "null" : JsonString(result.Error)) + "}";
 }
 
 } // namespace
 
 int RunBackup(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--allow-basic"}, {"--list", "--dir", "--jobs", "--page", "--password-file"});
+    TArguments arguments(words, {"--help", "--allow-basic", "--json"},
+                         {"--list", "--dir", "--jobs", "--page", "--password-file"});
     if (arguments.Has("--help"))
         return ShowHelp(BackupHelp);
-    const char* usage = "dovrani-cli backup --list DEVICES --dir DIR [--jobs N] [--page PATH] [--password-file FILE]";
+    const char* usage = "dovrani-cli backup [--dir DIR] [--list DEVICES] [--jobs N] [--json] [--page PATH]\n"
+                        "                          [--password-file FILE]";
     arguments.Operands(0, usage);
-    auto list = arguments.Value("--list");
-    auto folder = arguments.Value("--dir");
-    if (!list || !folder || list->empty() || folder->empty())
-        throw UsageError(std::string("--list and --dir are needed\nusage: ") + usage);
+    auto listOption = arguments.Value("--list");
+    auto folderOption = arguments.Value("--dir");
+    // A device list of its own names the folder it is saved into.
+    if ((listOption && (listOption->empty() || !folderOption)) || (folderOption && folderOption->empty()))
+        throw UsageError(std::string("--list needs --dir\nusage: ") + usage);
+    const std::string folder = folderOption.value_or(".");
     const unsigned jobs = FleetJobsOption(arguments);
     // Checked here; each adapter's own PAGE, where its line has one, wins.
     const std::string pagePath = PagePathOption(arguments.Value("--page"));
+    const bool json = arguments.Has("--json");
     TCredentialSource credentials = CredentialsFrom(arguments);
 
-    // Every line is checked before any adapter is asked; two adapters
-    // written into one entry would lose one of them.
-    std::size_t total = 0;
-    {
-        TDeviceListReader reader(*list);
-        TNamesSeen names(*list);
-        for (TDeviceLine device; reader.Next(device);) {
-            names.Add(device);
-            ++total;
-        }
-        names.Check();
-    }
-    MakeFolder(*folder);
-    TEntryVersions(*folder).RemoveLeftovers();
+    // Every line is checked before any adapter is asked.
+    const TAdapterList list = listOption ? ReadDeviceList(*listOption) : ReadFolderList(folder);
+    MakeFolder(folder);
+    TEntryVersions(folder).RemoveLeftovers();
 
-    std::atomic<std::size_t> failed{0}, finished{0};
+    TFleetRun run(list.Adapters(), jobs);
     TFleetStop stopOnSignal;
     {
-        TProgress progress(total);
-        TWorkQueue queue(jobs);
-        std::vector<std::jthread> workers;
-        const unsigned started = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(total, 1)));
-        for (unsigned i = 0; i < started; ++i)
-            workers.emplace_back([&] {
-                TDeviceHttp http;
-                while (auto device = queue.Take()) {
-                    auto [ok, line] = BackUp(http, *device, *folder, credentials, pagePath);
-                    if (!ok)
-                        ++failed;
-                    ++finished;
-                    progress.Done(device->Order, line, !ok);
+        TProgress progress(list.Size());
+        run.Run(
+            [&](TDeviceHttp& http, const TAdapterLine& adapter) {
+                // Cookies and the credentials in use are kept by host and
+                // port, so no adapter's cookies or password reach another.
+                TLoginNotes notes;
+                UseLogin(http, credentials.Provider(adapter.Address, notes));
+                TFleetResult result;
+                try {
+                    result = BackUpAdapter(http, adapter, folder, pagePath);
+                } catch (const DeviceError& e) {
+                    result.Error = ExchangeFailure("Unable to get configuration from Sipura", e, notes);
+                } catch (const std::exception& e) {
+                    result.Error = Printable(e.what());
                 }
-            });
-        // Closes the queue however reading ends, so the workers finish.
-        struct TCloser {
-            TWorkQueue& Queue;
-            ~TCloser() { Queue.Close(); }
-        } closer{queue};
-        TDeviceListReader reader(*list);
-        std::size_t order = 0;
-        for (TDeviceLine device; reader.Next(device);) {
-            device.Order = order++;
-            if (!queue.Put(device))
-                break;
-        }
+                // The provider speaks of this adapter's notes only.
+                UseLogin(http, nullptr);
+                return result;
+            },
+            {},
+            [&](const TFleetResult& result) {
+                progress.Done(result.Order, json ? ResultJson(result) : ResultLine(result), !result.Ok);
+            },
+            FleetStopAsked);
     }
-    if (FleetStopAsked()) {
-        std::cout << "Stopped: backed up " << finished - failed << " of " << total << " adapters into " << Printable(*folder)
-                  << "; " << failed << " failed, " << total - finished << " not asked" << std::endl;
+
+    // Only the adapters saved count as backed up.
+    const TFleetCounts counts = CountResults(run.Results(), list.Size());
+    std::ostream& closing = json ? std::cerr : std::cout;
+    std::string line = (run.Stopped() ? "Stopped: backed up " : "Backed up ") + std::to_string(counts.Saved) + " of "
+                       + std::to_string(counts.Total) + " adapter" + (counts.Total == 1 ? "" : "s") + " into "
+                       + Printable(folder) + "; " + std::to_string(counts.Changed) + " changed";
+    if (counts.New > 0)
+        line += "; " + std::to_string(counts.New) + " new";
+    if (counts.Failed > 0)
+        line += "; " + std::to_string(counts.Failed) + " failed";
+    if (run.Stopped() && counts.NotAsked() > 0)
+        line += "; " + std::to_string(counts.NotAsked()) + " not asked";
+    closing << line << std::endl;
+    if (run.Stopped() && counts.Saved < counts.Total)
         return ExitRefused;
-    }
-    std::cout << "Backed up " << total - failed << " of " << total << " adapter" << (total == 1 ? "" : "s") << " into "
-              << Printable(*folder);
-    if (failed > 0)
-        std::cout << "; " << failed << " failed";
-    std::cout << std::endl;
-    return failed > 0 ? ExitFailed : ExitOk;
+    return counts.Saved == counts.Total ? ExitOk : ExitFailed;
 }

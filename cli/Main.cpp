@@ -39,6 +39,8 @@ int main(int argc, char** argv)
             return RunDiff(words);
         if (command == "backup")
             return RunBackup(words);
+        if (command == "adapters")
+            return RunAdapters(words);
         if (command == "profile")
             return RunProfile(words);
         if (command == "apply")
@@ -46,7 +48,7 @@ int main(int argc, char** argv)
         if (command == "import")
             return RunImport(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|backup|profile|import|apply ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|backup|adapters|profile|import|apply ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

@@ -44,6 +44,7 @@ const char* const TwoPortHead = R"(<html>
 <tr><td colspan="7"><font class="labelft">Product Information</font></td></tr>
 <tr><td width="10">&nbsp;</td><td width="10">&nbsp;</td><td>Product Name:</td><td><font color="darkblue">PAP2T</font></td><td>Serial Number:</td><td><font color="darkblue">FL6000A00042</font></td><td></td></tr>
 <tr><td>&nbsp;</td><td>&nbsp;</td><td>Software Version:</td><td><font color="darkblue">5.1.5(LS)</font></td><td>Hardware Version:</td><td><font color="darkblue">2.0.0(0001)</font></td><td></td></tr>
+<tr><td>&nbsp;</td><td>&nbsp;</td><td>MAC Address:</td><td><font color="darkblue">0018F8654321</font></td><td></td><td></td><td></td></tr>
 </table></div>
 <div class="tab-page" id="Settings">
 <table class="stat" cellspacing="0" cellpadding="2">
@@ -54,6 +55,7 @@ const char* const RouterStatus = R"(<div class="tab-page" id="Status"><table cla
 <tr bgcolor="#d3d3d3"><td align="left" colspan="4"><font class="labelft">Product Information</font>
 <tr bgcolor="#dcdcdc"><td>Product Name:<td><font color="darkblue">SPA-2102</font><td>Serial Number:<td><font color="darkblue">FM500GA00042</font>
 <tr bgcolor="#d3d3d3"><td>Software Version:<td><font color="darkblue">3.3.6</font><td>Hardware Version:<td><font color="darkblue">1.0.1</font>
+<tr bgcolor="#dcdcdc"><td>MAC Address:<td><font color="darkblue">001310ABCDEF</font><td><td>
 </table></div>
 )";
 

@@ -199,8 +199,8 @@ private:
             Firmware = std::move(shown);
     }
 
-    // The product and software are named in the cell after their label
-    // cell, wherever that stands.
+    // The product, software, MAC address and serial number are named in
+    // the cell after their label cell, wherever that stands.
     void NoteProduct(const std::string& label, const std::string& shown)
     {
         if (shown.empty())
@@ -209,6 +209,10 @@ private:
             Details.ProductName = shown;
         else if (Details.SoftwareVersion.empty() && SameText(label, "Software Version"))
             Details.SoftwareVersion = shown;
+        else if (Details.MacAddress.empty() && SameText(label, "MAC Address"))
+            Details.MacAddress = shown;
+        else if (Details.SerialNumber.empty() && SameText(label, "Serial Number"))
+            Details.SerialNumber = shown;
     }
 
     void CloseCell()

@@ -40,6 +40,9 @@ struct TPageDetails {
     // where the page names none.
     std::string ProductName;
     std::string SoftwareVersion;
+    // The same for the label cells "MAC Address" and "Serial Number".
+    std::string MacAddress;
+    std::string SerialNumber;
 
     // The value of the first Info pair with this caption (ASCII letter case
     // ignored); empty where there is none.

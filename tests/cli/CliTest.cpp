@@ -332,7 +332,7 @@ TEST_F(Cli, BackupSavesEveryAdapterAndCountsTheOneThatFailed)
     ASSERT_EQ(failed.size(), 1u) << result.Out;
     EXPECT_NE(failed[0].find("dead " + closed.Address() + ": Unable to get configuration from Sipura"),
               std::string::npos) << failed[0];
-    EXPECT_EQ(last, "Backed up 3 of 4 adapters into saved; 1 failed");
+    EXPECT_EQ(last, "Backed up 3 of 4 adapters into saved; 0 changed; 3 new; 1 failed");
 
     TCliResult again = Run({"backup", "--list", "devices", "--dir", "saved", "--jobs", "1"});
     EXPECT_EQ(again.Status, 1);
@@ -357,7 +357,7 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
     WriteBytes(Folder / "devices", "dead " + closed.Address() + "\ngood " + simulator.Address() + "\n");
     TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
     EXPECT_EQ(result.Status, 1) << result.Err;
-    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 1 failed"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 0 changed; 1 new; 1 failed"), std::string::npos) << result.Out;
     for (std::size_t i = 0; i < before.size(); ++i)
         if (before[i] != "devices")
             EXPECT_EQ(ReadWholeFile(Folder / before[i]), bytes[i]) << before[i];
@@ -408,7 +408,7 @@ TEST_F(Cli, BackupOfAllGoodAdaptersSucceeds)
     EXPECT_EQ(fs::directory_iterator(Folder / "saved") == fs::directory_iterator(), false);
     for (int i = 0; i < 20; ++i)
         EXPECT_TRUE(fs::exists(Folder / "saved" / ("adapter" + std::to_string(i) + ".Sipura"))) << i;
-    EXPECT_NE(result.Out.find("Backed up 20 of 20 adapters into saved\n"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("Backed up 20 of 20 adapters into saved; 0 changed; 20 new\n"), std::string::npos) << result.Out;
 }
 
 TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)

@@ -1,0 +1,260 @@
+#include "fleet/AdapterList.h"
+
+#include "device/DeviceAddress.h"
+#include "device/DeviceError.h"
+#include "files/FileDescriptor.h"
+#include "files/FileReplace.h"
+#include "store/EntryLock.h"
+#include "text/Printable.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Longer lines are not a list's.
+constexpr std::size_t MaxLine = 4096;
+// Nor is a larger file.
+constexpr std::size_t MaxList = 64u << 20;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The words of a line, up to a comment.
+std::vector<std::string> Words(std::string_view line)
+{
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < line.size();) {
+        if (IsBlank(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#')
+            break;
+        std::size_t end = i;
+        while (end < line.size() && !IsBlank(line[end]))
+            ++end;
+        words.emplace_back(line.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+// Why `name` can't be an entry's name in a list line; empty when it can.
+std::string NameFault(std::string_view name)
+{
+    if (name.empty())
+        return "an entry name can't be empty";
+    if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return "the name is a file name and can't hold \"/\": " + Printable(name);
+    if (name.front() == '#' || name.find_first_of(" \t\r\n") != std::string_view::npos)
+        return "a listed name can't start with \"#\" or hold a blank or a line break: " + Printable(name);
+    return {};
+}
+
+} // namespace
+
+std::string AdapterListPath(const std::string& folder)
+{
+    return folder == "." || folder.empty() ? std::string(AdapterListFile) : folder + "/" + std::string(AdapterListFile);
+}
+
+TAdapterList::TAdapterList(std::string where) : Where(std::move(where)) {}
+
+TAdapterList TAdapterList::FromText(std::string text, std::string where)
+{
+    TAdapterList list(std::move(where));
+    list.Bytes = std::move(text);
+    list.Parse();
+    return list;
+}
+
+TAdapterList TAdapterList::Read(const std::string& path)
+{
+    TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.Opened() || ::fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode))
+        throw std::runtime_error("Cannot open file " + path);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw std::runtime_error("Cannot read file " + path);
+        if (got == 0)
+            break;
+        if (text.size() + static_cast<std::size_t>(got) > MaxList)
+            throw std::runtime_error("Cannot read file " + path + ": it is larger than 64 MiB");
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return FromText(std::move(text), path);
+}
+
+std::optional<TAdapterList> TAdapterList::ReadOfFolder(const std::string& folder)
+{
+    const std::string path = AdapterListPath(folder);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 && errno == ENOENT)
+        return std::nullopt;
+    return Read(path);
+}
+
+void TAdapterList::Parse()
+{
+    std::vector<TAdapterLine> lines;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::unordered_map<std::string, std::size_t> byName;
+    std::size_t number = 0;
+    std::string twice;  // the first name seen twice
+    for (std::size_t start = 0; start < Bytes.size();) {
+        std::size_t end = Bytes.find('\n', start);
+        const std::size_t next = end == std::string::npos ? Bytes.size() : end + 1;
+        if (end == std::string::npos)
+            end = Bytes.size();
+        ++number;
+        const auto malformed = [&](const std::string& why) {
+            throw TAdapterListError(Where + ":" + std::to_string(number) + ": " + why);
+        };
+        if (end - start > MaxLine)
+            malformed("line longer than " + std::to_string(MaxLine) + " bytes");
+        std::string_view line(Bytes.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        std::vector<std::string> words = Words(line);
+        if (!words.empty()) {
+            if (words.size() != 2 && words.size() != 3)
+                malformed("expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found " + std::to_string(words.size())
+                          + " word" + (words.size() == 1 ? "" : "s") + ": " + Printable(line));
+            if (words[0].find('/') != std::string::npos || words[0].find('\0') != std::string::npos)
+                malformed("the name is a file name and can't hold \"/\": " + Printable(words[0]));
+            TAdapterLine adapter;
+            try {
+                adapter.Address = NormalAddress(words[1]);
+                ParseDeviceUrl(PageUrl(adapter.Address, DefaultPagePath));
+            } catch (const DeviceError& e) {
+                malformed("unusable address " + Printable(words[1]) + ": " + e.what());
+            }
+            if (words.size() == 3) {
+                try {
+                    CheckPagePath(words[2]);
+                } catch (const DeviceError& e) {
+                    malformed("unusable page " + Printable(words[2]) + ": " + e.what());
+                }
+                adapter.PagePath = std::move(words[2]);
+            }
+            adapter.Number = number;
+            adapter.Name = std::move(words[0]);
+            // Two adapters written into one entry would lose one of them;
+            // a malformed line further on is named first.
+            const auto [seen, added] = byName.emplace(adapter.Name, lines.size());
+            if (!added && twice.empty())
+                twice = Where + ":" + std::to_string(number) + ": the entry " + Printable(adapter.Name)
+                        + " is named on line " + std::to_string(lines[seen->second].Number)
+                        + " too: one entry holds one adapter";
+            lines.push_back(std::move(adapter));
+            spans.emplace_back(start, next);
+        }
+        start = next;
+    }
+    if (!twice.empty())
+        throw TAdapterListError(twice);
+    Lines = std::move(lines);
+    Spans = std::move(spans);
+    ByName = std::move(byName);
+}
+
+const TAdapterLine* TAdapterList::Find(std::string_view name) const
+{
+    const auto found = ByName.find(std::string(name));
+    return found == ByName.end() ? nullptr : &Lines[found->second];
+}
+
+const TAdapterLine& TAdapterList::Add(const std::string& name, const std::string& address, const std::string& pagePath)
+{
+    const auto refuse = [&](const std::string& why) { throw TAdapterListError(Where + ": " + why); };
+    if (const std::string fault = NameFault(name); !fault.empty())
+        refuse(fault);
+    if (const TAdapterLine* listed = Find(name))
+        refuse("the entry " + Printable(name) + " is named on line " + std::to_string(listed->Number)
+               + " already: one entry holds one adapter");
+    std::string normal;
+    try {
+        normal = NormalAddress(address);
+        ParseDeviceUrl(PageUrl(normal, DefaultPagePath));
+    } catch (const DeviceError& e) {
+        refuse("unusable address " + Printable(address) + ": " + e.what());
+    }
+    if (!pagePath.empty()) {
+        try {
+            CheckPagePath(pagePath);
+        } catch (const DeviceError& e) {
+            refuse("unusable page " + Printable(pagePath) + ": " + e.what());
+        }
+        if (pagePath.find_first_of(" \t\r\n#") != std::string::npos)
+            refuse("unusable page " + Printable(pagePath) + ": a listed page can't hold a blank or \"#\"");
+    }
+    const std::size_t was = Bytes.size();
+    if (!Bytes.empty() && Bytes.back() != '\n')
+        Bytes += '\n';
+    Bytes += name + " " + normal + (pagePath.empty() ? "" : " " + pagePath) + "\n";
+    try {
+        Parse();
+    } catch (...) {
+        Bytes.resize(was);
+        Parse();
+        throw;
+    }
+    return Lines.back();
+}
+
+bool TAdapterList::Remove(std::string_view name)
+{
+    const auto found = ByName.find(std::string(name));
+    if (found == ByName.end())
+        return false;
+    const auto [start, end] = Spans[found->second];
+    Bytes.erase(start, end - start);
+    Parse();
+    return true;
+}
+
+TAdapterList EditAdapterList(const std::string& folder, const std::function<void(TAdapterList&)>& edit)
+{
+    const std::string path = AdapterListPath(folder);
+    TEntryLock lock(folder.empty() ? "." : folder, std::string(AdapterListFile), "Cannot change " + path + ": ");
+    std::optional<TAdapterList> read = TAdapterList::ReadOfFolder(folder);
+    TAdapterList list = read ? std::move(*read) : TAdapterList(path);
+    const std::string before = list.Text();
+    edit(list);
+    if (list.Text() != before) {
+        try {
+            ReplaceFileContent(path, list.Text());
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Cannot change " + path + ": " + e.what());
+        }
+    }
+    return list;
+}
+
+TAdapterLine AddAdapter(const std::string& folder, const std::string& name, const std::string& address,
+                        const std::string& pagePath)
+{
+    TAdapterLine added;
+    EditAdapterList(folder, [&](TAdapterList& list) { added = list.Add(name, address, pagePath); });
+    return added;
+}
+
+void RemoveAdapter(const std::string& folder, const std::string& name)
+{
+    EditAdapterList(folder, [&](TAdapterList& list) {
+        if (!list.Remove(name))
+            throw TAdapterListError(Printable(name) + " is not in " + AdapterListPath(folder));
+    });
+}

@@ -1,0 +1,148 @@
+#include "fleet/FleetRun.h"
+
+#include "compare/ChangedSettings.h"
+#include "config/Sipura.h"
+#include "device/DeviceHttp.h"
+#include "device/PageSettings.h"
+#include "files/FileReplace.h"
+#include "store/EntryVersions.h"
+#include "store/KeptPages.h"
+#include "text/Printable.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+std::string ChangeText(const TFleetResult& result)
+{
+    if (!result.Ok)
+        return {};
+    if (result.New)
+        return "new";
+    if (result.Changed == 0)
+        return "unchanged";
+    return std::to_string(result.Changed) + (result.Changed == 1 ? " setting changed" : " settings changed");
+}
+
+TFleetRun::TFleetRun(std::vector<TAdapterLine> adapters, unsigned jobs)
+    : Adapters(std::move(adapters)), Jobs(std::max(jobs, 1u)), Done(Adapters.size()), Asked(Adapters.size(), false)
+{
+}
+
+void TFleetRun::Run(const TWork& work, const TStarted& started, const TDone& done,
+                    const std::function<bool()>& stopAsked)
+{
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        TDeviceHttp http;
+        for (;;) {
+            if (StopWanted || (stopAsked && stopAsked())) {
+                StopWanted = true;
+                return;
+            }
+            const std::size_t order = next++;
+            if (order >= Adapters.size())
+                return;
+            const TAdapterLine& adapter = Adapters[order];
+            if (started)
+                started(order, adapter);
+            TFleetResult result;
+            try {
+                result = work(http, adapter);
+            } catch (const std::exception& e) {
+                result = {};
+                result.Error = Printable(e.what());
+            }
+            result.Order = order;
+            result.Adapter = adapter;
+            if (!result.Ok && result.Error.empty())
+                result.Error = "failed";
+            {
+                std::lock_guard<std::mutex> hold(Lock);
+                Done[order] = result;
+                Asked[order] = true;
+            }
+            if (done)
+                done(result);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(Jobs, Adapters.size());
+    if (threads <= 1) {
+        worker();
+        return;
+    }
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < threads; ++i)
+        workers.emplace_back(worker);
+}
+
+std::vector<TFleetResult> TFleetRun::Results() const
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    std::vector<TFleetResult> results;
+    for (std::size_t i = 0; i < Done.size(); ++i)
+        if (Asked[i])
+            results.push_back(Done[i]);
+    return results;
+}
+
+TFleetCounts CountResults(const std::vector<TFleetResult>& results, std::size_t total)
+{
+    TFleetCounts counts;
+    counts.Total = total;
+    for (const auto& result : results) {
+        if (!result.Ok) {
+            ++counts.Failed;
+            continue;
+        }
+        ++counts.Saved;
+        if (result.New)
+            ++counts.New;
+        else if (result.Changed > 0)
+            ++counts.Changed;
+    }
+    return counts;
+}
+
+TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const std::string& folder,
+                           const std::string& defaultPage)
+{
+    TFleetResult result;
+    result.Adapter = adapter;
+    TSipura config;
+    // A page without settings (an empty one too) fails as the exchange
+    // would: a backup that stores nothing has to say so.
+    ReadPageSettings(config, http.Fetch(adapter.Address, adapter.PagePath.empty() ? defaultPage : adapter.PagePath));
+    result.Inventory = ReadInventory(config.Data);
+    std::string page = CompressPage(config.Data);
+    config.Data.clear();
+    config.Data.shrink_to_fit();
+    const std::string content = config.SaveToText();
+    result.Settings = config.Values.Count();
+
+    // What changed is counted against the entry as it is now: an entry
+    // that is missing or empty holds nothing, and a malformed one counts
+    // every setting as changed.
+    TEntryVersions store(folder);
+    const std::string entryFile = adapter.Name + std::string(EntryExtension);
+    std::string before;
+    try {
+        before = ReadWholeFile(store.EntryPath(entryFile));
+    } catch (const std::exception&) {
+        struct stat status {};
+        if (::lstat(store.EntryPath(entryFile).c_str(), &status) == 0)
+            throw;
+    }
+    result.New = before.empty();
+    if (!result.New) {
+        try {
+            result.Changed = CountChangedSettings(before, content);
+        } catch (const std::exception&) {
+            result.Changed = result.Settings;
+        }
+    }
+    store.Replace(entryFile, content, std::move(page));
+    result.Ok = true;
+    return result;
+}

@@ -1,0 +1,244 @@
+// The adapters of a folder from the command line: backup of the folder's
+// Adapters.list with what changed since each entry's last content, its JSON
+// lines, and the adapters command. Simulator processes on 127.0.0.1 stand
+// for a small office's adapters.
+#include "AdapterPage.h"
+#include "CliProcess.h"
+#include "SimulatorProcess.h"
+#include "files/FileReplace.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A port of 127.0.0.1 that refuses connections while the object lives.
+class TRefusingPort {
+public:
+    TRefusingPort()
+    {
+        Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length);
+        Port = ntohs(address.sin_port);
+    }
+    ~TRefusingPort() { ::close(Socket); }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
+
+private:
+    int Socket = -1;
+    int Port = 0;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class FleetCli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folder = fs::temp_directory_path() / ("dovrani-fleet-cli-" + std::to_string(::getpid()));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    TCliResult Run(const std::vector<std::string>& arguments)
+    {
+        return RunCli(DOVRANI_CLI, arguments, Folder.string(), {{"DOVRANI_PASSWORD", ""}, {"DOVRANI_USER", ""}});
+    }
+    void Write(const fs::path& relative, const std::string& bytes)
+    {
+        std::ofstream(Folder / relative, std::ios::binary) << bytes;
+    }
+    // Changes two settings of the adapter at `address`, as someone at its
+    // web page would.
+    void ChangeTwoSettings(const std::string& address)
+    {
+        ASSERT_EQ(Run({"fetch", address, "edit"}).Status, 0);
+        std::string entry = ReadWholeFile((Folder / "edit.Sipura").string());
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"29064=value+1", "29064=changed"},
+                                       {"29192=value+3", "29192=changed+too"}}) {
+            const auto at = entry.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            entry.replace(at, from.size(), to);
+        }
+        Write("edit.Sipura", entry);
+        ASSERT_EQ(Run({"send", address, "edit", "--yes"}).Status, 0);
+        fs::remove(Folder / "edit.Sipura");
+    }
+
+    fs::path Folder;
+};
+
+// Each line says what changed since the entry's last content; the closing
+// line counts the adapters saved and changed; the exit status is 0 only
+// when every adapter was saved.
+TEST_F(FleetCli, BackupOfTheFoldersListSaysWhatChanged)
+{
+    TSimulatorProcess front(DOVRANI_SIMULATOR);
+    TSimulatorProcess back(DOVRANI_SIMULATOR, {"--model", "two-port"});
+    TRefusingPort dead;
+    Write("Adapters.list", "# the office\nfront " + front.Address() + "\n\nback " + back.Address() + "  # door\n");
+
+    TCliResult first = Run({"backup"});
+    EXPECT_EQ(first.Status, 0) << first.Err;
+    EXPECT_EQ(Lines(first.Out), (std::vector<std::string>{
+        "ok      front " + front.Address() + ": Sipura configuration copied to front (638 settings), new",
+        "ok      back " + back.Address() + ": Sipura configuration copied to back (638 settings), new",
+        "Backed up 2 of 2 adapters into .; 0 changed; 2 new"})) << first.Out;
+
+    ChangeTwoSettings(front.Address());
+    Write("Adapters.list", "# the office\nfront " + front.Address() + "\n\nback " + back.Address()
+                               + "  # door\ndead " + dead.Address() + "\n");
+    TCliResult second = Run({"backup", "--jobs", "1"});
+    EXPECT_EQ(second.Status, 1) << second.Err;
+    const auto lines = Lines(second.Out);
+    ASSERT_EQ(lines.size(), 4u) << second.Out;
+    EXPECT_EQ(lines[0], "ok      front " + front.Address() + ": Sipura configuration copied to front (638 settings), "
+                        "2 settings changed");
+    EXPECT_EQ(lines[1], "ok      back " + back.Address() + ": Sipura configuration copied to back (638 settings), "
+                        "unchanged");
+    EXPECT_EQ(lines[2].rfind("FAILED  dead " + dead.Address() + ": Unable to get configuration from Sipura", 0), 0u);
+    EXPECT_EQ(lines[3], "Backed up 2 of 3 adapters into .; 1 changed; 1 failed");
+
+    // The same as JSON, nothing else on standard output.
+    ChangeTwoSettings(back.Address());
+    TCliResult json = Run({"backup", "--json"});
+    EXPECT_EQ(json.Status, 1);
+    const auto jsonLines = Lines(json.Out);
+    ASSERT_EQ(jsonLines.size(), 3u) << json.Out;
+    EXPECT_EQ(jsonLines[0], "{\"name\":\"front\",\"address\":\"" + front.Address() + "\",\"state\":\"ok\",\"changed\":0,"
+                            "\"product\":\"SPA-3000\",\"software\":\"3.1.20(GW)\",\"mac\":\"000E08123456\",\"error\":null}");
+    EXPECT_EQ(jsonLines[1], "{\"name\":\"back\",\"address\":\"" + back.Address() + "\",\"state\":\"ok\",\"changed\":2,"
+                            "\"product\":\"PAP2T\",\"software\":\"5.1.5(LS)\",\"mac\":\"0018F8654321\",\"error\":null}");
+    EXPECT_TRUE(std::regex_match(jsonLines[2], std::regex(
+        "\\{\"name\":\"dead\",\"address\":\"127\\.0\\.0\\.1:[0-9]+\",\"state\":\"failed\",\"changed\":null,"
+        "\"product\":null,\"software\":null,\"mac\":null,\"error\":\"Unable to get configuration from Sipura: .*\"\\}")))
+        << jsonLines[2];
+    EXPECT_EQ(json.Err, "Backed up 2 of 3 adapters into .; 1 changed; 1 failed\n");
+}
+
+TEST_F(FleetCli, BackupWithoutAListNamesTheMissingFile)
+{
+    fs::create_directory(Folder / "office");
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"backup"}, {"backup", "--dir", "office"}}) {
+        TCliResult result = Run(arguments);
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_NE(result.Err.find(arguments.size() == 1 ? " Adapters.list is missing" : " office/Adapters.list is missing"),
+                  std::string::npos) << result.Err;
+        EXPECT_EQ(result.Out, "");
+    }
+    EXPECT_EQ(Run({"backup", "--list", "devices"}).Status, 2);  // a list of its own needs --dir
+    EXPECT_FALSE(fs::exists(Folder / "Versions"));
+}
+
+// A list from a pipe is read once, whole: every adapter asked, the count
+// of what was saved true.
+TEST_F(FleetCli, BackupReadsAListFromStandardInput)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    Write("devices", "one " + simulator.Address() + "\ntwo " + simulator.Address() + "\n");
+    TCliResult result = RunCli("/bin/sh", {"-c", std::string(DOVRANI_CLI) + " backup --list /dev/stdin --dir saved < devices"},
+                               Folder.string(), {{"DOVRANI_PASSWORD", ""}});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_TRUE(fs::exists(Folder / "saved" / "one.Sipura"));
+    EXPECT_TRUE(fs::exists(Folder / "saved" / "two.Sipura"));
+    EXPECT_NE(result.Out.find("Backed up 2 of 2 adapters into saved; 0 changed; 2 new\n"), std::string::npos) << result.Out;
+
+    TCliResult piped = RunCli("/bin/sh", {"-c", "cat devices | " + std::string(DOVRANI_CLI)
+                                                    + " backup --list /dev/stdin --dir saved --json"},
+                              Folder.string(), {{"DOVRANI_PASSWORD", ""}});
+    EXPECT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_EQ(Lines(piped.Out).size(), 2u) << piped.Out;
+    EXPECT_EQ(piped.Err, "Backed up 2 of 2 adapters into saved; 0 changed\n");
+}
+
+// Every model the simulator shows: product, software, MAC address and
+// serial number read from the kept pages, without asking the adapters.
+TEST_F(FleetCli, AdaptersListsWhatTheKeptPagesTell)
+{
+    TSimulatorProcess phone(DOVRANI_SIMULATOR, {"--model", "phone"});
+    TSimulatorProcess twoPort(DOVRANI_SIMULATOR, {"--model", "two-port"});
+    TSimulatorProcess router(DOVRANI_SIMULATOR, {"--model", "router"});
+    EXPECT_EQ(Run({"adapters", "add", "phone", phone.Address()}).Status, 0);
+    EXPECT_EQ(Run({"adapters", "add", "twoport", twoPort.Address()}).Status, 0);
+    EXPECT_EQ(Run({"adapters", "add", "router", router.Address(), ModelPagePath(TAdapterModel::Router)}).Status, 0);
+    EXPECT_EQ(Run({"adapters", "add", "spare", "127.0.0.1:9"}).Status, 0);
+    ASSERT_EQ(Run({"backup", "--dir", "."}).Status, 1);  // the spare answers nothing
+
+    TCliResult result = Run({"adapters", "--json"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    const auto lines = Lines(result.Out);
+    ASSERT_EQ(lines.size(), 4u) << result.Out;
+    const std::string time = "\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\"";
+    const auto expect = [&](std::size_t line, const std::string& name, const std::string& address,
+                            const std::string& page, const std::string& rest) {
+        const std::string pattern = "\\{\"name\":\"" + name + "\",\"address\":\"" + address + "\",\"page\":" + page
+                                    + ",\"product\":" + rest;
+        EXPECT_TRUE(std::regex_match(lines[line], std::regex(pattern))) << lines[line];
+    };
+    expect(0, "phone", phone.Address(), "null",
+           "\"SPA-3000\",\"software\":\"3\\.1\\.20\\(GW\\)\",\"mac\":\"000E08123456\",\"serial\":\"88012BA00042\","
+           "\"backed_up\":" + time + "\\}");
+    expect(1, "twoport", twoPort.Address(), "null",
+           "\"PAP2T\",\"software\":\"5\\.1\\.5\\(LS\\)\",\"mac\":\"0018F8654321\",\"serial\":\"FL6000A00042\","
+           "\"backed_up\":" + time + "\\}");
+    expect(2, "router", router.Address(), "\"/admin/voice/advanced\"",
+           "\"SPA-2102\",\"software\":\"3\\.3\\.6\",\"mac\":\"001310ABCDEF\",\"serial\":\"FM500GA00042\","
+           "\"backed_up\":" + time + "\\}");
+    expect(3, "spare", "127\\.0\\.0\\.1:9", "null",
+           "null,\"software\":null,\"mac\":null,\"serial\":null,\"backed_up\":null\\}");
+
+    TCliResult table = Run({"adapters"});
+    EXPECT_EQ(table.Status, 0);
+    EXPECT_EQ(Lines(table.Out).size(), 5u);
+    EXPECT_EQ(Lines(table.Out)[0].rfind("NAME ", 0), 0u) << table.Out;
+}
+
+// Edits keep the other lines; refused ones are usage errors and leave the
+// list as it was.
+TEST_F(FleetCli, AdaptersAddAndRemoveKeepTheRestOfTheList)
+{
+    const std::string head = "# office\r\nfront 127.0.0.2  # desk\n";
+    Write("Adapters.list", head);
+    EXPECT_EQ(Run({"adapters", "add", "back", "http://127.0.0.3/"}).Out, "Added back 127.0.0.3 to Adapters.list\n");
+    EXPECT_EQ(ReadWholeFile((Folder / "Adapters.list").string()), head + "back 127.0.0.3\n");
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"adapters", "add", "front", "127.0.0.9"},
+             {"adapters", "add", "new", "not an address"},
+             {"adapters", "add", "new", "https://127.0.0.9"},
+             {"adapters", "add", "new"},
+             {"adapters", "remove", "nobody"},
+             {"adapters", "rename", "front"}}) {
+        TCliResult result = Run(arguments);
+        EXPECT_EQ(result.Status, 2) << arguments[2];
+        EXPECT_EQ(result.Err.rfind("dovrani-cli: ", 0), 0u);
+        EXPECT_EQ(ReadWholeFile((Folder / "Adapters.list").string()), head + "back 127.0.0.3\n");
+    }
+    EXPECT_EQ(Run({"adapters", "remove", "front"}).Status, 0);
+    EXPECT_EQ(ReadWholeFile((Folder / "Adapters.list").string()), "# office\r\nback 127.0.0.3\n");
+}
+
+} // namespace
