@@ -10,10 +10,26 @@
 
 #include <QIcon>
 
+#include <cstring>
+#include <iostream>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
+    // Answered without a display, before the window starts.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "dovrani " DOVRANI_VERSION << std::endl;
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << "usage: dovrani [--version] [--help]\n\n"
+                         "Keeps named copies (entries, files NAME.Sipura in the working directory) of a Sipura\n"
+                         "adapter's configuration and writes them back; every command is a drag in its window\n"
+                         "(F1 there for help). dovrani-cli does the same from a shell.\n";
+            return 0;
+        }
+    }
     SetUpProcess();
     TApplication application(argc, argv);
     // Ties the window to the installed menu entry and its icon.

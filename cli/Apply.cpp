@@ -11,7 +11,9 @@
 #include "Commands.h"
 #include "Compare.h"
 #include "compare/NamedWrite.h"
+#include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
+#include "device/PageSettings.h"
 #include "device/PostTarget.h"
 #include "Entries.h"
 #include "fleet/FleetRun.h"
@@ -27,14 +29,12 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 
 namespace {
 
 // How long an adapter that restarts after the write may take to answer.
 constexpr auto ReadBackLimit = std::chrono::seconds(30);
-constexpr auto ReadBackPause = std::chrono::milliseconds(500);
 
 enum class TOutcome { NotAsked, Failed, Unchanged, Changed, DidNotTake };
 
@@ -106,18 +106,14 @@ void ReadAndMatch(TDeviceHttp& http, TAdapterWork& work, const std::string& fold
 // reason it gave none when the time runs out or a stop is asked.
 TSipura ReadBack(TDeviceHttp& http, const TAdapterPlace& place)
 {
-    const auto deadline = std::chrono::steady_clock::now() + ReadBackLimit;
-    for (;;) {
-        try {
-            TSipura config;
-            FetchConfiguration(http, place, config);
-            return config;
-        } catch (const DeviceError&) {
-            if (std::chrono::steady_clock::now() + ReadBackPause >= deadline || FleetStopAsked())
-                throw;
-        }
-        std::this_thread::sleep_for(ReadBackPause);
-    }
+    std::exception_ptr lastFailure;
+    std::optional<TSipura> page = ReadBackPage(std::chrono::steady_clock::now() + ReadBackLimit,
+                                               ReadBackWays(http, place, lastFailure, FleetStopAsked));
+    if (page)
+        return std::move(*page);
+    if (lastFailure)
+        std::rethrow_exception(lastFailure);
+    throw DeviceError(NoSettingsReason);
 }
 
 // Writes the adapter's fields with the settings set, reads it back, keeps

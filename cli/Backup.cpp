@@ -46,7 +46,8 @@ std::string ResultLine(const TFleetResult& result)
     if (!result.Ok)
         return "FAILED  " + who + ": " + result.Error;
     return "ok      " + who + ": Sipura configuration copied to " + Printable(result.Adapter.Name) + " ("
-           + std::to_string(result.Settings) + " settings), " + ChangeText(result);
+           + std::to_string(result.Settings) + " settings), " + ChangeText(result)
+           + VoiceNoteText(TFetched{result.Settings, result.VoiceNote});
 }
 
 std::string JsonOrNull(const std::string& text)

@@ -81,7 +81,7 @@ TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource&
         try {
             FetchAdapterSide(http, adapter, side);
         } catch (const DeviceError& e) {
-            throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
+            throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura at " + address, e, notes));
         }
         return side;
     }

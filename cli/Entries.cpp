@@ -2,10 +2,14 @@
 
 #include "CliError.h"
 #include "device/DeviceAddress.h"
+#include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "device/PageSettings.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
+
+#include <algorithm>
+#include <thread>
 
 void CheckEntryName(const std::string& name)
 {
@@ -37,6 +41,7 @@ TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::
     TAdapterPlace adapter;
     try {
         adapter.Address = NormalAddress(address);
+        CheckAddress(adapter.Address);
     } catch (const DeviceError& e) {
         throw UsageError(e.what());
     }
@@ -51,13 +56,16 @@ void FetchConfiguration(TDeviceHttp& http, const TAdapterPlace& adapter, TSipura
     ReadPageSettings(config, http.Fetch(adapter.Address, adapter.PagePath));
 }
 
-std::size_t FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
-                           const std::string& name)
+TFetched FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
+                        const std::string& name)
 {
     TSipura config;
     FetchConfiguration(http, adapter, config);
+    TFetched fetched;
+    fetched.VoiceNote = VoicePageNote(config.Data, adapter.PagePath);
     KeepAsEntry(config, folder, name);
-    return config.Values.Count();
+    fetched.Settings = config.Values.Count();
+    return fetched;
 }
 
 void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name)
@@ -68,4 +76,39 @@ void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& 
     // What the entry held is kept as a version first; the page is kept
     // beside the entry.
     TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page));
+}
+
+std::string VoiceNoteText(const TFetched& fetched)
+{
+    if (fetched.VoiceNote.empty())
+        return {};
+    return "; " + fetched.VoiceNote + " (--page " + std::string(VoicePagePath) + " reads it)";
+}
+
+TReadBackWays ReadBackWays(TDeviceHttp& http, const TAdapterPlace& adapter, std::exception_ptr& lastFailure,
+                           std::function<bool()> stopAsked)
+{
+    TReadBackWays ways;
+    ways.Fetch = [&http, adapter, &lastFailure](std::chrono::milliseconds left) -> std::optional<std::string> {
+        const auto saved = http.ExchangeTimeout;
+        http.ExchangeTimeout = std::min(saved, left);
+        try {
+            std::string page = http.Fetch(adapter.Address, adapter.PagePath);
+            http.ExchangeTimeout = saved;
+            return page;
+        } catch (const DeviceError&) {
+            http.ExchangeTimeout = saved;
+            lastFailure = std::current_exception();
+            return std::nullopt;
+        }
+    };
+    ways.Wait = [&lastFailure, stopAsked = std::move(stopAsked)](std::chrono::milliseconds span) {
+        if (stopAsked && stopAsked()) {
+            if (lastFailure)
+                std::rethrow_exception(lastFailure);
+            throw DeviceError(NoSettingsReason);
+        }
+        std::this_thread::sleep_for(span);
+    };
+    return ways;
 }

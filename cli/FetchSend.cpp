@@ -10,19 +10,18 @@
 #include "store/EntryVersions.h"
 #include "Terminal.h"
 #include "compare/SettingNames.h"
+#include "compare/WriteCheck.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <optional>
 
 namespace {
 
 const std::set<std::string> PageAndPasswordOptions = {"--page", "--password-file"};
-
-// Under this share of the entry's settings found on the adapter, the entry
-// is likely from another model.
-constexpr double ModelGuardShare = 0.9;
 
 // Reads the adapter's page, which every write does first: its form names
 // where the write goes. Returns that place, and the page in `adapterSide`;
@@ -36,11 +35,11 @@ std::string ReadBeforeWrite(TDeviceHttp& http, const TAdapterPlace& adapter, con
         FetchAdapterSide(http, adapter, side);
     } catch (const DeviceError& e) {
         if (tell)
-            std::cout << ExchangeFailure("The adapter's present configuration can't be read", e, notes) << std::endl;
+            std::cout << ExchangeFailure("The adapter's present configuration can't be read at " + adapter.Address, e, notes) << std::endl;
         return DefaultPostUrl(adapter.Address);
     } catch (const std::exception& e) {
         if (tell)
-            std::cout << "The adapter's present configuration can't be read: " << Printable(e.what()) << std::endl;
+            std::cout << "The adapter's present configuration can't be read at " << Printable(adapter.Address) << ": " << Printable(e.what()) << std::endl;
         return DefaultPostUrl(adapter.Address);
     }
     adapterSide = std::move(side);
@@ -57,40 +56,52 @@ void ShowAdapterNames(const TPageDetails& details)
                   << (version.empty() ? "" : ", software version " + Printable(version)) << "\n";
 }
 
-// Shows what writing `entry` to the adapter read as `adapter` will do, with
-// a warning when the entry looks made for another model.
-void ShowSendPreview(const TConfigurationSide& adapter, const TSipura& entry)
+// What writing `entry` to the adapter read as `adapter` will do.
+TSendPreview SendPreview(const TConfigurationSide& adapter, const TSipura& entry)
 {
-    TFieldComparison comparison = CompareFields(entry.Values, adapter.Config.Values, adapter.Details->MaskedNames());
-    AddCaptions(comparison, *adapter.Details);
+    return PreviewSend(adapter.Config.Values, *adapter.Details, entry.Values);
+}
 
-    const std::string& product = adapter.Details->ProductName;
-    ShowAdapterNames(*adapter.Details);
+// "only S of its N settings are among the M settings of this adapter (P)".
+std::string SharedShare(const TSendPreview& preview)
+{
+    const std::string& product = preview.Details.ProductName;
+    return "only " + std::to_string(preview.Shared) + " of its " + std::to_string(preview.EntryFields)
+        + " settings are among the " + std::to_string(preview.AdapterFields) + " settings of this adapter"
+        + (product.empty() ? "" : " (" + Printable(product) + ")");
+}
+
+// Shows what writing the entry will do, with a warning when the entry looks
+// made for another model.
+void ShowSendPreview(const TSendPreview& preview)
+{
+    const TFieldComparison& comparison = preview.Comparison;
+    ShowAdapterNames(preview.Details);
     for (const auto& row : comparison.Rows)
         if (row.State == TCompareState::Changed)
             std::cout << "  " << Printable(row.Caption.empty() ? row.Name : row.Caption) << " ("
-                      << Printable(row.Name) << "): adapter now \"" << Printable(row.Right) << "\", entry \""
-                      << Printable(row.Left) << "\"\n";
-    if (comparison.Changed == 0)
-        std::cout << "The adapter already has this configuration\n";
-    else
+                      << Printable(row.Name) << "): adapter now \"" << Printable(row.Left) << "\", entry \""
+                      << Printable(row.Right) << "\"\n";
+    if (comparison.Changed > 0)
         std::cout << comparison.Changed << " settings will change\n";
-    if (comparison.OnlyLeft > 0)
-        std::cout << comparison.OnlyLeft << " settings of this entry are unknown to this adapter\n";
-
-    if (comparison.LeftCount > 0 && comparison.LeftShareOnRight() < ModelGuardShare)
-        std::cout << "Warning: only " << comparison.LeftCount - comparison.OnlyLeft << " of the entry's "
-                  << comparison.LeftCount << " settings are on this adapter, which has "
-                  << adapter.Config.Values.Count() << (product.empty() ? "" : " (" + Printable(product) + ")")
-                  << ": the entry may be for another model\n";
+    else if (preview.AlreadyThere())
+        std::cout << "The adapter already has this configuration\n";
+    else if (preview.Shared > 0)
+        std::cout << "None of the " << preview.Shared << " settings this adapter shares with the entry will change\n";
+    if (comparison.OnlyRight > 0)
+        std::cout << comparison.OnlyRight << " settings of this entry are unknown to this adapter\n";
+    if (preview.OtherModel)
+        std::cout << "Warning: " << SharedShare(preview)
+                  << ": the entry may be for another model (--by-name writes it by setting name)\n";
     std::cout.flush();
 }
 
 // Matches the entry's settings with those of the adapter read as `adapter`
-// by setting name, prints the match, and returns the body that writes the
-// entry under the adapter's own field numbers.
-std::string PrepareByName(const TConfigurationSide& adapter, const TEntryOperand& operand, const std::string& name,
-                          const TSipura& entry)
+// by setting name, prints what will change (with `verbose`, every setting),
+// the counts and the settings left out, and returns the adapter's fields
+// with the entry's values: what is written.
+TSipuraValues PrepareByName(const TConfigurationSide& adapter, const TEntryOperand& operand, const std::string& name,
+                            const TSipura& entry, bool verbose)
 {
     const TPageDetails entryPage = ReadPageDetails(KeptPage(operand, name));
     const TByNameMatch match = MatchByName(entry.Values, entryPage, adapter.Config.Values, *adapter.Details);
@@ -104,19 +115,58 @@ std::string PrepareByName(const TConfigurationSide& adapter, const TEntryOperand
                       << Printable(row.Right) << "\"\n";
             break;
         case TCompareState::Same:
-            std::cout << "  " << Printable(row.Name) << (row.Masked ? ": left out" : ": the same") << "\n";
+            if (row.Masked)
+                std::cout << "  " << Printable(row.Name) << ": left out\n";
+            else if (verbose)
+                std::cout << "  " << Printable(row.Name) << ": the same\n";
             break;
-        case TCompareState::OnlyRight: std::cout << "  " << Printable(row.Name) << ": only in the entry\n"; break;
-        case TCompareState::OnlyLeft: std::cout << "  " << Printable(row.Name) << ": only on the adapter\n"; break;
+        case TCompareState::OnlyRight:
+            if (verbose)
+                std::cout << "  " << Printable(row.Name) << ": only in the entry\n";
+            break;
+        case TCompareState::OnlyLeft:
+            if (verbose)
+                std::cout << "  " << Printable(row.Name) << ": only on the adapter\n";
+            break;
         }
     }
     std::cout << match.Matched.size() << " settings matched, " << comparison.Changed << " will change; "
               << match.OnlyEntry.size() << " only in the entry, " << match.OnlyAdapter.size()
               << " only on the adapter, " << match.LeftOut.size()
-              << " left out (masked, or a choice the adapter doesn't offer)" << std::endl;
-    TSipura written;
-    written.Values = WriteByName(match, adapter.Config.Values);
-    return written.BuildPostData();
+              << " left out (masked, or a choice the adapter doesn't offer)"
+              << (verbose ? "" : "; --verbose lists every setting") << std::endl;
+    return WriteByName(match, adapter.Config.Values);
+}
+
+// How long the adapter is given to show its configuration again after a
+// write, when it is read back to check the write.
+constexpr std::chrono::seconds CheckLimit{60};
+
+// Reads the adapter back after `written` went to it and says whether every
+// setting took. Returns the exit status: 1 when any did not, or when the
+// adapter could not be read back in time.
+int ReadBackAndCheck(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& name,
+                     const TSipuraValues& written)
+{
+    // An empty configuration sets nothing that could be checked.
+    if (written.Count() == 0)
+        return ExitOk;
+    std::cout << "Checking " << Printable(name) << " on Sipura" << std::endl;
+    std::exception_ptr lastFailure;
+    const std::optional<TSendPreview> readBack = ReadBackAfterWrite(
+        written, std::chrono::steady_clock::now() + CheckLimit, ReadBackWays(http, adapter, lastFailure));
+    if (!readBack)
+        throw TCliError(ExitFailed, "could not check " + name + " on Sipura at " + adapter.Address
+                                        + ": the adapter's configuration could not be read within "
+                                        + std::to_string(CheckLimit.count()) + " s (--no-check skips the check)");
+    const TWriteCheck check = CheckSend(*readBack);
+    if (!check.DidNotTake.empty())
+        throw TCliError(ExitFailed, std::to_string(check.DidNotTake.size()) + " of the " + std::to_string(check.Checked)
+                                        + " settings of " + name + " did not take on Sipura at " + adapter.Address
+                                        + ": the adapter refused or ignores them\n"
+                                        + DidNotTakeText(check, check.DidNotTake.size()));
+    std::cout << "All " << check.Checked << " settings took" << std::endl;
+    return ExitOk;
 }
 
 } // namespace
@@ -138,22 +188,25 @@ int RunFetch(const std::vector<std::string>& words)
     UseLogin(http, credentials.Provider(address, notes));
     std::cout << "Copying Sipura configuration to " << Printable(name) << std::endl;
     TEntryVersions(".").RemoveLeftovers();
+    TFetched fetched;
     try {
-        FetchIntoEntry(http, adapter, ".", name);
+        fetched = FetchIntoEntry(http, adapter, ".", name);
     } catch (const DeviceError& e) {
-        throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
+        throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura at " + address, e, notes));
     }
-    std::cout << "Sipura configuration copied to " << Printable(name) << std::endl;
+    std::cout << "Sipura configuration copied to " << Printable(name) << VoiceNoteText(fetched) << std::endl;
     return ExitOk;
 }
 
 int RunSend(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes", "--by-name", "--allow-basic"}, PageAndPasswordOptions);
+    TArguments arguments(words,
+                         {"--help", "--yes", "--by-name", "--any-model", "--no-check", "--verbose", "--allow-basic"},
+                         PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(SendHelp);
-    const auto& operands = arguments.Operands(
-        2, "dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--page PATH] [--password-file FILE]");
+    const auto& operands = arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--any-model] "
+                                                 "[--no-check] [--verbose] [--page PATH] [--password-file FILE]");
     const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
     const std::string& address = adapter.Address;
     // An entry, or a version of one kept by a fetch, a backup or an apply.
@@ -167,41 +220,56 @@ int RunSend(const std::vector<std::string>& words)
 
     TSipura entry;
     LoadEntry(operand, entry);
+    // An entry without settings (one whose fetch never happened) would set
+    // nothing and look written.
+    if (entry.Values.Count() == 0)
+        throw TCliError(ExitRefused, "not sent: " + name + " holds no settings; fetch it from an adapter first");
     TDeviceHttp http;
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(address, notes));
-    // --yes skips the question, not the read: the page names where the
-    // write goes.
+    // --yes answers the question, nothing else: the page is read (its form
+    // names where the write goes) and the guard against another model holds.
     std::optional<TConfigurationSide> adapterSide;
     std::string postUrl;
-    std::optional<std::string> byName;
+    TSipuraValues written = entry.Values;
     if (arguments.Has("--by-name")) {
         // Nothing can be matched without the adapter's page.
         TConfigurationSide side;
         try {
             FetchAdapterSide(http, adapter, side);
         } catch (const DeviceError& e) {
-            throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura", e, notes));
+            throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura at " + address, e, notes));
         }
-        byName = PrepareByName(side, operand, name, entry);
+        written = PrepareByName(side, operand, name, entry, arguments.Has("--verbose"));
         postUrl = side.PostUrl;
     } else {
         postUrl = ReadBeforeWrite(http, adapter, notes, ask, adapterSide);
     }
-    if (ask) {
-        if (adapterSide)
-            ShowSendPreview(*adapterSide, entry);
-        if (!AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + Printable(name)
-                      + " configuration"))
-            throw TCliError(ExitRefused, "not sent: not confirmed");
-    }
+    std::optional<TSendPreview> preview;
+    if (adapterSide)
+        preview = SendPreview(*adapterSide, entry);
+    if (ask && preview)
+        ShowSendPreview(*preview);
+    if (!ask && preview && preview->OtherModel && !arguments.Has("--any-model"))
+        throw TCliError(ExitRefused, "not sent: " + name + " may be for another model: " + SharedShare(*preview)
+                                         + " at " + address
+                                         + "; add --by-name to write it by setting name, or --any-model to write it"
+                                           " as it is");
+    if (ask
+        && !AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + Printable(name)
+                     + " configuration"))
+        throw TCliError(ExitRefused, "not sent: not confirmed");
 
     std::cout << "Copying " << Printable(name) << " to Sipura" << std::endl;
+    TSipura body;
+    body.Values = written;
     try {
-        http.SendTo(address, postUrl, byName ? *byName : entry.BuildPostData());
+        http.SendTo(address, postUrl, body.BuildPostData());
     } catch (const DeviceError& e) {
-        throw TCliError(ExitFailed, ExchangeFailure("Unable to save configuration to Sipura", e, notes));
+        throw TCliError(ExitFailed, ExchangeFailure("Unable to save configuration to Sipura at " + address, e, notes));
     }
     std::cout << Printable(name) << " copied to Sipura" << std::endl;
-    return ExitOk;
+    if (arguments.Has("--no-check"))
+        return ExitOk;
+    return ReadBackAndCheck(http, adapter, name, written);
 }

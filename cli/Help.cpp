@@ -16,6 +16,8 @@ const char* const ProgramHelp =
     "                              setting by setting, to another model)\n"
     "  diff A B [--json]           show the settings that differ between two\n"
     "                              entries, versions or adapters\n"
+    "  versions NAME [--json]      list the kept versions of entry NAME\n"
+    "  versions --deleted          list the deleted entries that are kept\n"
     "  backup [--dir DIR] [--list DEVICES] [--jobs N]\n"
     "                              save every adapter of DIR/Adapters.list (or\n"
     "                              of DEVICES), N at a time, saying what changed\n"
@@ -58,7 +60,8 @@ const char* const FetchHelp =
     "                         which sends the password readable\n";
 
 const char* const SendHelp =
-    "usage: dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--page PATH] [--password-file FILE]\n"
+    "usage: dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--any-model] [--no-check]\n"
+    "                        [--verbose] [--page PATH] [--password-file FILE]\n"
     "\n"
     "Writes entry NAME (the file NAME.Sipura in the working directory) to the\n"
     "adapter at ADDRESS, replacing its whole configuration; NAME@VERSION\n"
@@ -66,19 +69,38 @@ const char* const SendHelp =
     "an 'apply' or a 'fetch' kept before it changed the entry). The adapter's page\n"
     "is read first and the entry posted where its form posts. Without --yes it\n"
     "also shows what the write will change and asks on the terminal; without\n"
-    "a terminal it refuses.\n"
+    "a terminal it refuses. Afterwards the adapter is read back: a setting that\n"
+    "did not take is named and the exit status is 1. An entry without settings\n"
+    "is refused.\n"
     "\n"
-    "  --yes                  write without asking\n"
+    "  --yes                  answer the question with yes; an entry that looks\n"
+    "                         made for another model is still refused\n"
+    "  --any-model            write an entry that looks made for another model\n"
+    "                         as it is\n"
+    "  --no-check             don't read the adapter back after the write\n"
+    "  --verbose              with --by-name, list every setting, not only\n"
+    "                         what changes and what is left out\n"
     "  --by-name              write each setting under the adapter's own field\n"
     "                         number, matched by setting name (for an adapter\n"
     "                         of another model or firmware); needs the page\n"
     "                         kept with the entry. Masked passwords and the\n"
-    "                         settings the adapter lacks are left out; the\n"
-    "                         settings matched and those on one side only are\n"
-    "                         listed first\n"
+    "                         settings the adapter lacks are left out; what\n"
+    "                         changes and what is left out are listed first\n"
     "  --page PATH            where the adapter's page is (see fetch --help)\n"
     "  --password-file FILE   the adapter's login (see dovrani-cli fetch --help)\n"
     "  --allow-basic          see dovrani-cli fetch --help\n";
+
+const char* const VersionsHelp =
+    "usage: dovrani-cli versions NAME [--json]\n"
+    "       dovrani-cli versions --deleted [--json]\n"
+    "\n"
+    "Lists the versions kept of entry NAME, oldest first: each as diff takes it\n"
+    "(NAME@VERSION), when it was kept (UTC), and how many settings changed from\n"
+    "it to the next version (the newest: to the entry as it is now). With\n"
+    "--deleted, lists the entries deleted whose last content is kept, each\n"
+    "with that version.\n"
+    "\n"
+    "  --json                 print the list as JSON for scripts\n";
 
 const char* const DiffHelp =
     "usage: dovrani-cli diff A B [--json] [--exit-code] [--page PATH] [--password-file FILE]\n"

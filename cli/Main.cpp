@@ -37,6 +37,8 @@ int main(int argc, char** argv)
             return RunSend(words);
         if (command == "diff")
             return RunDiff(words);
+        if (command == "versions")
+            return RunVersions(words);
         if (command == "backup")
             return RunBackup(words);
         if (command == "adapters")
@@ -48,7 +50,8 @@ int main(int argc, char** argv)
         if (command == "import")
             return RunImport(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|backup|adapters|profile|import|apply ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|versions|backup|adapters|profile|import|apply ... "
+                           "(dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

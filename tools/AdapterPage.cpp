@@ -69,7 +69,7 @@ const char* const RouterHead = R"(<html>
 const char* const RouterNetwork = R"(<html>
 <head><title>SPA-2102 Configuration Utility</title></head>
 <body bgcolor="#ffffff" >
-<table class="navbar"><tr><td>Router</td><td><a href="/admin/voice/advanced">Voice</a></td></tr></table>
+<table class="navbar"><tr><td>Router</td><td><a href=voice/>Voice</a></td></tr></table>
 <form action="bsipura.spa" method="POST">
 )";
 

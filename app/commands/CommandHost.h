@@ -35,6 +35,9 @@ public:
     virtual int AddEntryFile(const std::string& file) = 0;  // a row for a file, named as at start
     virtual void SetEntry(int index, const std::string& name, const std::string& file) = 0;
     virtual void RemoveEntry(int index) = 0;
+    // Makes the row the chosen entry, the one the keys and menus act on: a
+    // new entry, a renamed one and one brought back become it.
+    virtual void ChooseEntry(int index) = 0;
 
     // The one configuration in work, which the commands fill from the
     // adapter or from an entry file.
@@ -65,6 +68,8 @@ public:
     // The adapter's address as the user set it, for the reasons a failed
     // exchange is shown with.
     virtual std::string AdapterAddress() const = 0;
+    // The path of the adapter's page as the user set it.
+    virtual std::string AdapterPage() const = 0;
     // Waits as an exchange would (DeviceCancelled when the user ends it).
     virtual void WaitForAdapter(std::chrono::milliseconds span) = 0;
     // Until cleared, the seconds left until `deadline` show after `text`

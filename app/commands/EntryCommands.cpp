@@ -79,22 +79,50 @@ void CreateEntry(TCommandHost& host)
         return;
     }
 
+    const std::string file = name + std::string(EntryExtension);
+    struct stat before {};
+    const bool existed = ::lstat(file.c_str(), &before) == 0;
     CreateEmptyFile(name);
-    FetchEntry(host, host.AddEntry(name), true);
+    const int row = host.AddEntry(name);
+    host.ChooseEntry(row);
+    // Until the read succeeds, the empty file and its row are undone on the
+    // way out, also when an error ends the command. A file of that name that
+    // was there before (kept as a version) stays as the replace left it.
+    bool fetched = false;
+    const auto undo = [&] {
+        if (fetched || existed)
+            return;
+        struct stat now {};
+        if (::lstat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_size == 0)
+            ::unlink(file.c_str());
+        for (int i = host.EntryCount() - 1; i >= 0; --i)
+            if (host.EntryFile(i) == file) {
+                host.RemoveEntry(i);
+                break;
+            }
+    };
+    try {
+        fetched = FetchEntry(host, row, true);
+    } catch (...) {
+        undo();
+        throw;
+    }
+    undo();
 }
 
-void FetchEntry(TCommandHost& host, int index, bool isNew)
+bool FetchEntry(TCommandHost& host, int index, bool isNew)
 {
     const std::string name = host.EntryName(index);
     const std::string file = host.EntryFile(index);
     if (!isNew && ShowMessageBox("Are you sure you want to overwrite your " + name + " configuration",
                                  TMsgKind::Confirmation) != TAnswer::Yes)
-        return;
+        return false;
 
     const std::string copying = "Copying Sipura configuration to " + name;
     host.SetStatusText(copying);
     TStatusOnError failedStatus(host, copying + " failed");
     std::string ended;  // why the command ended without the page
+    std::string voiceNote;  // where a router's telephone settings are
     {
         TBusyCursor busy;
         TSipura& config = host.WorkingConfig();
@@ -112,16 +140,42 @@ void FetchEntry(TCommandHost& host, int index, bool isNew)
                 ShowExchangeFailure(host, "Unable to get configuration from Sipura", error);
         }
         // The page is kept beside the entry, for its captions and setting names.
-        if (ended.empty())
+        if (ended.empty()) {
+            voiceNote = VoicePageNote(config.Data, host.AdapterPage());
             TEntryVersions().Replace(file, config.SaveToText(), CompressPage(config.Data));
+        }
     }
-    host.SetStatusText(ended.empty() ? "Sipura configuration copied to " + name : copying + ended);
+    // A router's own page holds its network settings only: still a read,
+    // and the status line says where the telephone settings are.
+    if (ended.empty() && !voiceNote.empty())
+        host.SetStatusText("Sipura configuration copied to " + name + "; " + voiceNote
+                           + " (set Page in Options > Configuration)");
+    else
+        host.SetStatusText(ended.empty() ? "Sipura configuration copied to " + name : copying + ended);
+    return ended.empty();
 }
 
 void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLimit)
 {
     const std::string name = host.EntryName(index);
     const std::string file = host.EntryFile(index);
+    // An entry without settings (one whose read never happened) would set
+    // nothing and look written. One that can't be read is reported as ever
+    // once the write reads it.
+    bool empty = false;
+    try {
+        TSipura entry;
+        entry.LoadFromFile(file);
+        empty = entry.Values.Count() == 0;
+    } catch (const std::exception&) {
+    }
+    if (empty) {
+        ShowMessageBox("The " + name + " configuration holds no settings, so there is nothing to write: "
+                           "copy the adapter's configuration into it first (drag the adapter onto it, or Refresh "
+                           "from Adapter)",
+                       TMsgKind::Notice);
+        return;
+    }
     std::optional<TSipuraValues> byName;
     if (ConfirmSend(host, name, file, &byName) != TAnswer::Yes)
         return;

@@ -13,13 +13,15 @@ class TCommandHost;
 std::string EntryNameProblem(const std::string& name);
 
 // Asks for a name and makes that entry from the adapter; a name already
-// listed refreshes that entry instead.
+// listed refreshes that entry instead. When the read fails or is cancelled,
+// the new entry's empty file and row go again.
 void CreateEntry(TCommandHost& host);
 // Replaces the entry of row `index` with the adapter's configuration, after
-// asking unless the entry is new.
-void FetchEntry(TCommandHost& host, int index, bool isNew);
+// asking unless the entry is new. Returns whether the entry was replaced.
+bool FetchEntry(TCommandHost& host, int index, bool isNew);
 // Writes the entry of row `index` to the adapter after the preview's
-// question, then reads the adapter back for at most `checkLimit` to tell
+// question (an entry without settings is refused with the reason), then
+// reads the adapter back for at most `checkLimit` to tell
 // whether every setting took.
 void SendEntry(TCommandHost& host, int index, std::chrono::milliseconds checkLimit);
 // Deletes the entry of row `index` after asking; its content is kept as its

@@ -82,7 +82,7 @@ void ImportProfile(TCommandHost& host, int index)
     for (int i = 0; i < host.EntryCount(); ++i)
         listed = listed || host.EntryFile(i) == file;
     if (!listed)
-        host.AddEntry(name);
+        host.ChooseEntry(host.AddEntry(name));
     host.SetStatusText("Profile imported into " + name + ": " + std::to_string(applied.Changed)
                        + (applied.Changed == 1 ? " setting" : " settings") + " changed");
     std::vector<std::string> notes = applied.Unmatched;

@@ -7,9 +7,6 @@
 
 namespace {
 
-// How long to wait before reading again when the adapter gave no page.
-constexpr std::chrono::milliseconds RetryPause{1000};
-
 // Shows the countdown beside the status text while it lives.
 class TCountdown {
 public:
@@ -25,67 +22,27 @@ private:
     TCommandHost& Host;
 };
 
-std::string Quoted(const std::string& value)
-{
-    return "\"" + value + "\"";
-}
-
-// The adapter's page once it gives one with settings; none when the user
-// cancelled, the login was given up or the time ran out.
+// The adapter's page once it gives one with settings; none when the time ran
+// out or the login was given up. DeviceCancelled when the user ends it.
 std::optional<TSendPreview> ReadBack(TCommandHost& host, const TSipuraValues& entry,
                                      std::chrono::steady_clock::time_point deadline)
 {
-    using std::chrono::duration_cast;
-    using std::chrono::milliseconds;
-    for (;;) {
-        const auto left = duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= milliseconds::zero())
-            return std::nullopt;
-        std::string page;
+    TReadBackWays ways;
+    ways.Fetch = [&host](std::chrono::milliseconds left) -> std::optional<std::string> {
         try {
-            page = host.FetchAdapterPage(left);
+            return host.FetchAdapterPage(left);
         } catch (const DeviceCancelled&) {
             throw;
         } catch (const DeviceError&) {
-            if (host.LoginGaveUp())
-                return std::nullopt;
+            return std::nullopt;
         }
-        if (!page.empty()) {
-            TSendPreview readBack = PreviewSend(page, entry);
-            // A page without settings is no configuration yet: a restarting
-            // adapter may show one.
-            if (readBack.AdapterFields > 0)
-                return readBack;
-        }
-        const auto pause =
-            std::min(RetryPause, duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()));
-        if (pause > milliseconds::zero())
-            host.WaitForAdapter(pause);
-    }
+    };
+    ways.Wait = [&host](std::chrono::milliseconds span) { host.WaitForAdapter(span); };
+    ways.GaveUp = [&host] { return host.LoginGaveUp(); };
+    return ReadBackAfterWrite(entry, deadline, ways);
 }
 
 }  // namespace
-
-TSendCheck CheckSend(const TSendPreview& readBack)
-{
-    return CheckWrite(readBack.Comparison);
-}
-
-std::string DidNotTakeText(const TSendCheck& check, std::size_t shown)
-{
-    std::string text;
-    const std::size_t listed = std::min(shown, check.DidNotTake.size());
-    for (std::size_t i = 0; i < listed; ++i) {
-        const TCompareRow& row = check.DidNotTake[i];
-        if (!text.empty())
-            text += "\n";
-        text += row.Caption.empty() || row.Caption == row.Name ? row.Name : row.Caption + " (" + row.Name + ")";
-        text += ": the adapter has " + Quoted(row.Left) + ", the entry " + Quoted(row.Right);
-    }
-    if (check.DidNotTake.size() > listed)
-        text += "\nand " + std::to_string(check.DidNotTake.size() - listed) + " more";
-    return text;
-}
 
 void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraValues& entry,
                     std::chrono::milliseconds limit)
@@ -111,7 +68,7 @@ void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraVa
                        TMsgKind::Notice);
         return;
     }
-    const TSendCheck check = CheckSend(*readBack);
+    const TWriteCheck check = CheckSend(*readBack);
     if (check.DidNotTake.empty()) {
         if (check.Checked > 0)
             host.SetStatusText("All " + std::to_string(check.Checked) + " settings took");

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "commands/SendPreview.h"
-#include "compare/WriteCheck.h"
 
 #include <chrono>
 #include <cstddef>
@@ -14,15 +13,6 @@
 #include <vector>
 
 class TCommandHost;
-
-// The adapter's value (left) against the entry's (right).
-using TSendCheck = TWriteCheck;
-
-// What a read-back page says of the entry just written.
-TSendCheck CheckSend(const TSendPreview& readBack);
-
-// The lines listing the settings that did not take, at most `shown` of them.
-std::string DidNotTakeText(const TSendCheck& check, std::size_t shown = 10);
 
 // Reads the adapter's page after the entry `name` (its settings `entry`)
 // has been written, for at most `limit`, and tells the user how the write

@@ -8,24 +8,6 @@
 #include <exception>
 #include <optional>
 
-TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry)
-{
-    TSipura adapter;
-    adapter.Data = page;
-    adapter.ParsePage();
-    TSendPreview preview;
-    preview.Details = ReadPageDetails(adapter);
-    preview.Comparison = CompareFields(adapter.Values, entry, preview.Details.MaskedNames());
-    AddCaptions(preview.Comparison, preview.Details);
-    preview.EntryFields = entry.Count();
-    preview.AdapterFields = adapter.Values.Count();
-    preview.Shared = preview.EntryFields - preview.Comparison.OnlyRight;
-    // An empty entry sets nothing, on any model.
-    preview.OtherModel = preview.EntryFields > 0
-        && static_cast<double>(preview.Shared) < SameModelShare * static_cast<double>(preview.EntryFields);
-    return preview;
-}
-
 namespace {
 
 // "Adapter: " with the product and software version its page names; empty
@@ -55,8 +37,13 @@ std::string PreviewText(const TSendPreview& preview)
     }
     if (comparison.Changed > 0)
         text += std::to_string(comparison.Changed) + " settings will change";
-    else
+    else if (preview.AlreadyThere())
         text += "The adapter already has this configuration";
+    else if (preview.Shared > 0)
+        text += "None of the " + std::to_string(preview.Shared) + " settings this adapter shares with the entry will change";
+    if (preview.OtherModel)
+        text += std::string(comparison.Changed > 0 || preview.Shared > 0 ? "\n" : "")
+            + "Write by Setting Name matches the entry's settings with this adapter's by their names";
     if (comparison.OnlyRight > 0)
         text += "\n" + std::to_string(comparison.OnlyRight) + " settings of this entry are unknown to this adapter";
     const std::string names = AdapterNames(preview.Details);

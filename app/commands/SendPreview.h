@@ -5,8 +5,7 @@
 // whose default answer is No.
 #pragma once
 
-#include "compare/FieldComparison.h"
-#include "compare/PageDetails.h"
+#include "compare/WriteCheck.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
@@ -14,22 +13,6 @@
 #include <string>
 
 class TCommandHost;
-
-struct TSendPreview {
-    TFieldComparison Comparison;  // the adapter now (left) and the entry (right), with the page's captions
-    TPageDetails Details;
-    std::size_t EntryFields = 0;
-    std::size_t AdapterFields = 0;
-    std::size_t Shared = 0;  // the entry's fields the adapter has
-    bool OtherModel = false;
-};
-
-// Under this share of the entry's settings on the adapter, the entry is taken
-// to be for another model.
-constexpr double SameModelShare = 0.9;
-
-// The preview of writing `entry` to the adapter that gave `page`.
-TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry);
 
 // The lines shown beneath the question.
 std::string PreviewText(const TSendPreview& preview);

@@ -214,11 +214,11 @@ void BringBackDeletedEntry(TCommandHost& host)
     store.BringBack(file);
     // A row left without its file has it back; otherwise the entry is
     // listed again.
-    bool listed = false;
-    for (int i = 0; i < host.EntryCount() && !listed; ++i)
-        listed = host.EntryFile(i) == file;
-    if (!listed)
-        host.AddEntryFile(file);
+    int row = -1;
+    for (int i = 0; i < host.EntryCount() && row < 0; ++i)
+        if (host.EntryFile(i) == file)
+            row = i;
+    host.ChooseEntry(row >= 0 ? row : host.AddEntryFile(file));
     host.SetStatusText(EntryNameOf(file) + " brought back");
 }
 
@@ -238,5 +238,6 @@ void RenameEntry(TCommandHost& host, int index)
     for (int i = 0; i < host.EntryCount(); ++i)
         if (host.EntryFile(i) == file)
             host.SetEntry(i, *entered, newFile);
+    host.ChooseEntry(index);
     host.SetStatusText(name + " renamed to " + *entered);
 }

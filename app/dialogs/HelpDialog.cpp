@@ -55,6 +55,13 @@ const char* const HelpLines[] = {
     "Deleted entries... and Exit. Tab moves between the list, the waste ",
     "bin, the Sipura image and \"New File\". Escape closes every box and ",
     "ends a running exchange with the Sipura.",
+    "",
+    "Keys and menus act on the chosen entry (click it, or the arrow keys).",
+    "A router's own page holds its network settings only: for the telephone ",
+    "settings set Page to /admin/voice/advanced (Options > Configuration).",
+    "Versions... and Deleted entries... bring back what an entry held; ",
+    "Export/Import Provisioning Profile write an entry as settings by name.",
+    "dovrani-cli does the same from a shell (man dovrani-cli).",
 };
 
 }  // namespace

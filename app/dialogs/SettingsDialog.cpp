@@ -38,7 +38,10 @@ TSettingsDialog::TSettingsDialog(QWidget* parent) : QDialog(parent)
     OkButton = new TGradientButton("&Ok", csNeoSky, Banner);
     OkButton->setGeometry(160, 124, 75, 25);
     OkButton->setDefault(true);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkButton, &QPushButton::clicked, this, [this] {
+        if (!CheckInput || CheckInput())
+            accept();
+    });
 
     CancelButton = new TGradientButton("&Cancel", csNeoSky, Banner);
     CancelButton->setGeometry(256, 124, 75, 25);
@@ -49,11 +52,43 @@ TSettingsDialog::TSettingsDialog(QWidget* parent) : QDialog(parent)
     ForgetButton = new TGradientButton("Forget the saved password", csNeoSky, Banner);
     ForgetButton->setGeometry(168, 94, 161, 23);
     ForgetButton->setAutoDefault(false);
+
+    // The dialog grows to show it, and shrinks back once it is gone.
+    ProblemLabel = new QLabel(Banner);
+    ProblemLabel->setTextFormat(Qt::PlainText);
+    ProblemLabel->setWordWrap(true);
+    ProblemLabel->setForegroundRole(QPalette::BrightText);
+    QPalette problemColours = ProblemLabel->palette();
+    problemColours.setColor(QPalette::BrightText, QColor(0xA0, 0x00, 0x00));
+    ProblemLabel->setPalette(problemColours);
+    ProblemLabel->hide();
+}
+
+void TSettingsDialog::ShowProblem(QWidget* field, const QString& reason)
+{
+    ProblemLabel->setText(reason);
+    ProblemLabel->setVisible(!reason.isEmpty());
+    ProblemLabel->setAccessibleName(reason);
+    int height = 177;
+    if (!reason.isEmpty()) {
+        const int width = 372 - 2 * 34;
+        const int textHeight = ProblemLabel->heightForWidth(width);
+        ProblemLabel->setGeometry(34, 156, width, textHeight);
+        height = 156 + textHeight + 10;
+    }
+    setFixedSize(372, height);
+    Banner->setGeometry(rect());
+    if (field != nullptr) {
+        field->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
+    }
 }
 
 // The edit box has the focus each time the dialog opens.
 void TSettingsDialog::showEvent(QShowEvent* event)
 {
+    ShowProblem(nullptr, QString());
     AddressEdit->setFocus();
     QDialog::showEvent(event);
 }

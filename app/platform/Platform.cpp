@@ -13,7 +13,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <exception>
@@ -274,9 +278,41 @@ void SetUpProcess()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+
+// The end of a pair of sockets a signal handler writes to: the only thing a
+// handler may do safely. The event loop hears it on the other end.
+int SignalWriteEnd = -1;
+
+void EndOfSessionSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(SignalWriteEnd, &byte, 1);
+}
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("Dovrani");
+    // The end of the session (SIGTERM, a hang-up) ends the event loop as
+    // Exit does, so that the windows close and the settings are written.
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
+        SignalWriteEnd = ends[0];
+        auto* notifier = new QSocketNotifier(ends[1], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [notifier] {
+            char byte;
+            [[maybe_unused]] const auto read = ::read(static_cast<int>(notifier->socket()), &byte, 1);
+            quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = EndOfSessionSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGHUP, &action, nullptr);
+    }
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

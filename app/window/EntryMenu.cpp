@@ -1,5 +1,5 @@
 // The "Entry" menu and the context menu of an entry (right click on it, or
-// the Menu key on the highlighted row): every entry command without a drag,
+// the Menu key on the chosen row): every entry command without a drag,
 // each asking what its gesture asks. Renaming is also F2. The drag gestures
 // stay as they are: a right click starts no drag and the menu changes no
 // rule.
@@ -35,51 +35,68 @@ void TMainWindow::SetUpEntryMenu()
         });
         return action;
     };
-    NewFromAdapterAction = add("&New from Adapter…", Qt::CTRL | Qt::Key_N, [](TMainWindow* w) { w->CreateEntry(); });
+    // Without the adapter's address there is nothing to read: Configuration
+    // opens first, and New goes on once an address is set.
+    NewFromAdapterAction = add("&New from Adapter…", Qt::CTRL | Qt::Key_N, [](TMainWindow* w) {
+        if (w->DeviceAddress.empty())
+            w->ConfigurationClick();
+        if (!w->DeviceAddress.empty())
+            w->CreateEntry();
+    });
     RefreshAction = add("&Refresh from Adapter", Qt::CTRL | Qt::Key_R,
-                        [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::RefreshEntry); });
+                        [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::RefreshEntry); });
     WriteAction = add("&Write to Adapter…", Qt::CTRL | Qt::Key_U,
-                      [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::SendEntry); });
-    DeleteAction = add("&Delete", Qt::Key_Delete, [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::DeleteEntry); });
+                      [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::SendEntry); });
+    DeleteAction = add("&Delete", Qt::Key_Delete, [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::DeleteEntry); });
     EntryMenuBar->addSeparator();
     CompareAdapterAction = add("Compare with &adapter", {},
-                               [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::CompareWithAdapter); });
+                               [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::CompareWithAdapter); });
     CompareOtherAction = add("&Compare with…", {},
-                             [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::CompareWithOther); });
-    VersionsAction = add("&Versions…", {}, [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ShowVersions); });
+                             [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::CompareWithOther); });
+    VersionsAction = add("&Versions…", {}, [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::ShowVersions); });
     // F2 is taken by the list itself, where it has always been.
-    RenameAction = add("Re&name…\tF2", {}, [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::RenameEntry); });
+    RenameAction = add("Re&name…\tF2", {}, [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::RenameEntry); });
     ExportProfileAction = add("E&xport Provisioning Profile…", {},
-                              [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ExportProfile); });
+                              [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::ExportProfile); });
     ImportProfileAction = add("&Import Provisioning Profile…", {},
-                              [](TMainWindow* w) { w->RunOnHighlighted(&TMainWindow::ImportProfile); });
+                              [](TMainWindow* w) { w->RunOnChosen(&TMainWindow::ImportProfile); });
     EntryMenuBar->addSeparator();
     ReloadAction = add("Re&load List", Qt::Key_F5, [](TMainWindow* w) { w->ReloadList(); });
 
-    // The commands on an entry are offered only while one is highlighted.
+    // The commands on an entry are offered only while one is chosen.
     connect(EntryList, &QListWidget::currentRowChanged, this, [this] { UpdateEntryActions(); });
+    connect(EntryList, &QListWidget::itemSelectionChanged, this, [this] { UpdateEntryActions(); });
     connect(EntryList->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateEntryActions(); });
     UpdateEntryActions();
 }
 
 void TMainWindow::UpdateEntryActions()
 {
-    const bool highlighted = HighlightedEntry() >= 0;
+    const bool chosen = ChosenEntry() >= 0;
     for (QAction* action :
          {RefreshAction, WriteAction, DeleteAction, CompareAdapterAction, CompareOtherAction, VersionsAction, RenameAction,
           ExportProfileAction, ImportProfileAction})
-        action->setEnabled(highlighted);
+        action->setEnabled(chosen);
 }
 
-int TMainWindow::HighlightedEntry() const
+// The current row counts only while it is selected too: the list makes its
+// first row current, unselected, when it gets the focus, and that is no
+// choice of the user's.
+int TMainWindow::ChosenEntry() const
 {
     const int row = EntryList->currentRow();
-    return row >= 0 && row < EntryList->count() ? row : -1;
+    return row >= 0 && row < EntryList->count() && EntryList->item(row)->isSelected() ? row : -1;
 }
 
-void TMainWindow::RunOnHighlighted(void (TMainWindow::*command)(int))
+void TMainWindow::ChooseEntry(int index)
 {
-    const int row = HighlightedEntry();
+    if (index >= 0 && index < EntryList->count())
+        EntryList->setCurrentRow(index);
+}
+
+void TMainWindow::RunOnChosen(void (TMainWindow::*command)(int))
+{
+    const int row = ChosenEntry();
     if (row >= 0)
         (this->*command)(row);
 }
@@ -104,8 +121,8 @@ bool TMainWindow::EntryMenuEvent(QObject* watched, QEvent* event)
         int row = -1;
         QPoint at;
         if (request->reason() == QContextMenuEvent::Keyboard) {
-            // The highlighted row, the menu at its middle.
-            row = EntryList->currentRow();
+            // The chosen row, the menu at its middle.
+            row = ChosenEntry();
             if (row >= 0)
                 at = ListArea->mapToGlobal(EntryList->visualItemRect(EntryList->item(row)).center());
         } else {
@@ -120,7 +137,7 @@ bool TMainWindow::EntryMenuEvent(QObject* watched, QEvent* event)
     if (watched == EntryList && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2
         && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        const int row = EntryList->currentRow();
+        const int row = ChosenEntry();
         if (row >= 0 && !Dragging)
             RunHandler([&] { RenameEntry(row); });
         return true;

@@ -24,6 +24,9 @@ namespace {
 const char* const EmptyListHelp =
     "No entries yet.\n\nDrag the adapter picture onto \"New File\" to save the adapter's configuration "
     "as an entry, or press Ctrl+N.";
+// Before anything else, with no address set.
+const char* const SetAddressFirst =
+    "First set the adapter's address: Options > Configuration.\n\n";
 
 // At these sizes the list, the bin, the adapter and "New File" stay usable
 // and apart.
@@ -37,9 +40,9 @@ void TMainWindow::DescribeControls()
     EntryList->setAccessibleName("Entries");
     EntryList->setAccessibleDescription(
         "The saved configurations. Enter the Entry menu (Alt+E) or the context menu for the commands on the "
-        "highlighted entry.");
+        "chosen entry.");
     WasteBin->setAccessibleName("Waste bin");
-    WasteBin->setAccessibleDescription("Drop an entry here to delete it; Enter or Delete deletes the highlighted entry.");
+    WasteBin->setAccessibleDescription("Drop an entry here to delete it; Enter or Delete deletes the chosen entry.");
     WasteBin->setToolTip("Waste bin: drop an entry here to delete it (Delete)");
     AdapterPicture->setAccessibleName("Adapter");
     AdapterPicture->setAccessibleDescription(
@@ -82,6 +85,14 @@ void TMainWindow::DescribeControls()
     DropHighlight->setStyleSheet("#DropHighlight { border: 2px solid palette(highlight); background: transparent; }");
     DropHighlight->hide();
 
+    // A dotted frame around the waste bin, the adapter or "New File" while
+    // it has the keyboard focus, so that Tab shows where it is.
+    FocusFrame = new QFrame(MainPanel);
+    FocusFrame->setObjectName("FocusFrame");
+    FocusFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FocusFrame->setStyleSheet("#FocusFrame { border: 1px dotted palette(text); background: transparent; }");
+    FocusFrame->hide();
+
     // F10 opens the menus, as Alt and the menus' letters do.
     auto* menuKey = new QShortcut(Qt::Key_F10, this);
     connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(menuBar()->actions().value(0)); });
@@ -92,12 +103,15 @@ void TMainWindow::DescribeControls()
 
 void TMainWindow::UpdateEmptyListText()
 {
+    EmptyListText->setText(QString::fromLatin1(DeviceAddress.empty() ? SetAddressFirst : "")
+                           + QString::fromLatin1(EmptyListHelp));
     EmptyListText->setVisible(EntryList->count() == 0);
 }
 
 void TMainWindow::ShowAddressInTitle()
 {
     setWindowTitle(DeviceAddress.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(DeviceAddress));
+    UpdateEmptyListText();
 }
 
 void TMainWindow::ShowDropTarget(QWidget* target)
@@ -116,6 +130,9 @@ void TMainWindow::ShowDropTarget(QWidget* target)
 // events taken here.
 bool TMainWindow::ActivateEvent(QObject* watched, QEvent* event)
 {
+    if ((watched == NewFileBox || watched == WasteBin || watched == AdapterPicture)
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        ShowFocusFrame();
     if (watched != NewFileBox && watched != WasteBin)
         return false;
     bool activated = false;
@@ -136,4 +153,21 @@ bool TMainWindow::ActivateEvent(QObject* watched, QEvent* event)
     else
         DeleteAction->trigger();
     return true;
+}
+
+// The focus frame around whichever of the panel's controls has the focus.
+void TMainWindow::ShowFocusFrame()
+{
+    QWidget* focused = nullptr;
+    for (QWidget* control : {static_cast<QWidget*>(WasteBin), static_cast<QWidget*>(AdapterPicture),
+                             static_cast<QWidget*>(NewFileBox)})
+        if (control->hasFocus())
+            focused = control;
+    if (focused == nullptr) {
+        FocusFrame->hide();
+        return;
+    }
+    FocusFrame->setGeometry(focused->geometry().adjusted(-2, -2, 2, 2));
+    FocusFrame->raise();
+    FocusFrame->show();
 }

@@ -15,6 +15,8 @@
 #include "platform/Platform.h"
 #include "platform/GradientControls.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QDrag>
 #include <QDropEvent>
 #include <QLabel>
@@ -34,7 +36,7 @@ constexpr int DragThreshold = 5;
 
 }  // namespace
 
-// The list starts as a drag source; hover selection switches that from then
+// The list starts as a drag source; the hover switches that from then
 // on. Mouse moves over the list are ours alone, so the view never starts a
 // drag of its own; presses and releases still reach it and select as clicks.
 void TMainWindow::SetUpGestures()
@@ -61,15 +63,32 @@ int TMainWindow::EntryAt(const QPoint& pos) const
     return index.isValid() ? index.row() : -1;
 }
 
-// Hover selection: while no entry is dragged, the row under the pointer is
-// selected, and the list is a drag source only over a row.
+// Lights the row `row` as the one under the pointer (-1: none), apart from
+// the chosen entry: the light shows where a drag would start or land, the
+// choice what a key acts on.
+void TMainWindow::ShowHover(int row)
+{
+    if (row == HoverRow)
+        return;
+    if (QListWidgetItem* old = HoverRow >= 0 ? EntryList->item(HoverRow) : nullptr)
+        old->setData(Qt::BackgroundRole, QVariant());
+    HoverRow = row >= 0 && row < EntryList->count() ? row : -1;
+    if (QListWidgetItem* lit = HoverRow >= 0 ? EntryList->item(HoverRow) : nullptr) {
+        QColor light = EntryList->palette().color(QPalette::Highlight);
+        light.setAlpha(70);
+        lit->setData(Qt::BackgroundRole, QBrush(light));
+    }
+}
+
+// Hover: while no entry is dragged, the row under the pointer is lit (not
+// chosen), and the list is a drag source only over a row.
 void TMainWindow::EntryListMouseMove(const QPoint& pos)
 {
     if (Dragging)
         return;
     const int row = EntryAt(pos);
     if (row >= 0) {
-        EntryList->setCurrentRow(row);
+        ShowHover(row);
         EntryList->setDragEnabled(true);
     } else {
         EntryList->setDragEnabled(false);
@@ -98,7 +117,7 @@ void TMainWindow::EntryListDragOver(QObject* source, const QPoint& pos, bool& ac
     }
     const int row = EntryAt(pos);
     if (row >= 0)
-        EntryList->setCurrentRow(row);
+        ShowHover(row);
     accept = row >= 0;
 }
 

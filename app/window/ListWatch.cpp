@@ -82,10 +82,11 @@ void TMainWindow::FolderChanged()
 
 void TMainWindow::ReloadList()
 {
-    const std::string highlighted = HighlightedEntry() >= 0 ? EntryFile(HighlightedEntry()) : std::string();
+    const std::string chosen = ChosenEntry() >= 0 ? EntryFile(ChosenEntry()) : std::string();
+    HoverRow = -1;
     EntryList->clear();
     ScanEntries();
     for (int i = 0; i < EntryCount(); ++i)
-        if (EntryFile(i) == highlighted)
+        if (EntryFile(i) == chosen)
             EntryList->setCurrentRow(i);
 }

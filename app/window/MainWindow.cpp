@@ -9,6 +9,7 @@
 #include "store/EntryVersions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -219,6 +220,8 @@ void TMainWindow::PlaceMainPanel()
     WasteBin->setGeometry(48 + right, 32, 37, 41);
     AdapterPicture->setGeometry(35 + right, 229 + bottom, 65, 41);
     NewFileBox->setGeometry(35 + right, 285 + bottom, 65, 33);
+    if (FocusFrame != nullptr && FocusFrame->isVisible())
+        ShowFocusFrame();
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -255,6 +258,13 @@ void TMainWindow::FormCreate()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     WatchFolder();
+    // A desktop session that ends asks the programs to save first.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        RunHandler([this] {
+            if (IniFile)
+                WriteSettings();
+        });
+    });
 }
 
 QString TMainWindow::SettingsFileName()
@@ -323,31 +333,45 @@ void TMainWindow::ConfigurationClick()
     const auto forget = connect(SettingsDialog->ForgetButton, &QPushButton::clicked, this,
                                 [this] { RunHandler([this] { ForgetPasswordClick(); }); });
     const auto disconnectForget = qScopeGuard([forget] { disconnect(forget); });
-    if (SettingsDialog->exec() != QDialog::Accepted)
-        return;
     // Text that still reads as it was shown keeps the address's own bytes,
     // even those the display could not show.
     // An address pasted from a browser loses its "http://" and trailing
-    // "/"; an "https://" one, or a page's path that can't be one, is refused
-    // with the reason and changes nothing.
-    const QString typed = SettingsDialog->AddressEdit->text();
+    // "/"; an address or a page's path that can't be one keeps the dialog
+    // open, the text as typed and the reason under it.
     std::string address = DeviceAddress;
-    std::string page = ToBytes(SettingsDialog->PageEdit->text().trimmed().toLocal8Bit());
-    if (page.empty())
-        page = DefaultPagePath;
-    try {
-        if (typed != shown)
-            address = NormalAddress(ToBytes(typed.toLocal8Bit()));
-        CheckPagePath(page);
-    } catch (const DeviceError& e) {
-        ShowMessageBox(e.what(), TMsgKind::Error);
+    std::string page;
+    SettingsDialog->CheckInput = [&] {
+        const QString typed = SettingsDialog->AddressEdit->text();
+        page = ToBytes(SettingsDialog->PageEdit->text().trimmed().toLocal8Bit());
+        if (page.empty())
+            page = DefaultPagePath;
+        try {
+            if (typed != shown) {
+                address = NormalAddress(ToBytes(typed.toLocal8Bit()));
+                CheckAddress(address);
+            }
+        } catch (const DeviceError& e) {
+            SettingsDialog->ShowProblem(SettingsDialog->AddressEdit, "IP address: " + ShownText(e.what()));
+            return false;
+        }
+        try {
+            CheckPagePath(page);
+        } catch (const DeviceError& e) {
+            SettingsDialog->ShowProblem(SettingsDialog->PageEdit, "Page: " + ShownText(e.what()));
+            return false;
+        }
+        return true;
+    };
+    const auto noCheck = qScopeGuard([] { SettingsDialog->CheckInput = nullptr; });
+    if (SettingsDialog->exec() != QDialog::Accepted)
         return;
-    }
     if (address != DeviceAddress || page != DevicePage)
         AdapterPostUrl.clear();
     DeviceAddress = std::move(address);
     DevicePage = std::move(page);
     ShowAddressInTitle();
+    // Written at once: the session may end without Exit.
+    WriteSettings();
 }
 
 // Forgets the login of the configured address, in the keyring and in memory.
@@ -403,6 +427,11 @@ void TMainWindow::SetEntry(int index, const std::string& name, const std::string
 
 void TMainWindow::RemoveEntry(int index)
 {
+    // The lit row keeps to its entry.
+    if (HoverRow == index)
+        HoverRow = -1;
+    else if (HoverRow > index)
+        --HoverRow;
     delete EntryList->takeItem(index);
 }
 

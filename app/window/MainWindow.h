@@ -106,8 +106,13 @@ public:
 
     // The context menu of an entry (EntryMenu.cpp) and what it offers.
     void EntryMenu(int index, const QPoint& globalPos);
-    // The highlighted entry's row; -1 where none is.
-    int HighlightedEntry() const;
+    // The chosen entry's row (chosen by a click or the arrow keys, or by a
+    // command that made, renamed or brought it back); -1 where none is. The
+    // keys and menus act on it, never on the row the pointer passes over.
+    int ChosenEntry() const;
+    // The row the pointer or a drag of the adapter last passed over, lit for
+    // the drags; -1 where none is.
+    int HoveredEntry() const { return HoverRow; }
     // Reads the folder's entry files again, in name order.
     void ReloadList();
     void CompareWithAdapter(int index);
@@ -141,6 +146,7 @@ public:
     int AddEntryFile(const std::string& file) override;
     void SetEntry(int index, const std::string& name, const std::string& file) override;
     void RemoveEntry(int index) override;
+    void ChooseEntry(int index) override;
     TSipura& WorkingConfig() override { return *DeviceConfig; }
     void SetStatusText(const std::string& text) override;
     std::string StatusText() const override;
@@ -151,6 +157,7 @@ public:
     bool LoginGaveUp() const override;
     bool LoginClosed() const override;
     std::string AdapterAddress() const override { return DeviceAddress; }
+    std::string AdapterPage() const override { return DevicePage; }
     void WaitForAdapter(std::chrono::milliseconds span) override;
     void SetCountdown(const std::string& text, std::chrono::steady_clock::time_point deadline) override;
     void ClearCountdown() override;
@@ -175,6 +182,8 @@ private:
     bool ActivateEvent(QObject* watched, QEvent* event);
     QLabel* EmptyListText = nullptr;
     QWidget* DropHighlight = nullptr;
+    void ShowFocusFrame();
+    QWidget* FocusFrame = nullptr;  // around the panel's control that has the focus
     // The folder watch (ListWatch.cpp): rows follow files that other
     // programs add, remove or rename.
     void WatchFolder();
@@ -186,7 +195,7 @@ private:
 
     // The wiring of the context menu and F2 (EntryMenu.cpp).
     void SetUpEntryMenu();
-    void RunOnHighlighted(void (TMainWindow::*command)(int));
+    void RunOnChosen(void (TMainWindow::*command)(int));
     void UpdateEntryActions();
     bool EntryMenuEvent(QObject* watched, QEvent* event);
 
@@ -197,6 +206,8 @@ private:
     bool DropEvent(QObject* watched, QEvent* event);
     QObject* GestureSource(const QDropEvent* event) const;
     int EntryAt(const QPoint& pos) const;
+    void ShowHover(int row);  // -1: none
+    int HoverRow = -1;
     void RunDrag(QObject* source);
     QWidget* ListArea = nullptr;    // the list's rows' area, where its mouse and drag events arrive
     QPoint PressPoint;              // where the button went down on the list

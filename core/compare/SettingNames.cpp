@@ -173,6 +173,9 @@ TFieldComparison ByNameComparison(const TByNameMatch& match, const TSipuraValues
         auto& row = add(setting.Name, now == setting.Value ? TCompareState::Same : TCompareState::Changed);
         row.Left = now;
         row.Right = setting.Value;
+        // Both sides have the setting: a view shows both values.
+        row.LeftIndex = setting.Adapter;
+        row.RightIndex = setting.Entry;
         comparison.Changed += row.State == TCompareState::Changed;
     }
     for (const auto& name : match.LeftOut)

@@ -66,6 +66,90 @@ std::string NormalAddress(std::string_view typed)
     return std::string(typed);
 }
 
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsLetterOrDigit(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Why `host` can't be a dotted IPv4 address; empty when it is one.
+std::string IPv4Problem(std::string_view host)
+{
+    int parts = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = host.find('.', start);
+        const std::string_view part = host.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        ++parts;
+        if (part.empty() || part.size() > 3)
+            return "\"" + std::string(host) + "\" is not an IPv4 address: each of its four numbers is 0 to 255";
+        unsigned value = 0;
+        std::from_chars(part.data(), part.data() + part.size(), value);
+        if (value > 255)
+            return "\"" + std::string(host) + "\" is not an IPv4 address: " + std::string(part)
+                + " is over 255 (each of its four numbers is 0 to 255)";
+        if (dot == std::string_view::npos)
+            break;
+        start = dot + 1;
+    }
+    if (parts != 4)
+        return "\"" + std::string(host) + "\" is not an IPv4 address: it needs four numbers, each 0 to 255";
+    return {};
+}
+
+// Why `host` can't be a host name (RFC 1123); empty when it can.
+std::string HostNameProblem(std::string_view host)
+{
+    const std::string quoted = "\"" + std::string(host) + "\"";
+    if (host.size() > 253)
+        return quoted + " is longer than a host name can be (253 characters)";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = host.find('.', start);
+        const std::string_view label = host.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (label.empty() || label.size() > 63)
+            return quoted + " is not a host name: each part between dots has 1 to 63 characters";
+        for (char c : label)
+            if (!IsLetterOrDigit(c) && c != '-')
+                return quoted + " is not a host name: it may hold only letters, digits, hyphens and dots";
+        if (label.front() == '-' || label.back() == '-')
+            return quoted + " is not a host name: a part can't begin or end with a hyphen";
+        if (dot == std::string_view::npos)
+            break;
+        start = dot + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+void CheckAddress(std::string_view address)
+{
+    const std::string_view authority = address.substr(0, address.find('/'));
+    const std::size_t colon = authority.find(':');
+    const std::string_view host = authority.substr(0, colon);
+    if (host.empty())
+        throw DeviceError("The address needs the adapter's IP address or host name");
+    if (colon != std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        unsigned long number = 0;
+        const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+        if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 1 || number > 65535)
+            throw DeviceError("\"" + std::string(port) + "\" is not a port: a port is a number from 1 to 65535");
+    }
+    // Only digits and dots: meant as an IPv4 address.
+    const bool numeric = host.find_first_not_of("0123456789.") == std::string_view::npos;
+    const std::string problem = numeric ? IPv4Problem(host) : HostNameProblem(host);
+    if (!problem.empty())
+        throw DeviceError(problem);
+}
+
 std::string PageUrl(std::string_view address, std::string_view pagePath)
 {
     return "http://" + NormalAddress(address) + std::string(pagePath);

@@ -30,6 +30,13 @@ inline constexpr std::string_view DefaultPagePath = "/admin/advanced";
 // case): the adapters serve plain HTTP only.
 std::string NormalAddress(std::string_view typed);
 
+// Throws DeviceError, saying why, unless the address (as NormalAddress makes
+// it) names a host the adapter can be: a dotted IPv4 address of four numbers
+// up to 255, or a host name of letters, digits and hyphens in dot-separated
+// labels (RFC 1123); then an optional ":" and a port from 1 to 65535, and
+// an optional path from the first "/".
+void CheckAddress(std::string_view address);
+
 // "http://" + address + pagePath: where the page is read, the address as
 // NormalAddress makes it. Throws DeviceError where NormalAddress does.
 std::string PageUrl(std::string_view address, std::string_view pagePath);

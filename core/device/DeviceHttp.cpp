@@ -194,7 +194,12 @@ std::optional<std::string> TDeviceHttp::Exchange(const TDeviceUrl& url, const st
                 return std::nullopt;
             if (cutShort)
                 throw DeviceError("The device answered before it had taken the whole request");
-            throw DeviceError("The device answered with status " + std::to_string(status));
+            // The path asked for, and the status with its standard words
+            // (never the device's own), say what to set right.
+            const auto reason = http::obsolete_reason(static_cast<http::status>(status));
+            const std::string words(reason.data(), reason.size());
+            throw DeviceError(url.Target + " answered " + std::to_string(status)
+                              + (words == "<unknown-status>" ? "" : " " + words));
         }
         Link->ReadBody(*answer, IdleTimeout);
 

@@ -137,6 +137,7 @@ void TAdapterList::Parse()
             TAdapterLine adapter;
             try {
                 adapter.Address = NormalAddress(words[1]);
+                CheckAddress(adapter.Address);
                 ParseDeviceUrl(PageUrl(adapter.Address, DefaultPagePath));
             } catch (const DeviceError& e) {
                 malformed("unusable address " + Printable(words[1]) + ": " + e.what());
@@ -187,6 +188,7 @@ const TAdapterLine& TAdapterList::Add(const std::string& name, const std::string
     std::string normal;
     try {
         normal = NormalAddress(address);
+        CheckAddress(normal);
         ParseDeviceUrl(PageUrl(normal, DefaultPagePath));
     } catch (const DeviceError& e) {
         refuse("unusable address " + Printable(address) + ": " + e.what());

@@ -113,8 +113,10 @@ TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const
     TSipura config;
     // A page without settings (an empty one too) fails as the exchange
     // would: a backup that stores nothing has to say so.
-    ReadPageSettings(config, http.Fetch(adapter.Address, adapter.PagePath.empty() ? defaultPage : adapter.PagePath));
+    const std::string& pagePath = adapter.PagePath.empty() ? defaultPage : adapter.PagePath;
+    ReadPageSettings(config, http.Fetch(adapter.Address, pagePath));
     result.Inventory = ReadInventory(config.Data);
+    result.VoiceNote = VoicePageNote(config.Data, pagePath);
     std::string page = CompressPage(config.Data);
     config.Data.clear();
     config.Data.shrink_to_fit();

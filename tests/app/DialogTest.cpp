@@ -69,7 +69,8 @@ TEST_F(Dialogs, HelpShowsItsLinesAndOkEnterEscapeOrCloseEndIt)
     const QString help = HelpDialog->HelpText->toPlainText();
     EXPECT_TRUE(help.startsWith(lines.join('\n') + "\n\n")) << help.toStdString();
     for (const char* covered : {"waste bin", "Entry menu", "Ctrl+N", "Ctrl+R", "Ctrl+U", "Delete", "F2", "F5", "F1",
-                                "Versions", "Compare with adapter", "Escape", "Tab"})
+                                "Versions", "Compare with adapter", "Escape", "Tab", "chosen entry",
+                                "/admin/voice/advanced", "Provisioning Profile", "dovrani-cli"})
         EXPECT_TRUE(help.contains(covered)) << covered;
     EXPECT_TRUE(HelpDialog->HelpText->isReadOnly());
     EXPECT_EQ(HelpDialog->OkButton->text(), "&Ok");
@@ -111,7 +112,7 @@ TEST_F(Dialogs, HelpShowsEveryLineWithoutScrolling)
         EXPECT_EQ(block.layout()->lineCount(), 1);
         EXPECT_LE(text->document()->documentLayout()->blockBoundingRect(block).bottom(), visibleBottom);
     }
-    EXPECT_EQ(blocks, 37);
+    EXPECT_EQ(blocks, 44);
     HelpDialog->hide();
 }
 

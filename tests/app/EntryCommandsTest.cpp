@@ -500,9 +500,9 @@ TEST_F(EntryCommands, AnUnreachableDeviceIsReportedInItsOwnBox)
         Run([&] { Form->CreateEntry(); });
         EXPECT_EQ(Shown(script), std::vector<std::string>{"Error: Unable to get configuration from Sipura"});
         EXPECT_TRUE(script.Reports().empty());
-        // The new row stays with its empty file.
-        EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}, {"New", "New.Sipura"}}));
-        EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}, {"New.Sipura", ""}}));
+        // The new row goes again with its empty file.
+        EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
+        EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
         EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New failed");
         // Beneath the text: the address and what failed.
         EXPECT_EQ(script.Boxes[0].Extras.Informative,
@@ -556,7 +556,7 @@ TEST_F(EntryCommands, ADeviceThatRefusesTheUploadIsReportedInItsOwnBox)
     EXPECT_TRUE(StartsWith(device.Received()[1], "POST /admin/asipura.spa "));
     EXPECT_EQ(Describe(script.Boxes.back()), "Error: Unable to save configuration to Sipura");
     EXPECT_EQ(script.Boxes.back().Extras.Informative,
-              "Sipura at " + device.Address() + ": The device answered with status 500");
+              "Sipura at " + device.Address() + ": /admin/asipura.spa answered 500 Internal Server Error");
     EXPECT_TRUE(script.Reports().empty());
     EXPECT_EQ(Form->StatusText(), "Copying Home to Sipura failed");
     ExpectCursorRestored();
@@ -578,30 +578,77 @@ TEST_F(EntryCommands, AMissingPageIsNamedBeneathTheErrorBox)
     ASSERT_EQ(script.Boxes.size(), 2u);
     EXPECT_EQ(Describe(script.Boxes[1]), "Error: Unable to get configuration from Sipura");
     EXPECT_EQ(script.Boxes[1].Extras.Informative,
-              "Sipura at " + device.Address() + ": The device answered with status 404");
+              "Sipura at " + device.Address() + ": /admin/advanced answered 404 Not Found");
     EXPECT_EQ(ReadFile(WorkDir / "Home.Sipura"), OldEntry);
     EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
 }
 
-// A new entry whose first fetch failed has an empty file, and sending it
-// sends an empty body.
-TEST_F(EntryCommands, SendingTheEmptyEntryOfAFailedFirstFetchSendsAnEmptyBody)
+// An entry without settings is not written: it would set nothing and look
+// written. The reason says what to do instead.
+TEST_F(EntryCommands, AnEntryWithoutSettingsIsNotWritten)
 {
     WriteFile(WorkDir / "New.Sipura", "");
     Start();
-    const std::string empty = "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
-    TScriptedPeer device({{{empty}}, {{empty}}});
+    TScriptedPeer device(PageAnswer());
     Form->DeviceAddress = device.Address();
     TBoxScript script;
-    script.Answers = {TAnswer::Yes};
 
     Run([&] { Form->SendEntry(0); });
 
-    ASSERT_EQ(device.Received().size(), 2u);
-    const std::string request = device.Received()[1];
-    EXPECT_NE(request.find("\r\nContent-Length: 0\r\n"), std::string::npos);
-    EXPECT_TRUE(request.size() >= 4 && request.substr(request.size() - 4) == "\r\n\r\n");
-    EXPECT_EQ(Form->StatusText(), "New copied to Sipura");
+    EXPECT_TRUE(device.Received().empty());
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Kind, TMsgKind::Notice);
+    EXPECT_EQ(script.Boxes[0].Text,
+              "The New configuration holds no settings, so there is nothing to write: copy the adapter's "
+              "configuration into it first (drag the adapter onto it, or Refresh from Adapter)");
+    EXPECT_EQ(Form->StatusText(), "");
+}
+
+// A router's own page holds its network settings only; it links its voice
+// page, and the status line says where the telephone settings are.
+TEST_F(EntryCommands, ARoutersPageSaysWhereTheTelephoneSettingsAre)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", "router"});
+    Start();
+    Form->DeviceAddress = simulator.Address();
+    TBoxScript script;
+    script.Names = {"Net"};
+    Run([&] { Form->CreateEntry(); });
+    EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Net; the telephone settings are at "
+                                  "/admin/voice/advanced (set Page in Options > Configuration)");
+    EXPECT_NE(ReadFile(WorkDir / "Net.Sipura"), "");
+
+    Form->DevicePage = "/admin/voice/advanced";
+    script.Answers = {TAnswer::Yes};
+    Run([&] { Form->FetchEntry(0, false); });
+    EXPECT_EQ(Form->StatusText(), "Sipura configuration copied to Net");
+}
+
+// A New whose read is cancelled leaves no file and no row behind.
+TEST_F(EntryCommands, ACancelledNewLeavesNothingBehind)
+{
+    WriteFile(WorkDir / "Home.Sipura", OldEntry);
+    Start();
+    Form->show();
+    TScriptedPeer device(std::vector<TScriptedPeer::TConnection>{{{}, false}});  // reads the request, never answers
+    Form->DeviceAddress = device.Address();
+    TBoxScript script;
+    script.Names = {"New"};
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (Form->Exchanges->IsRunning() && !device.Received().empty())
+            Form->Exchanges->CancelButton->click();
+    });
+    watch.start();
+
+    Run([&] { Form->CreateEntry(); });
+
+    EXPECT_EQ(device.Received().size(), 1u);
+    EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
+    EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
+    EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to New cancelled");
+    EXPECT_TRUE(script.Reports().empty());
 }
 
 // Errors other than a failed exchange end the command and reach the standard

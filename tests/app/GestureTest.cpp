@@ -177,10 +177,11 @@ TEST_F(GestureRules, EachSourceOntoEachTarget)
         Form->EntryListEndDrag();
         EXPECT_FALSE(Form->Dragging);
 
-        // The device picture over an entry highlights it; nothing else moves
-        // the highlight.
-        const int highlighted = c.Source == TSource::Device && c.Target == TTarget::ListRow ? 2 : 0;
-        EXPECT_EQ(Form->EntryList->currentRow(), highlighted);
+        // The device picture over an entry lights it; no drag changes the
+        // chosen entry.
+        if (c.Source == TSource::Device && c.Target == TTarget::ListRow)
+            EXPECT_EQ(Form->HoveredEntry(), 2);
+        EXPECT_EQ(Form->ChosenEntry(), 0);
         EXPECT_EQ(Form->EntryCount(), 3);
     }
 }
@@ -203,29 +204,35 @@ TEST_F(GestureRules, DropsThatFindNothingToActOnStartNothing)
     EXPECT_EQ(Form->EntryCount(), 3);
 }
 
-TEST_F(GestureRules, HoverSelectsTheRowUnderThePointerAndMakesTheListReadyToDrag)
+TEST_F(GestureRules, HoverLightsTheRowUnderThePointerAndMakesTheListReadyToDrag)
 {
     EXPECT_TRUE(Form->EntryList->dragEnabled()) << "the list starts as a drag source";
+    Form->EntryList->setCurrentRow(0);
 
     Move(Rows(), RowPoint(1));
-    EXPECT_EQ(Form->EntryList->currentRow(), 1);
+    EXPECT_EQ(Form->HoveredEntry(), 1);
+    EXPECT_TRUE(Form->EntryList->item(1)->data(Qt::BackgroundRole).isValid()) << "the lit row is drawn so";
     EXPECT_TRUE(Form->EntryList->dragEnabled());
 
     Move(Rows(), BelowRows());
-    EXPECT_EQ(Form->EntryList->currentRow(), 1) << "empty space keeps the highlight";
+    EXPECT_EQ(Form->HoveredEntry(), 1) << "empty space keeps the light";
     EXPECT_FALSE(Form->EntryList->dragEnabled());
 
     Move(Rows(), RowPoint(2));
-    EXPECT_EQ(Form->EntryList->currentRow(), 2);
+    EXPECT_EQ(Form->HoveredEntry(), 2);
+    EXPECT_FALSE(Form->EntryList->item(1)->data(Qt::BackgroundRole).isValid());
     EXPECT_TRUE(Form->EntryList->dragEnabled());
 
     // While an entry is dragged the pointer changes neither.
     Form->Dragging = true;
     Move(Rows(), RowPoint(0));
     Move(Rows(), BelowRows());
-    EXPECT_EQ(Form->EntryList->currentRow(), 2);
+    EXPECT_EQ(Form->HoveredEntry(), 2);
     EXPECT_TRUE(Form->EntryList->dragEnabled());
     Form->Dragging = false;
+
+    // The pointer never chooses: the entry chosen stays the one clicked.
+    EXPECT_EQ(Form->ChosenEntry(), 0);
 }
 
 TEST_F(GestureRules, AnEntryDragBeginsAtThePressAndBecomesActiveFivePixelsAway)
@@ -336,7 +343,7 @@ TEST_F(RealDrag, TheDevicePictureHighlightsTheEntryUnderItAndRefreshesIt)
     Script.Answers.push_back(TAnswer::No);
     DragDevice({{Rows(), BelowRows()}, {Rows(), BelowRows() - QPoint(0, 10)}, {Rows(), RowPoint(1)}});
     EXPECT_EQ(Questions(), std::vector<std::string>{RefreshQuestion("Beta")});
-    EXPECT_EQ(Form->EntryList->currentRow(), 1);
+    EXPECT_EQ(Form->HoveredEntry(), 1);
 }
 
 TEST_F(RealDrag, TheDevicePictureReleasedOverEmptyListSpaceStartsNothing)

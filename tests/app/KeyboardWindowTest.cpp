@@ -8,11 +8,14 @@
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 
+#include "dialogs/SettingsDialog.h"
 #include "platform/ExchangeRunner.h"
 #include "platform/GradientControls.h"
 
 #include <QAction>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -186,11 +189,16 @@ TEST_F(KeyboardWindow, AFirstStartExplainsItself)
     }
     EXPECT_EQ(names, QStringList({"Entries", "Waste bin", "Adapter", "New File"}));
 
-    // Tab goes from the list down the panel.
+    // Tab goes from the list down the panel; a dotted frame shows where.
+    auto* frame = Form->findChild<QFrame*>("FocusFrame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isVisible());
     QStringList reached;
     for (int i = 0; i < 3; ++i) {
         PressKey(QApplication::focusWidget(), Qt::Key_Tab);
         reached << QApplication::focusWidget()->accessibleName();
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(frame->geometry().contains(QApplication::focusWidget()->geometry()));
     }
     EXPECT_EQ(reached, QStringList({"Waste bin", "Adapter", "New File"}));
 
@@ -204,6 +212,38 @@ TEST_F(KeyboardWindow, AFirstStartExplainsItself)
     // A row takes the place of the text.
     Form->AddEntry("Home");
     EXPECT_FALSE(empty->isVisible());
+}
+
+// With no address set, the empty list says to set it first, and Ctrl+N
+// opens Configuration; New goes on once an address is given there.
+TEST_F(KeyboardWindow, WithoutAnAddressNewAsksForItFirst)
+{
+    Start();
+    ShowActive();
+    auto* empty = Form->EntryList->viewport()->findChild<QLabel*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->text().startsWith("First set the adapter's address: Options > Configuration."))
+        << empty->text().toStdString();
+
+    TBoxScript script;
+    bool asked = false;
+    OnNextModal([&](QWidget* dialog) {
+        asked = dialog == SettingsDialog;
+        SettingsDialog->CancelButton->click();
+    });
+    PressKey(Form->EntryList, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(script.Inputs.empty());
+
+    script.Names = {std::nullopt};
+    OnNextModal([&](QWidget*) {
+        SettingsDialog->AddressEdit->setText("127.0.0.1:1");
+        SettingsDialog->OkButton->click();
+    });
+    Form->NewFromAdapterAction->trigger();
+    ASSERT_EQ(script.Inputs.size(), 1u);
+    EXPECT_EQ(script.Inputs[0].Title, "Enter the name for this configuration");
+    EXPECT_FALSE(empty->text().contains("First set")) << empty->text().toStdString();
 }
 
 // An empty name, or one of spaces only, is refused in the name box, which
@@ -237,6 +277,76 @@ TEST_F(KeyboardWindow, AnEmptyNameIsRefusedInTheNameBox)
     EXPECT_TRUE(fs::exists(WorkDir / "Home.Sipura"));
 }
 
+// The keys and the menu act on the entry clicked (or made by New), never on
+// the one the pointer passed over last.
+TEST_F(KeyboardWindow, KeysAndMenuActOnTheChosenEntryNotTheHoveredOne)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    WriteFile(WorkDir / "Home.Sipura", "46=kept\r\n");
+    WriteFile(WorkDir / "PAP2T.Sipura", "46=other\r\n");
+    Start();
+    Form->DeviceAddress = simulator.Address();
+    ShowActive();
+    EXPECT_EQ(Form->ChosenEntry(), -1);
+    EXPECT_FALSE(Form->WriteAction->isEnabled()) << "nothing chosen, nothing offered";
+
+    QWidget* rows = Form->EntryList->viewport();
+    const auto rowPoint = [&](int row) { return Form->EntryList->visualItemRect(Form->EntryList->item(row)).center(); };
+    const auto clickThenPassOver = [&](int clicked, int passed) {
+        QTest::mouseClick(rows, Qt::LeftButton, {}, rowPoint(clicked));
+        Form->EntryListMouseMove(rowPoint(passed));
+        Form->EntryListMouseMove(rowPoint(passed) + QPoint(0, 200));  // and off the list
+        ASSERT_EQ(Form->HoveredEntry(), passed);
+    };
+    clickThenPassOver(0, 1);
+    EXPECT_EQ(Form->ChosenEntry(), 0);
+    EXPECT_TRUE(Form->WriteAction->isEnabled());
+
+    const std::string write =
+        "Are you sure you want to overwrite your current Sipura configuration with the Home configuration";
+    const struct {
+        const char* What;
+        std::function<void()> Run;
+        std::string Text;  // of the question, or of the name box's value
+    } cases[] = {
+        {"Ctrl+R", [&] { PressKey(Form->EntryList, Qt::Key_R, Qt::ControlModifier); },
+         "Are you sure you want to overwrite your Home configuration"},
+        {"Ctrl+U", [&] { PressKey(Form->EntryList, Qt::Key_U, Qt::ControlModifier); }, write},
+        {"Delete", [&] { PressKey(Form->EntryList, Qt::Key_Delete); },
+         "Are you sure you want to delete your Home configuration"},
+        {"F2", [&] { PressKey(Form->EntryList, Qt::Key_F2); }, "Home"},
+        {"menu Refresh", [&] { Form->RefreshAction->trigger(); },
+         "Are you sure you want to overwrite your Home configuration"},
+        {"menu Write", [&] { Form->WriteAction->trigger(); }, write},
+        {"menu Delete", [&] { Form->DeleteAction->trigger(); },
+         "Are you sure you want to delete your Home configuration"},
+        {"menu Rename", [&] { Form->RenameAction->trigger(); }, "Home"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TBoxScript script;
+        script.Answers = {TAnswer::No};
+        script.Names = {std::nullopt};
+        c.Run();
+        const std::string shown = !script.Boxes.empty() ? script.Boxes[0].Text
+                                : !script.Inputs.empty() ? script.Inputs[0].Value
+                                                         : std::string();
+        EXPECT_EQ(shown, c.Text);
+    }
+
+    // A new entry becomes the chosen one.
+    TBoxScript script;
+    script.Names = {"Office"};
+    PressKey(Form->EntryList, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(Form->EntryName(Form->ChosenEntry()), "Office");
+    Form->EntryListMouseMove(rowPoint(0));
+    script.Answers = {TAnswer::No};
+    PressKey(Form->EntryList, Qt::Key_U, Qt::ControlModifier);
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text,
+              "Are you sure you want to overwrite your current Sipura configuration with the Office configuration");
+}
+
 // At start the rows are in name order, letter case ignored; files another
 // program adds come at the end, files it removes or renames go or change;
 // F5 reads the folder again in name order.
@@ -255,7 +365,7 @@ TEST_F(KeyboardWindow, TheListFollowsTheFolder)
     Form->EntryList->setCurrentRow(3);
     PressKey(Form->EntryList, Qt::Key_F5);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Aaron", "alpha", "Beta", "Charlie"}));
-    EXPECT_EQ(Form->EntryName(Form->HighlightedEntry()), "Beta");
+    EXPECT_EQ(Form->EntryName(Form->ChosenEntry()), "Beta");
 }
 
 // However small the window is made, the list, the bin, the adapter and

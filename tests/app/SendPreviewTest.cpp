@@ -126,6 +126,43 @@ TEST_F(SendPreview, AnEntryForAnotherModelIsAWarningWhoseDefaultIsNo)
     EXPECT_EQ(ReadFile(WorkDir / "Other.Sipura"), entry);
 }
 
+// The question says one thing: an entry sharing no setting with the adapter
+// is never one the adapter "already has"; it is offered by setting name.
+TEST_F(SendPreview, AnEntryForAnotherModelIsNeverAlreadyOnTheAdapter)
+{
+    const struct {
+        std::string Entry;
+        std::string Informative;
+    } cases[] = {
+        {"x0=1\r\nx1=1\r\n",
+         "This entry may be for another model: only 0 of its 2 settings are among the 2 settings of this adapter.\n"
+         "Write by Setting Name matches the entry's settings with this adapter's by their names\n"
+         "2 settings of this entry are unknown to this adapter"},
+        {"46=a\r\nx0=1\r\nx1=1\r\n",
+         "This entry may be for another model: only 1 of its 3 settings are among the 2 settings of this adapter.\n"
+         "None of the 1 settings this adapter shares with the entry will change\n"
+         "Write by Setting Name matches the entry's settings with this adapter's by their names\n"
+         "2 settings of this entry are unknown to this adapter"},
+        {"46=a\r\n47=b\r\n", "The adapter already has this configuration"},
+    };
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        WriteFile(WorkDir / "Other.Sipura", c.Entry);
+        TScriptedPeer device(TwoSettingsAnswer);
+        Form->DeviceAddress = device.Address();
+        if (Form->EntryCount() == 0)
+            Form->AddEntry("Other");
+        TBoxScript script;
+        script.Answers = {TAnswer::No};
+        RunHandler([&] { Form->SendEntry(0); });
+        ASSERT_EQ(script.Boxes.size(), 1u);
+        EXPECT_EQ(script.Boxes[0].Extras.Informative, c.Informative);
+        const bool other = c.Informative.find("another model") != std::string::npos;
+        EXPECT_EQ(script.Boxes[0].Extras.Alternative, other ? "Write by Setting Name" : "");
+    }
+}
+
 // The real warning box: Enter takes its default, No, and nothing is sent.
 TEST_F(SendPreview, EnterOnTheRealWarningBoxSendsNothing)
 {

@@ -186,8 +186,9 @@ TEST_F(StartUp, SettingsFileWithoutTheKeyGivesEmptyAddress)
     EXPECT_EQ(Form->DeviceAddress, "");
 }
 
-// OK takes the text as typed at once; Cancel, Escape and the close button
-// leave the address; the file changes only at shut-down.
+// OK takes the text as typed at once and writes it to the settings file
+// (the session may end without Exit); Cancel, Escape and the close button
+// leave the address.
 TEST_F(StartUp, ConfigurationDialogChangesTheAddress)
 {
     std::filesystem::create_directory(ConfigDir);
@@ -200,13 +201,13 @@ TEST_F(StartUp, ConfigurationDialogChangesTheAddress)
         EXPECT_EQ(SettingsDialog->AddressEdit->text(), "10.0.0.1");
         EXPECT_EQ(SettingsDialog->focusWidget(), SettingsDialog->AddressEdit);
         SettingsDialog->AddressEdit->clear();
-        QTest::keyClicks(SettingsDialog->AddressEdit, " http://my sipura:8080 ");
+        QTest::keyClicks(SettingsDialog->AddressEdit, "my-sipura:8080");
         QTest::keyClick(SettingsDialog->AddressEdit, Qt::Key_Return);
     });
     Form->ConfigurationAction->trigger();
     EXPECT_FALSE(SettingsDialog->isVisible());
-    EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
-    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=10.0.0.1\n");
+    EXPECT_EQ(Form->DeviceAddress, "my-sipura:8080");
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=my-sipura:8080\n");
 
     const std::function<void(QWidget*)> cancels[] = {
         [](QWidget*) { QTest::keyClick(SettingsDialog->AddressEdit, Qt::Key_Escape); },
@@ -215,23 +216,23 @@ TEST_F(StartUp, ConfigurationDialogChangesTheAddress)
     };
     for (const auto& cancel : cancels) {
         OnNextModal([&](QWidget* dialog) {
-            EXPECT_EQ(SettingsDialog->AddressEdit->text(), " http://my sipura:8080 ");
+            EXPECT_EQ(SettingsDialog->AddressEdit->text(), "my-sipura:8080");
             QTest::keyClicks(SettingsDialog->AddressEdit, "X");
             cancel(dialog);
         });
         Form->ConfigurationClick();
         EXPECT_FALSE(SettingsDialog->isVisible());
-        EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
+        EXPECT_EQ(Form->DeviceAddress, "my-sipura:8080");
     }
 
     OnNextModal([](QWidget*) { SettingsDialog->OkButton->click(); });  // "&Ok" with the text unchanged
     Form->ConfigurationClick();
-    EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
+    EXPECT_EQ(Form->DeviceAddress, "my-sipura:8080");
 
     Stop();
-    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=\" http://my sipura:8080 \"\n");
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=my-sipura:8080\n");
     Start();
-    EXPECT_EQ(Form->DeviceAddress, " http://my sipura:8080 ");
+    EXPECT_EQ(Form->DeviceAddress, "my-sipura:8080");
 }
 
 // An address pasted from a browser loses its "http://" and trailing "/",
@@ -255,17 +256,44 @@ TEST_F(StartUp, ConfigurationDialogTakesAPastedAddressAndThePage)
     EXPECT_EQ(Form->DeviceAddress, "192.168.0.2");
     EXPECT_EQ(Form->DevicePage, "/admin/voice/advanced");
 
-    for (const auto& [address, page] : {std::pair<QString, QString>{"https://192.168.0.3", "/admin/advanced"},
-                                        std::pair<QString, QString>{"192.168.0.3", "admin advanced"}}) {
+    // What can't be taken keeps the dialog open with the text as typed, the
+    // reason under the fields and the field at fault in focus.
+    const struct {
+        QString Address, Page, Reason;
+        bool PageAtFault;
+    } refused[] = {
+        {"https://192.168.0.3", "/admin/advanced",
+         "IP address: The adapter is reached over plain HTTP: \"https://\" addresses can't be used; give the "
+         "address without it",
+         false},
+        {"192.168.1.999", "/admin/advanced",
+         "IP address: \"192.168.1.999\" is not an IPv4 address: 999 is over 255 (each of its four numbers is 0 to "
+         "255)",
+         false},
+        {"192.168.0.3:0", "/admin/advanced", "IP address: \"0\" is not a port: a port is a number from 1 to 65535",
+         false},
+        {"my adapter", "/admin/advanced",
+         "IP address: \"my adapter\" is not a host name: it may hold only letters, digits, hyphens and dots", false},
+        {"192.168.0.3", "admin advanced", "Page: The page's path has to start with \"/\"", true},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Address.toStdString());
         TBoxScript boxes;
         OnNextModal([&](QWidget*) {
-            SettingsDialog->AddressEdit->setText(address);
-            SettingsDialog->PageEdit->setText(page);
+            SettingsDialog->AddressEdit->setText(c.Address);
+            SettingsDialog->PageEdit->setText(c.Page);
             SettingsDialog->OkButton->click();
+            EXPECT_TRUE(SettingsDialog->isVisible());
+            EXPECT_TRUE(SettingsDialog->ProblemLabel->isVisibleTo(SettingsDialog));
+            EXPECT_EQ(SettingsDialog->ProblemLabel->text(), c.Reason);
+            EXPECT_EQ(SettingsDialog->AddressEdit->text(), c.Address);
+            EXPECT_EQ(SettingsDialog->PageEdit->text(), c.Page);
+            EXPECT_EQ(SettingsDialog->focusWidget(),
+                      c.PageAtFault ? SettingsDialog->PageEdit : SettingsDialog->AddressEdit);
+            SettingsDialog->CancelButton->click();
         });
         Form->ConfigurationClick();
-        ASSERT_EQ(boxes.Boxes.size(), 1u);
-        EXPECT_EQ(boxes.Boxes[0].Kind, TMsgKind::Error);
+        EXPECT_TRUE(boxes.Boxes.empty());
         EXPECT_EQ(Form->DeviceAddress, "192.168.0.2");
         EXPECT_EQ(Form->DevicePage, "/admin/voice/advanced");
     }

@@ -145,11 +145,14 @@ TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
     std::string version = versions[0].Name;
     version.resize(version.size() - std::string(".Sipura").size());
     EXPECT_NE(applied.Out.find("before: front@" + version + "\n"), std::string::npos) << applied.Out;
-    TScriptedPeer restore({{{ModelPageAnswer(frontAfter)}}, {{Ok}}}, 0, "127.0.0.2");
+    // The send reads the adapter back and checks the version took.
+    TScriptedPeer restore({{{ModelPageAnswer(frontAfter)}}, {{Ok}}, {{ModelPageAnswer(frontBefore)}}}, 0,
+                          "127.0.0.2");
     TCliResult sent = Run({"send", restore.Address(), "front@" + version, "--yes"});
     EXPECT_EQ(sent.Status, 0) << sent.Err;
-    ASSERT_EQ(restore.Received().size(), 2u);
+    ASSERT_EQ(restore.Received().size(), 3u);
     EXPECT_EQ(Body(restore.Received()[1]), "100=Front&101=sip.old.example&102=1&103=.5");
+    EXPECT_NE(sent.Out.find("All 4 settings took\n"), std::string::npos) << sent.Out;
 }
 
 TEST_F(ApplyCli, NothingIsReadOrWrittenWithoutATerminalOrAYes)

@@ -124,7 +124,9 @@ TEST_F(Cli, FetchFromAnUnreachableAdapterKeepsTheEntryAsItWas)
     WriteBytes(Folder / "Home.Sipura", "1=old\r\n");
     TCliResult result = Run({"fetch", closed.Address(), "Home"});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err.rfind("dovrani-cli: Unable to get configuration from Sipura: ", 0), 0u) << result.Err;
+    EXPECT_EQ(result.Err.rfind("dovrani-cli: Unable to get configuration from Sipura at " + closed.Address() + ": ", 0),
+              0u)
+        << result.Err;
     EXPECT_EQ(ReadWholeFile(Folder / "Home.Sipura"), "1=old\r\n");
 
     result = Run({"fetch", closed.Address(), "New"});
@@ -145,7 +147,9 @@ TEST_F(Cli, SendWritesTheEntryToTheAdapter)
 
     TCliResult result = Run({"send", simulator.Address(), "Home", "--yes"});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(result.Out, "Copying Home to Sipura\nHome copied to Sipura\n");
+    EXPECT_TRUE(std::regex_match(
+        result.Out, std::regex("Copying Home to Sipura\nHome copied to Sipura\nChecking Home on Sipura\nAll [0-9]+ settings took\n")))
+        << result.Out;
     EXPECT_EQ(AdapterEntry(simulator.Address()), entry.SaveToText());
 }
 
@@ -214,9 +218,9 @@ TEST_F(Cli, SendAsksOnTheTerminalAndOnlyYesWrites)
     }
     TCliResult result = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Home"}, Folder.string(), {}, "y\n");
     EXPECT_EQ(result.Status, 0) << result.Err;
-    const std::string written = "Copying Home to Sipura\nHome copied to Sipura\n";
-    ASSERT_GE(result.Out.size(), written.size());
-    EXPECT_EQ(result.Out.substr(result.Out.size() - written.size()), written);
+    EXPECT_TRUE(std::regex_search(
+        result.Out, std::regex("Copying Home to Sipura\nHome copied to Sipura\nChecking Home on Sipura\nAll [0-9]+ settings took\n$")))
+        << result.Out;
     EXPECT_EQ(AdapterEntry(simulator.Address()), entry.SaveToText());
 }
 
@@ -230,7 +234,9 @@ TEST_F(Cli, SendFailuresSayWhich)
     WriteBytes(Folder / "Home.Sipura", "1=a\r\n");
     TCliResult unreachable = Run({"send", closed.Address(), "Home", "--yes"});
     EXPECT_EQ(unreachable.Status, 1);
-    EXPECT_EQ(unreachable.Err.rfind("dovrani-cli: Unable to save configuration to Sipura: ", 0), 0u) << unreachable.Err;
+    EXPECT_EQ(unreachable.Err.rfind("dovrani-cli: Unable to save configuration to Sipura at " + closed.Address() + ": ", 0),
+              0u)
+        << unreachable.Err;
 }
 
 TEST_F(Cli, UsageErrorsEndWithStatusTwo)
@@ -275,7 +281,7 @@ TEST_F(Cli, PasswordsOnTheCommandLineAreRefusedWithoutShowingThem)
 
 TEST_F(Cli, EveryCommandHasHelp)
 {
-    for (std::string command : {"fetch", "send", "diff", "backup"}) {
+    for (std::string command : {"fetch", "send", "diff", "versions", "backup"}) {
         TCliResult result = Run({command, "--help"});
         EXPECT_EQ(result.Status, 0) << command;
         EXPECT_EQ(result.Out.rfind("usage: dovrani-cli " + command + " ", 0), 0u) << result.Out;
@@ -457,7 +463,8 @@ TEST_F(Cli, LockedAdapterTakesThePasswordFromAFileOrTheEnvironment)
         TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--password", "Sekrit-3", "--auth", scheme});
         TCliResult none = Run({"fetch", simulator.Address(), "Home"});
         EXPECT_EQ(none.Status, 1);
-        EXPECT_NE(none.Err.find("Unable to get configuration from Sipura: the adapter asks for a login"),
+        EXPECT_NE(none.Err.find("Unable to get configuration from Sipura at " + simulator.Address()
+                                + ": the adapter asks for a login"),
                   std::string::npos) << none.Err;
         EXPECT_FALSE(fs::exists(Folder / "Home.Sipura"));
 
@@ -570,7 +577,8 @@ TEST_F(Cli, DiffShowsTheSettingsThatDiffer)
     TClosedPort closed;
     TCliResult unreachable = Run({"diff", "A", "adapter:" + closed.Address()});
     EXPECT_EQ(unreachable.Status, 1);
-    EXPECT_EQ(unreachable.Err.rfind("dovrani-cli: Unable to get configuration from Sipura: ", 0), 0u);
+    EXPECT_EQ(unreachable.Err.rfind("dovrani-cli: Unable to get configuration from Sipura at " + closed.Address() + ": ", 0),
+              0u);
 }
 
 TEST_F(Cli, DiffWithAnAdapterShowsItsCaptionsAndLeavesMaskedPasswordsOut)
@@ -633,14 +641,14 @@ TEST_F(Cli, SendShowsWhatWillChangeBeforeAsking)
     WriteBytes(Folder / "Other.Sipura", other.SaveToText());
     TCliResult guard = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Other"}, Folder.string(), {}, "\n");
     EXPECT_EQ(guard.Status, 3);
-    EXPECT_NE(guard.Out.find("Warning: only 1 of the entry's 21 settings are on this adapter"), std::string::npos)
-        << guard.Out;
+    EXPECT_NE(guard.Out.find("Warning: only 1 of its 21 settings are among the "), std::string::npos) << guard.Out;
 
     // A preview that can't be had still asks.
     TClosedPort closed;
     TCliResult unreachable = RunCli(DOVRANI_CLI, {"send", closed.Address(), "Home"}, Folder.string(), {}, "n\n");
     EXPECT_EQ(unreachable.Status, 3);
-    EXPECT_NE(unreachable.Out.find("The adapter's present configuration can't be read: "), std::string::npos);
+    EXPECT_NE(unreachable.Out.find("The adapter's present configuration can't be read at " + closed.Address() + ": "),
+              std::string::npos);
     EXPECT_NE(unreachable.Err.find("[y/N]"), std::string::npos);
 }
 
@@ -671,7 +679,8 @@ TEST_F(Cli, APageWithoutSettingsOrCutShortIsAFailedFetch)
         for (const std::string& name : {"Home", "New"}) {
             TCliResult result = Run({"fetch", peer.Address(), name});
             EXPECT_EQ(result.Status, 1) << reason;
-            EXPECT_EQ(result.Err, "dovrani-cli: Unable to get configuration from Sipura: " + reason + "\n");
+            EXPECT_EQ(result.Err,
+                      "dovrani-cli: Unable to get configuration from Sipura at " + peer.Address() + ": " + reason + "\n");
             EXPECT_EQ(result.Out.find("copied"), std::string::npos);
         }
         TCliResult backup = Run({"backup", "--list", "devices", "--dir", "."});
@@ -698,7 +707,7 @@ TEST_F(Cli, SendReadsThePageAndPostsToItsFormsAction)
     };
     for (const auto& [options, folder] : cases) {
         TScriptedPeer peer({{{Answer(page, page.size())}}, {{saved}}});
-        std::vector<std::string> arguments = {"send", "http://" + peer.Address() + "/", "Home", "--yes"};
+        std::vector<std::string> arguments = {"send", "http://" + peer.Address() + "/", "Home", "--yes", "--no-check"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         TCliResult result = Run(arguments);
         EXPECT_EQ(result.Status, 0) << result.Err;
@@ -711,7 +720,7 @@ TEST_F(Cli, SendReadsThePageAndPostsToItsFormsAction)
 
     // When the page can't be read the write goes where it always went.
     TScriptedPeer peer({{{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}}, {{saved}}});
-    EXPECT_EQ(Run({"send", peer.Address(), "Home", "--yes"}).Status, 0);
+    EXPECT_EQ(Run({"send", peer.Address(), "Home", "--yes", "--no-check"}).Status, 0);
     ASSERT_EQ(peer.Received().size(), 2u);
     EXPECT_EQ(peer.Received()[1].rfind("POST /admin/asipura.spa HTTP/1.0\r\n", 0), 0u);
 
@@ -771,13 +780,24 @@ TEST_F(Cli, EveryModelOfTheSimulatorRoundTrips)
 TEST_F(Cli, RouterWithoutItsVoicePageReadsTheNetworkSettings)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", "router"});
-    ASSERT_EQ(Run({"fetch", simulator.Address(), "Net"}).Status, 0);
+    const std::string note = "; the telephone settings are at /admin/voice/advanced (--page /admin/voice/advanced "
+                             "reads it)";
+    TCliResult fetched = Run({"fetch", simulator.Address(), "Net"});
+    ASSERT_EQ(fetched.Status, 0);
+    EXPECT_EQ(fetched.Out, "Copying Sipura configuration to Net\nSipura configuration copied to Net" + note + "\n");
+    WriteBytes(Folder / "devices", "Router " + simulator.Address() + "\n");
+    TCliResult backup = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(backup.Status, 0);
+    EXPECT_NE(backup.Out.find("(4 settings), new" + note + "\n"), std::string::npos) << backup.Out;
+    // The voice page itself says nothing of it.
+    TCliResult voice = Run({"fetch", simulator.Address(), "Voice", "--page", "/admin/voice/advanced"});
+    EXPECT_EQ(voice.Out, "Copying Sipura configuration to Voice\nSipura configuration copied to Voice\n");
     TSipura network;
     network.LoadFromFile((Folder / "Net.Sipura").string());
     EXPECT_EQ(network.Values.Count(), 4u);
     TCliResult sent = Run({"send", simulator.Address(), "Net", "--yes"});
     EXPECT_EQ(sent.Status, 1);
-    EXPECT_NE(sent.Err.find("status 404"), std::string::npos) << sent.Err;
+    EXPECT_NE(sent.Err.find("answered 404 Not Found"), std::string::npos) << sent.Err;
 }
 
 // The adapter's page with `from` replaced by `to` once, served by a
@@ -969,3 +989,128 @@ TEST_F(Cli, ALoginGivenForDigestGoesAsBasicOnlyWithAllowBasic)
         fs::remove(Folder / "Home.Sipura");
     }
 }
+
+namespace {
+
+// A write is read back: a setting the adapter ignores is named and ends the
+// command with status 1; --no-check skips the check.
+TEST_F(Cli, SendChecksTheWriteAndNamesWhatDidNotTake)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--ignore", "29064"});
+    ASSERT_EQ(Run({"fetch", simulator.Address(), "Home"}).Status, 0);
+    TSipura entry;
+    entry.LoadFromFile((Folder / "Home.Sipura").string());
+    bool found = false;
+    for (auto& field : entry.Values)
+        if (field.Name == "29064") {
+            field.Value = "never taken";
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+
+    TCliResult sent = Run({"send", simulator.Address(), "Home", "--yes"});
+    EXPECT_EQ(sent.Status, 1) << sent.Out << sent.Err;
+    EXPECT_NE(sent.Err.find("1 of the "), std::string::npos) << sent.Err;
+    EXPECT_NE(sent.Err.find(" settings of Home did not take on Sipura at " + simulator.Address()), std::string::npos)
+        << sent.Err;
+    EXPECT_NE(sent.Err.find("29064): the adapter has \""), std::string::npos) << sent.Err;
+    EXPECT_NE(sent.Err.find("the entry \"never taken\""), std::string::npos) << sent.Err;
+
+    TCliResult unchecked = Run({"send", simulator.Address(), "Home", "--yes", "--no-check"});
+    EXPECT_EQ(unchecked.Status, 0) << unchecked.Err;
+    EXPECT_EQ(unchecked.Out, "Copying Home to Sipura\nHome copied to Sipura\n");
+}
+
+// --yes answers the question only: an entry made for another model is
+// refused unless --any-model (or --by-name) says to write it; an entry
+// without settings is never written.
+TEST_F(Cli, SendRefusesAnotherModelsEntryAndAnEmptyOne)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    const std::string before = AdapterEntry(simulator.Address());
+    TSipura adapter;
+    adapter.LoadFromText(before);
+    TSipura other;
+    for (int i = 0; i < 3; ++i)
+        other.Values.Add("other-" + std::to_string(i)).Value = "v";
+    other.Values.Add(adapter.Values[0].Name).Value = adapter.Values[0].Value;
+    WriteBytes(Folder / "Other.Sipura", other.SaveToText());
+
+    TCliResult refused = Run({"send", simulator.Address(), "Other", "--yes"});
+    EXPECT_EQ(refused.Status, 3);
+    EXPECT_NE(refused.Err.find("not sent: Other may be for another model: only 1 of its 4 settings are among the "),
+              std::string::npos)
+        << refused.Err;
+    EXPECT_NE(refused.Err.find(simulator.Address()), std::string::npos) << refused.Err;
+    EXPECT_NE(refused.Err.find("--any-model"), std::string::npos) << refused.Err;
+    EXPECT_EQ(refused.Out.find("Copying"), std::string::npos);
+
+    TCliResult anyModel = Run({"send", simulator.Address(), "Other", "--yes", "--any-model"});
+    EXPECT_EQ(anyModel.Status, 0) << anyModel.Err;
+    EXPECT_NE(anyModel.Out.find("Other copied to Sipura\n"), std::string::npos);
+
+    WriteBytes(Folder / "Empty.Sipura", "");
+    TCliResult empty = Run({"send", simulator.Address(), "Empty", "--yes", "--any-model"});
+    EXPECT_EQ(empty.Status, 3);
+    EXPECT_EQ(empty.Err, "dovrani-cli: not sent: Empty holds no settings; fetch it from an adapter first\n");
+    EXPECT_EQ(AdapterEntry(simulator.Address()), before);
+}
+
+// Addresses are checked before anything is sent.
+TEST_F(Cli, AnAddressThatCantBeOneIsAUsageError)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"192.168.1.999", "\"192.168.1.999\" is not an IPv4 address: 999 is over 255"},
+        {"10.0.0", "\"10.0.0\" is not an IPv4 address: it needs four numbers"},
+        {"127.0.0.1:0", "\"0\" is not a port: a port is a number from 1 to 65535"},
+        {"127.0.0.1:70000", "\"70000\" is not a port"},
+        {"my_adapter", "\"my_adapter\" is not a host name"},
+        {"adapter-.local", "a part can't begin or end with a hyphen"},
+    };
+    for (const auto& [address, reason] : cases) {
+        TCliResult result = Run({"fetch", address, "Home"});
+        EXPECT_EQ(result.Status, 2) << address;
+        EXPECT_NE(result.Err.find(reason), std::string::npos) << result.Err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// versions lists each kept version as diff takes it, with the settings
+// changed against the next; --deleted lists the deleted entries.
+TEST_F(Cli, VersionsListsAnEntrysVersionsAndTheDeletedEntries)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR);
+    EXPECT_EQ(Run({"versions", "Home"}).Out, "No versions of Home are kept.\n");
+    ASSERT_EQ(Run({"fetch", simulator.Address(), "Home"}).Status, 0);
+    TSipura entry;
+    entry.LoadFromFile((Folder / "Home.Sipura").string());
+    auto field = std::find_if(entry.Values.begin(), entry.Values.end(), [](auto& f) { return !f.Options; });
+    field->Value = "changed";
+    WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
+    ASSERT_EQ(Run({"fetch", simulator.Address(), "Home"}).Status, 0);  // keeps the changed one
+
+    TCliResult listed = Run({"versions", "Home"});
+    EXPECT_EQ(listed.Status, 0) << listed.Err;
+    const std::regex line("Home@([0-9]{8}T[0-9]{6}Z-[0-9]{4})  [0-9-]{10} [0-9:]{8} UTC  1 settings changed in the next\n");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(listed.Out, found, line)) << listed.Out;
+    TCliResult diff = Run({"diff", "Home@" + found[1].str(), "Home"});
+    EXPECT_EQ(diff.Status, 0) << diff.Err;
+    EXPECT_NE(diff.Out.find("\"changed\""), std::string::npos) << diff.Out;
+
+    TCliResult json = Run({"versions", "Home", "--json"});
+    EXPECT_NE(json.Out.find("\"name\": \"Home@" + found[1].str() + "\""), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find("\"changed\": 1}"), std::string::npos) << json.Out;
+
+    EXPECT_EQ(Run({"versions", "--deleted"}).Out, "No deleted entries are kept.\n");
+    fs::remove(Folder / "Home.Sipura");
+    TCliResult deleted = Run({"versions", "--deleted"});
+    EXPECT_EQ(deleted.Out.rfind("Home@", 0), 0u) << deleted.Out;
+    EXPECT_NE(deleted.Out.find("  deleted "), std::string::npos) << deleted.Out;
+}
+
+}  // namespace

@@ -89,17 +89,16 @@ TEST_F(ProfileCli, SendByNameWritesUnderTheOtherModelsNumbers)
     TScriptedPeer b({{{ModelPageAnswer(ModelB)}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}}});
     ASSERT_EQ(Run({"fetch", a.Address(), "Home"}).Status, 0);
 
-    TCliResult sent = Run({"send", b.Address(), "Home", "--by-name", "--yes"});
+    // What changes, what is left out and the counts; --verbose adds the rest.
+    TCliResult sent = Run({"send", b.Address(), "Home", "--by-name", "--yes", "--no-check"});
     EXPECT_EQ(sent.Status, 0) << sent.Err;
     EXPECT_EQ(sent.Out, "By setting name:\n"
                         "  SIP_T1: adapter now \"1\", entry \".5\"\n"
                         "  Line_Enable_1_: adapter now \"No\", entry \"Yes\"\n"
                         "  Display_Name_1_: adapter now \"\", entry \"Front desk\"\n"
                         "  Password_1_: left out\n"
-                        "  Only_On_A_1_: only in the entry\n"
-                        "  Only_On_B_1_: only on the adapter\n"
                         "3 settings matched, 3 will change; 1 only in the entry, 1 only on the adapter, "
-                        "1 left out (masked, or a choice the adapter doesn't offer)\n"
+                        "1 left out (masked, or a choice the adapter doesn't offer); --verbose lists every setting\n"
                         "Copying Home to Sipura\nHome copied to Sipura\n");
     // Every field of the adapter, the matched ones with the entry's values.
     ASSERT_EQ(b.Received().size(), 2u);
@@ -115,8 +114,11 @@ TEST_F(ProfileCli, SendByNamePostsToTheAdaptersFormActionAndNamesIt)
     TScriptedPeer b({{{ModelPageAnswer(ModelBNamed())}}, {{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"}}});
     ASSERT_EQ(Run({"fetch", a.Address(), "Home"}).Status, 0);
 
-    TCliResult sent = Run({"send", b.Address(), "Home", "--by-name", "--yes"});
+    TCliResult sent = Run({"send", b.Address(), "Home", "--by-name", "--yes", "--no-check", "--verbose"});
     EXPECT_EQ(sent.Status, 0) << sent.Err;
+    EXPECT_NE(sent.Out.find("  Only_On_A_1_: only in the entry\n  Only_On_B_1_: only on the adapter\n"),
+              std::string::npos)
+        << sent.Out;
     EXPECT_EQ(sent.Out.rfind("Adapter: SPA-B, software version 2.0.1\nBy setting name:\n", 0), 0u) << sent.Out;
     ASSERT_EQ(b.Received().size(), 2u);
     const std::string post = b.Received()[1];

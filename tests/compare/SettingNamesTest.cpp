@@ -127,6 +127,16 @@ TEST(SettingNames, MatchByNameAcrossFieldNumbers)
     TSipura written;
     written.Values = WriteByName(match, adapter.Values);
     EXPECT_EQ(written.BuildPostData(), "9=y&8=sip.example&7=m&6=on&5=");
+
+    // The rows a view shows: each matched setting with the adapter's value
+    // and the entry's, on both sides.
+    const TFieldComparison shown = ByNameComparison(match, adapter.Values);
+    ASSERT_GE(shown.Rows.size(), 2u);
+    EXPECT_EQ(shown.Rows[1].Name, "Proxy_1_");
+    EXPECT_EQ(shown.Rows[1].Left, "old");
+    EXPECT_EQ(shown.Rows[1].Right, "sip.example");
+    EXPECT_NE(shown.Rows[1].LeftIndex, TCompareRow::NoIndex);
+    EXPECT_NE(shown.Rows[1].RightIndex, TCompareRow::NoIndex);
 }
 
 } // namespace

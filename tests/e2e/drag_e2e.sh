@@ -2,7 +2,8 @@
 # Dovrani driven as a user drives it: the real program in a real window on a
 # virtual X display, against the device simulator, with real mouse input.
 # Every command is started by a drag (a version is restored from the entry's
-# context menu) and every question answered from the keyboard, the details
+# context menu, and Ctrl+U writes the entry clicked, not the one the pointer
+# passed over) and every question answered from the keyboard, the details
 # of the preview before a write included; the results
 # are read from the entry files, their versions and the simulator.
 #
@@ -91,6 +92,23 @@ no_box_for 3 Confirm Warning "Enter the name for this configuration" ||
 entry_holds Old kept || fail "the refused drop changed Old.Sipura"
 entry_holds Office refreshed || fail "the refused drop changed Office.Sipura"
 device_shows refreshed || fail "the refused drop changed the device"
+
+step "keys act on the entry clicked: click \"Old\", pass over \"Office\" and off the list, Ctrl+U"
+xdotool mousemove "$row_x" "$(row_y 0)"
+sleep 0.2
+xdotool click 1
+sleep 0.2
+xdotool mousemove "$row_x" "$(row_y 1)"
+sleep 0.2
+xdotool mousemove "$((panel_left + 10))" "$((top + rows_top + 150))"
+sleep 0.2
+take_keyboard "$main" || fail "the main window does not take the keyboard"
+xdotool key ctrl+u
+box=$(window_named Confirm) || true
+[ -n "$box" ] || fail "Ctrl+U asked nothing"
+answer Confirm
+until_true 15 device_shows kept || fail "Ctrl+U did not write the entry clicked, \"Old\""
+entry_holds Office refreshed || fail "Ctrl+U changed Office.Sipura"
 
 step "delete an entry: \"Old\" onto the waste bin"
 drag "$row_x" "$(row_y 0)" "$bin_x" "$bin_y"
