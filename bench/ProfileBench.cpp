@@ -1,7 +1,12 @@
 // Setting names on the real page: the size of its kept page, exporting its
 // entry as a provisioning profile, and matching two 627-field pages whose
 // field numbers all differ by setting name. Skipped without the real page.
+// Also what an apply adds for each adapter: a two-setting profile matched
+// on the page just read, and the check of the page read back, on the
+// simulator's page and the real one.
+#include "AdapterPage.h"
 #include "compare/FlatProfile.h"
+#include "compare/NamedWrite.h"
 #include "compare/SettingNames.h"
 #include "files/FileReplace.h"
 #include "store/KeptPages.h"
@@ -96,6 +101,62 @@ void MatchTwoPagesByName(benchmark::State& state)
     state.counters["matched"] = static_cast<double>(matched);
 }
 BENCHMARK(MatchTwoPagesByName)->Unit(benchmark::kMillisecond);
+
+// A profile of the page's first text setting and first choice, each given
+// a value the page doesn't hold.
+std::vector<TProfileSetting> TwoSettings(const TReadPage& page)
+{
+    const TFieldsByName byName(page.Details, page.Config.Values);
+    std::vector<TProfileSetting> two;
+    bool text = false, choice = false;
+    for (const auto& named : byName.InPageOrder()) {
+        const TSipuraProperty& field = page.Config.Values[named.Field];
+        if (named.Masked)
+            continue;
+        if (!field.Options && !text) {
+            two.push_back({named.Name, field.Value + "x"});
+            text = true;
+        } else if (field.Options && field.Options->Count() > 1 && !choice) {
+            const auto& items = field.Options->Items;
+            two.push_back({named.Name, items[0].Label == field.Value ? items[1].Label : items[0].Label});
+            choice = true;
+        }
+    }
+    return two;
+}
+
+// Per adapter, as apply does it: the page's details (with `details`), the
+// match, the check of the page read back (here the fields written) with its
+// page's details (with `details`).
+void ApplyMatchOnePage(benchmark::State& state, const std::string& page)
+{
+    const TReadPage adapter = ReadPage(page);
+    const auto two = TwoSettings(adapter);
+    const bool details = state.range(0) != 0;
+    std::size_t changes = 0;
+    for (auto _ : state) {
+        const TPageDetails read = details ? ReadPageDetails(page) : adapter.Details;
+        const TNamedWrite plan = PlanNamedWrite(adapter.Config.Values, read, two);
+        const TNamedCheck check = CheckNamedWrite(
+            plan, plan.Fields, details ? ReadPageDetails(page).MaskedNames() : adapter.Details.MaskedNames());
+        changes = plan.Changes.size() + check.DidNotTake.size();
+        benchmark::DoNotOptimize(changes);
+    }
+    state.counters["changes"] = static_cast<double>(changes);
+}
+
+void ApplyMatchSimulatorPage(benchmark::State& state)
+{
+    ApplyMatchOnePage(state, MakeAdapterPage());
+}
+BENCHMARK(ApplyMatchSimulatorPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void ApplyMatchRealPage(benchmark::State& state)
+{
+    if (HaveRealPage(state))
+        ApplyMatchOnePage(state, ReadWholeFile(RealPagePath));
+}
+BENCHMARK(ApplyMatchRealPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,39 +11,19 @@
 #include "Entries.h"
 #include "fleet/FleetRun.h"
 #include "JsonText.h"
+#include "RunStop.h"
 #include "store/EntryVersions.h"
-#include "StopSignal.h"
 #include "Terminal.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr unsigned DefaultJobs = 8;
-constexpr unsigned MaxJobs = 256;
-
-unsigned JobsOption(const TArguments& arguments)
-{
-    auto text = arguments.Value("--jobs");
-    if (!text)
-        return DefaultJobs;
-    unsigned long jobs = 0;
-    for (char c : *text) {
-        if (c < '0' || c > '9' || jobs > MaxJobs)
-            throw UsageError("--jobs takes a number from 1 to " + std::to_string(MaxJobs) + ": " + *text);
-        jobs = jobs * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (text->empty() || jobs < 1 || jobs > MaxJobs)
-        throw UsageError("--jobs takes a number from 1 to " + std::to_string(MaxJobs) + ": " + *text);
-    return static_cast<unsigned>(jobs);
-}
 
 // Creates the folder of the entries when it is missing, readable by the
 // owner alone as the entries are.
@@ -104,7 +84,7 @@ int RunBackup(const std::vector<std::string>& words)
     if ((listOption && (listOption->empty() || !folderOption)) || (folderOption && folderOption->empty()))
         throw UsageError(std::string("--list needs --dir\nusage: ") + usage);
     const std::string folder = folderOption.value_or(".");
-    const unsigned jobs = JobsOption(arguments);
+    const unsigned jobs = FleetJobsOption(arguments);
     // Checked here; each adapter's own PAGE, where its line has one, wins.
     const std::string pagePath = PagePathOption(arguments.Value("--page"));
     const bool json = arguments.Has("--json");
@@ -116,7 +96,7 @@ int RunBackup(const std::vector<std::string>& words)
     TEntryVersions(folder).RemoveLeftovers();
 
     TFleetRun run(list.Adapters(), jobs);
-    TStopOnSignal stopOnSignal;
+    TFleetStop stopOnSignal;
     {
         TProgress progress(list.Size());
         run.Run(
@@ -141,7 +121,7 @@ int RunBackup(const std::vector<std::string>& words)
             [&](const TFleetResult& result) {
                 progress.Done(result.Order, json ? ResultJson(result) : ResultLine(result), !result.Ok);
             },
-            [] { return StopAsked != 0; });
+            FleetStopAsked);
     }
 
     // Only the adapters saved count as backed up.

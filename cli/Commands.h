@@ -23,6 +23,7 @@ int RunResync(const std::vector<std::string>& words);
 // profile --all, after RunProfile read the command line.
 int RunProfileAll(const TArguments& arguments);
 int RunScan(const std::vector<std::string>& words);
+int RunApply(const std::vector<std::string>& words);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -36,6 +37,7 @@ extern const char* const ProfileHelp;
 extern const char* const ImportHelp;
 extern const char* const ResyncHelp;
 extern const char* const ScanHelp;
+extern const char* const ApplyHelp;
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);

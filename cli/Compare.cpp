@@ -6,11 +6,14 @@
 #include "device/PostTarget.h"
 #include "Entries.h"
 #include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 #include "files/FileReplace.h"
 #include "JsonText.h"
 #include "Terminal.h"
 
 #include <sys/stat.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -83,22 +86,44 @@ TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource&
         return side;
     }
 
+    LoadEntry(EntryOperand(operand), side.Config);
+    return side;
+}
+
+TEntryOperand EntryOperand(const std::string& operand)
+{
     const std::size_t at = operand.rfind('@');
     if (at == std::string::npos || IsFile(EntryPath(".", operand))) {
         CheckEntryName(operand);
-        side.Config.LoadFromFile(EntryPath(".", operand));
-        return side;
+        return {operand, {}};
     }
-    const std::string name = operand.substr(0, at);
-    std::string version = operand.substr(at + 1);
-    CheckEntryName(name);
-    if (version.empty() || version.find('/') != std::string::npos)
+    TEntryOperand entry{operand.substr(0, at), operand.substr(at + 1)};
+    CheckEntryName(entry.Name);
+    if (entry.Version.empty() || entry.Version.find('/') != std::string::npos)
         throw UsageError("no such version: " + operand);
-    if (version.size() < EntryExtension.size()
-        || version.compare(version.size() - EntryExtension.size(), EntryExtension.size(), EntryExtension) != 0)
-        version += EntryExtension;
-    side.Config.LoadFromText(TEntryVersions(".").Read(EntryPath(".", name), version));
-    return side;
+    if (entry.Version.size() < EntryExtension.size()
+        || entry.Version.compare(entry.Version.size() - EntryExtension.size(), EntryExtension.size(), EntryExtension)
+            != 0)
+        entry.Version += EntryExtension;
+    return entry;
+}
+
+void LoadEntry(const TEntryOperand& entry, TSipura& config)
+{
+    if (entry.Version.empty())
+        config.LoadFromFile(EntryPath(".", entry.Name));
+    else
+        config.LoadFromText(TEntryVersions(".").Read(EntryPath(".", entry.Name), entry.Version));
+}
+
+std::string KeptPage(const TEntryOperand& entry, const std::string& operand)
+{
+    const std::string file = EntryPath(".", entry.Name);
+    if (entry.Version.empty())
+        return TKeptPages().RequireCurrent(file, operand);
+    if (auto page = TKeptPages().OfVersion(file, entry.Version))
+        return std::move(*page);
+    throw std::runtime_error("no page is kept for " + operand);
 }
 
 TFieldComparison CompareSides(const TConfigurationSide& left, const TConfigurationSide& right)

@@ -28,6 +28,25 @@ struct TConfigurationSide {
 // holds no settings.
 void FetchAdapterSide(TDeviceHttp& http, const TAdapterPlace& adapter, TConfigurationSide& side);
 
+// An entry operand: entry NAME, or "NAME@VERSION" for a kept version of
+// entry NAME (an entry whose own name holds "@" wins).
+struct TEntryOperand {
+    std::string Name;
+    std::string Version;  // the version's file name; empty for the entry now
+};
+
+// The entry or version `operand` names, in the working directory; a usage
+// error for a name that can't name an entry or a version.
+TEntryOperand EntryOperand(const std::string& operand);
+
+// Reads that entry or version into `config`.
+void LoadEntry(const TEntryOperand& entry, TSipura& config);
+
+// The page kept with that entry or version; throws "no page is kept for
+// OPERAND" (for the entry now with ": refresh it from its adapter") when
+// none is.
+std::string KeptPage(const TEntryOperand& entry, const std::string& operand);
+
 // Reads the side an operand names: "adapter:ADDRESS" (its page at
 // `pagePath`, the default page's path when none), an entry name, or
 // "NAME@VERSION" for a kept version of entry NAME (an entry whose own name

@@ -11,7 +11,6 @@
 #include "Terminal.h"
 #include "compare/SettingNames.h"
 #include "compare/WriteCheck.h"
-#include "store/KeptPages.h"
 
 #include <unistd.h>
 
@@ -19,7 +18,6 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -102,11 +100,10 @@ void ShowSendPreview(const TSendPreview& preview)
 // by setting name, prints what will change (with `verbose`, every setting),
 // the counts and the settings left out, and returns the adapter's fields
 // with the entry's values: what is written.
-TSipuraValues PrepareByName(const TConfigurationSide& adapter, const std::string& name, const TSipura& entry,
-                            bool verbose)
+TSipuraValues PrepareByName(const TConfigurationSide& adapter, const TEntryOperand& operand, const std::string& name,
+                            const TSipura& entry, bool verbose)
 {
-    const TPageDetails entryPage =
-        ReadPageDetails(TKeptPages().RequireCurrent(name + std::string(EntryExtension), name));
+    const TPageDetails entryPage = ReadPageDetails(KeptPage(operand, name));
     const TByNameMatch match = MatchByName(entry.Values, entryPage, adapter.Config.Values, *adapter.Details);
     const TFieldComparison comparison = ByNameComparison(match, adapter.Config.Values);
     ShowAdapterNames(*adapter.Details);
@@ -155,34 +152,21 @@ constexpr std::chrono::seconds CheckLimit{60};
 // Reads the adapter back after `written` went to it and says whether every
 // setting took. Returns the exit status: 1 when any did not, or when the
 // adapter could not be read back in time.
-int CheckWrite(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& name,
-               const TSipuraValues& written)
+int ReadBackAndCheck(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& name,
+                     const TSipuraValues& written)
 {
     // An empty configuration sets nothing that could be checked.
     if (written.Count() == 0)
         return ExitOk;
     std::cout << "Checking " << Printable(name) << " on Sipura" << std::endl;
-    TReadBackWays ways;
-    ways.Fetch = [&](std::chrono::milliseconds left) -> std::optional<std::string> {
-        const auto saved = http.ExchangeTimeout;
-        http.ExchangeTimeout = std::min(saved, left);
-        try {
-            std::string page = http.Fetch(adapter.Address, adapter.PagePath);
-            http.ExchangeTimeout = saved;
-            return page;
-        } catch (const DeviceError&) {
-            http.ExchangeTimeout = saved;
-            return std::nullopt;
-        }
-    };
-    ways.Wait = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
-    const std::optional<TSendPreview> readBack =
-        ReadBackAfterWrite(written, std::chrono::steady_clock::now() + CheckLimit, ways);
+    std::exception_ptr lastFailure;
+    const std::optional<TSendPreview> readBack = ReadBackAfterWrite(
+        written, std::chrono::steady_clock::now() + CheckLimit, ReadBackWays(http, adapter, lastFailure));
     if (!readBack)
         throw TCliError(ExitFailed, "could not check " + name + " on Sipura at " + adapter.Address
                                         + ": the adapter's configuration could not be read within "
                                         + std::to_string(CheckLimit.count()) + " s (--no-check skips the check)");
-    const TSendCheck check = CheckSend(*readBack);
+    const TWriteCheck check = CheckSend(*readBack);
     if (!check.DidNotTake.empty())
         throw TCliError(ExitFailed, std::to_string(check.DidNotTake.size()) + " of the " + std::to_string(check.Checked)
                                         + " settings of " + name + " did not take on Sipura at " + adapter.Address
@@ -232,8 +216,9 @@ int RunSend(const std::vector<std::string>& words)
                                                  "[--no-check] [--verbose] [--page PATH] [--password-file FILE]");
     const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
     const std::string& address = adapter.Address;
+    // An entry, or a version of one kept by a fetch, a backup or an apply.
     const std::string& name = operands[1];
-    CheckEntryName(name);
+    const TEntryOperand operand = EntryOperand(name);
     const bool ask = !arguments.Has("--yes");
     if (ask && !IsTerminal(STDIN_FILENO))
         throw TCliError(ExitRefused, "not sent: there is no terminal to ask on; add --yes to send " + name
@@ -241,7 +226,7 @@ int RunSend(const std::vector<std::string>& words)
     TCredentialSource credentials = CredentialsFrom(arguments);
 
     TSipura entry;
-    entry.LoadFromFile(EntryPath(".", name));
+    LoadEntry(operand, entry);
     // An entry without settings (one whose fetch never happened) would set
     // nothing and look written.
     if (entry.Values.Count() == 0)
@@ -262,7 +247,7 @@ int RunSend(const std::vector<std::string>& words)
         } catch (const DeviceError& e) {
             throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura at " + address, e, notes));
         }
-        written = PrepareByName(side, name, entry, arguments.Has("--verbose"));
+        written = PrepareByName(side, operand, name, entry, arguments.Has("--verbose"));
         postUrl = side.PostUrl;
     } else {
         postUrl = ReadBeforeWrite(http, adapter, notes, ask, adapterSide);
@@ -293,5 +278,5 @@ int RunSend(const std::vector<std::string>& words)
     std::cout << Printable(name) << " copied to Sipura" << std::endl;
     if (arguments.Has("--no-check"))
         return ExitOk;
-    return CheckWrite(http, adapter, name, written);
+    return ReadBackAndCheck(http, adapter, name, written);
 }

@@ -45,6 +45,8 @@ int main(int argc, char** argv)
             return RunAdapters(words);
         if (command == "profile")
             return RunProfile(words);
+        if (command == "apply")
+            return RunApply(words);
         if (command == "import")
             return RunImport(words);
         if (command == "resync")
@@ -52,7 +54,7 @@ int main(int argc, char** argv)
         if (command == "scan")
             return RunScan(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|versions|backup|adapters|profile|import|resync|scan ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|versions|backup|adapters|profile|import|apply|resync|scan ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

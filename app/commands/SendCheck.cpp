@@ -68,7 +68,7 @@ void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraVa
                        TMsgKind::Notice);
         return;
     }
-    const TSendCheck check = CheckSend(*readBack);
+    const TWriteCheck check = CheckSend(*readBack);
     if (check.DidNotTake.empty()) {
         if (check.Checked > 0)
             host.SetStatusText("All " + std::to_string(check.Checked) + " settings took");

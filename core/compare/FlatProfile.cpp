@@ -76,31 +76,6 @@ struct TProfileReader {
     }
 };
 
-// The names more than one field of the page has.
-std::unordered_set<std::string> RepeatedNames(const TSettingNames& names)
-{
-    std::unordered_set<std::string> repeated;
-    for (const auto& twice : names.Repeated)
-        repeated.insert(twice.Name);
-    return repeated;
-}
-
-// The fields of `values` by the setting names `names` of the page they were
-// read from (the keys are views into `names`); names the page repeats are
-// left out.
-std::unordered_map<std::string_view, std::size_t> FieldsByName(const TPageDetails& page, const TSipuraValues& values,
-                                                               const TSettingNames& names)
-{
-    const auto fields = FieldsOnPage(page, values);
-    const auto repeated = RepeatedNames(names);
-    std::unordered_map<std::string_view, std::size_t> byName;
-    byName.reserve(names.Names.size());
-    for (std::size_t i = 0; i < names.Names.size(); ++i)
-        if (!names.Names[i].empty() && fields[i] != NoField && repeated.count(names.Names[i]) == 0)
-            byName.emplace(names.Names[i], fields[i]);
-    return byName;
-}
-
 // What `field` holds when a profile sets it to `value`: the text, or for a
 // choice the label of its option `value` names (the exact label first,
 // then letter case ignored); nothing for a label the choice doesn't offer.
@@ -108,10 +83,7 @@ std::optional<std::string> ValueFor(const TSipuraProperty& field, const std::str
 {
     if (!field.Options || value.empty())
         return value;
-    const TSipuraOption* option = nullptr;
-    for (const auto& item : field.Options->Items)
-        if (item.Label == value || (!option && SameText(item.Label, value)))
-            option = &item;
+    const TSipuraOption* option = OptionLabelled(*field.Options, value);
     if (!option)
         return std::nullopt;
     return option->Label;
@@ -197,23 +169,21 @@ std::vector<TProfileSetting> ReadProfile(std::string_view xml)
 TProfileApplied ApplyProfile(TSipuraValues& entry, const TPageDetails& page,
                              const std::vector<TProfileSetting>& settings)
 {
-    const TSettingNames names = NameSettings(page);
-    const auto byName = FieldsByName(page, entry, names);
-    const auto repeated = RepeatedNames(names);
+    const TFieldsByName byName(page, entry);
     TProfileApplied applied;
     for (const auto& setting : settings) {
-        if (repeated.count(setting.Name) > 0) {
+        if (byName.IsRepeated(setting.Name)) {
             applied.Refused.push_back(setting.Name + ": more than one setting of the page has this name");
             continue;
         }
-        auto found = byName.find(setting.Name);
-        if (found == byName.end()) {
+        const auto* found = byName.Find(setting.Name);
+        if (!found) {
             applied.Unmatched.push_back(setting.Name);
             continue;
         }
         if (!setting.Value)
             continue;
-        TSipuraProperty& field = entry[found->second];
+        TSipuraProperty& field = entry[found->Field];
         auto value = ValueFor(field, *setting.Value);
         if (!value) {
             applied.Refused.push_back(setting.Name + ": \"" + *setting.Value + "\" is not one of its choices");
@@ -230,18 +200,17 @@ TProfileApplied ApplyProfile(TSipuraValues& entry, const TPageDetails& page,
 TProfileCheck CheckProfile(const TSipuraValues& adapter, const TPageDetails& page,
                            const std::vector<TProfileSetting>& settings)
 {
-    const TSettingNames names = NameSettings(page);
-    const auto byName = FieldsByName(page, adapter, names);
+    const TFieldsByName byName(page, adapter);
     TProfileCheck check;
     for (const auto& setting : settings) {
         if (!setting.Value)
             continue;
-        auto found = byName.find(setting.Name);
-        if (found == byName.end()) {
+        const auto* found = byName.Find(setting.Name);
+        if (!found) {
             check.DidNotTake.push_back(setting.Name + ": the adapter has no such setting");
             continue;
         }
-        const TSipuraProperty& field = adapter[found->second];
+        const TSipuraProperty& field = adapter[found->Field];
         if (IsMaskedValue(field.Value)) {
             check.Unreadable.push_back(setting.Name);
             continue;

@@ -1,5 +1,7 @@
 #include "compare/SettingNames.h"
 
+#include <algorithm>
+
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,17 +32,6 @@ std::string_view Suffix(std::string_view tab, std::string_view section)
         if (auto number = NumberAfter(tab, prefix); !number.empty())
             return number;
     return NumberAfter(section, "Line Key ");
-}
-
-// The fields of a page by setting name, repeated names left out.
-std::unordered_map<std::string_view, std::size_t> ByName(const TSettingNames& names)
-{
-    std::unordered_map<std::string_view, std::size_t> byName;
-    byName.reserve(names.Names.size());
-    for (std::size_t i = 0; i < names.Names.size(); ++i)
-        if (!names.Names[i].empty())
-            byName.emplace(names.Names[i], i);
-    return byName;
 }
 
 } // namespace
@@ -97,61 +88,92 @@ std::vector<std::size_t> FieldsOnPage(const TPageDetails& details, const TSipura
     return fields;
 }
 
+TFieldsByName::TFieldsByName(const TPageDetails& page, const TSipuraValues& values)
+{
+    TSettingNames names = NameSettings(page);
+    const auto fields = FieldsOnPage(page, values);
+    for (auto& twice : names.Repeated)
+        RepeatedNames.push_back(std::move(twice.Name));
+    Named.reserve(names.Names.size());
+    for (std::size_t i = 0; i < names.Names.size(); ++i)
+        if (!names.Names[i].empty() && fields[i] != NoField && !IsRepeated(names.Names[i]))
+            Named.push_back({std::move(names.Names[i]), fields[i], page.Fields[i].Masked});
+    // Filled once Named no longer moves: the keys view its names.
+    Index.reserve(Named.size());
+    for (std::size_t i = 0; i < Named.size(); ++i)
+        Index.emplace(Named[i].Name, i);
+}
+
+bool TFieldsByName::IsRepeated(std::string_view name) const
+{
+    return std::find(RepeatedNames.begin(), RepeatedNames.end(), name) != RepeatedNames.end();
+}
+
+const TFieldsByName::TNamed* TFieldsByName::Find(std::string_view name) const
+{
+    auto found = Index.find(name);
+    return found == Index.end() ? nullptr : &Named[found->second];
+}
+
+const TSipuraOption* OptionLabelled(const TSipuraEnum& options, std::string_view label)
+{
+    const TSipuraOption* option = nullptr;
+    for (const auto& item : options.Items) {
+        if (item.Label == label)
+            return &item;
+        if (!option && SameText(item.Label, label))
+            option = &item;
+    }
+    return option;
+}
+
 TByNameMatch MatchByName(const TSipuraValues& entry, const TPageDetails& entryPage, const TSipuraValues& adapter,
                          const TPageDetails& adapterPage)
 {
-    const TSettingNames entryNames = NameSettings(entryPage), adapterNames = NameSettings(adapterPage);
-    const auto entryFields = FieldsOnPage(entryPage, entry), adapterFields = FieldsOnPage(adapterPage, adapter);
-    auto onAdapter = ByName(adapterNames);
+    const TFieldsByName onEntry(entryPage, entry), onAdapter(adapterPage, adapter);
+    std::vector<bool> taken(adapter.Count(), false);
 
     // A name repeated on either page names no one field: every field of
     // that name is left out, on both sides.
     TByNameMatch match;
     std::unordered_set<std::string_view> repeated;
-    for (const auto* names : {&entryNames, &adapterNames})
-        for (const auto& twice : names->Repeated)
-            if (repeated.insert(twice.Name).second)
-                match.NotUnique.push_back(twice.Name);
-    for (const auto& name : repeated)
-        onAdapter.erase(name);
+    for (const auto* named : {&onEntry, &onAdapter})
+        for (const auto& name : named->Repeated())
+            if (repeated.insert(name).second)
+                match.NotUnique.push_back(name);
 
-    for (std::size_t i = 0; i < entryNames.Names.size(); ++i) {
-        const std::string& name = entryNames.Names[i];
-        if (name.empty() || entryFields[i] == NoField || repeated.count(name) > 0)
+    for (const auto& setting : onEntry.InPageOrder()) {
+        if (repeated.count(setting.Name) > 0)
             continue;
-        auto found = onAdapter.find(name);
-        if (found == onAdapter.end() || adapterFields[found->second] == NoField) {
-            match.OnlyEntry.push_back(name);
+        const auto* found = onAdapter.Find(setting.Name);
+        if (!found) {
+            match.OnlyEntry.push_back(setting.Name);
             continue;
         }
-        const std::size_t adapterIndex = adapterFields[found->second];
-        onAdapter.erase(found);
-        const TSipuraProperty& from = entry[entryFields[i]];
-        const TSipuraProperty& to = adapter[adapterIndex];
-        if (IsMaskedValue(from.Value) || entryPage.Fields[i].Masked) {
-            match.LeftOut.push_back(name);
+        taken[found->Field] = true;
+        const TSipuraProperty& from = entry[setting.Field];
+        const TSipuraProperty& to = adapter[found->Field];
+        if (IsMaskedValue(from.Value) || setting.Masked) {
+            match.LeftOut.push_back(setting.Name);
             continue;
         }
         std::string value = from.Value;
         if (to.Options) {
             // The adapter's label for the entry's, letter case ignored.
-            const TSipuraOption* option = nullptr;
-            for (const auto& item : to.Options->Items)
-                if (item.Label == value || (!option && SameText(item.Label, value)))
-                    option = &item;
+            const TSipuraOption* option = OptionLabelled(*to.Options, value);
             if (!option) {
-                match.LeftOut.push_back(name);
+                match.LeftOut.push_back(setting.Name);
                 continue;
             }
             value = option->Label;
         } else if (from.Options) {
             value = from.Options->ValueOf(from.Value);
         }
-        match.Matched.push_back({name, entryFields[i], adapterIndex, std::move(value)});
+        match.Matched.push_back({setting.Name, setting.Field, found->Field, std::move(value)});
     }
-    for (std::size_t i = 0; i < adapterNames.Names.size(); ++i)
-        if (!adapterNames.Names[i].empty() && onAdapter.count(adapterNames.Names[i]) > 0 && adapterFields[i] != NoField)
-            match.OnlyAdapter.push_back(adapterNames.Names[i]);
+    for (const auto& setting : onAdapter.InPageOrder())
+        if (!taken[setting.Field] && repeated.count(setting.Name) == 0)
+            match.OnlyAdapter.push_back(setting.Name);
     return match;
 }
 

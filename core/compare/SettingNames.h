@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 inline constexpr std::size_t NoField = TCompareRow::NoIndex;
@@ -42,6 +43,40 @@ TSettingNames NameSettings(const TPageDetails& details);
 // it: the k-th field of a name on the page is the k-th field of that name in
 // `values`; NoField where `values` has no such field.
 std::vector<std::size_t> FieldsOnPage(const TPageDetails& details, const TSipuraValues& values);
+
+// The fields of a configuration by setting name, read with the page it came
+// from. A name repeated on the page stands for its first field only; a page
+// field the configuration lacks has no name here.
+class TFieldsByName {
+public:
+    struct TNamed {
+        std::string Name;
+        std::size_t Field;  // the configuration's field
+        bool Masked;        // the page shows its value masked
+    };
+
+    TFieldsByName(const TPageDetails& page, const TSipuraValues& values);
+
+    // The named fields in page order.
+    const std::vector<TNamed>& InPageOrder() const { return Named; }
+    // The field of that name; null when there is none, or when more than
+    // one field of the page has that name.
+    const TNamed* Find(std::string_view name) const;
+    // The names more than one field of the page has, in page order: none of
+    // their fields is found by name.
+    const std::vector<std::string>& Repeated() const { return RepeatedNames; }
+    bool IsRepeated(std::string_view name) const;
+
+private:
+    std::vector<TNamed> Named;
+    std::vector<std::string> RepeatedNames;
+    std::unordered_map<std::string_view, std::size_t> Index;  // into Named
+};
+
+// The option of a choice that a label names: the one of that label byte for
+// byte, else the first whose label differs only in letter case; null when
+// none does.
+const TSipuraOption* OptionLabelled(const TSipuraEnum& options, std::string_view label);
 
 // Writing one configuration to another model by setting name.
 struct TNamedMatch {

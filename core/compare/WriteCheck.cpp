@@ -25,10 +25,10 @@ TSendPreview PreviewSend(const TSipuraValues& adapter, const TPageDetails& detai
     return preview;
 }
 
-TSendCheck CheckSend(const TSendPreview& readBack)
+TWriteCheck CheckWrite(const TFieldComparison& readBack)
 {
-    TSendCheck check;
-    for (const TCompareRow& row : readBack.Comparison.Rows) {
+    TWriteCheck check;
+    for (const TCompareRow& row : readBack.Rows) {
         if (row.Masked || row.LeftIndex == TCompareRow::NoIndex || row.RightIndex == TCompareRow::NoIndex)
             continue;
         ++check.Checked;
@@ -36,6 +36,11 @@ TSendCheck CheckSend(const TSendPreview& readBack)
             check.DidNotTake.push_back(row);
     }
     return check;
+}
+
+TWriteCheck CheckSend(const TSendPreview& readBack)
+{
+    return CheckWrite(readBack.Comparison);
 }
 
 namespace {
@@ -50,7 +55,7 @@ constexpr std::chrono::milliseconds RetryPause{1000};
 
 }  // namespace
 
-std::string DidNotTakeText(const TSendCheck& check, std::size_t shown)
+std::string DidNotTakeText(const TWriteCheck& check, std::size_t shown)
 {
     std::string text;
     const std::size_t listed = std::min(shown, check.DidNotTake.size());
@@ -66,9 +71,7 @@ std::string DidNotTakeText(const TSendCheck& check, std::size_t shown)
     return text;
 }
 
-std::optional<TSendPreview> ReadBackAfterWrite(const TSipuraValues& entry,
-                                               std::chrono::steady_clock::time_point deadline,
-                                               const TReadBackWays& ways)
+std::optional<TSipura> ReadBackPage(std::chrono::steady_clock::time_point deadline, const TReadBackWays& ways)
 {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
@@ -76,14 +79,15 @@ std::optional<TSendPreview> ReadBackAfterWrite(const TSipuraValues& entry,
         const auto left = duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= milliseconds::zero())
             return std::nullopt;
-        const std::optional<std::string> page = ways.Fetch(left);
+        std::optional<std::string> page = ways.Fetch(left);
         if (!page && ways.GaveUp && ways.GaveUp())
             return std::nullopt;
         if (page && !page->empty()) {
-            TSendPreview readBack = PreviewSend(*page, entry);
-            // A page without settings is no configuration yet: a restarting
-            // adapter may show one.
-            if (readBack.AdapterFields > 0)
+            TSipura readBack;
+            readBack.Data = std::move(*page);
+            readBack.ParsePage();
+            // A page without settings is no configuration yet.
+            if (readBack.Values.Count() > 0)
                 return readBack;
         }
         const auto pause =
@@ -91,4 +95,14 @@ std::optional<TSendPreview> ReadBackAfterWrite(const TSipuraValues& entry,
         if (pause > milliseconds::zero())
             ways.Wait(pause);
     }
+}
+
+std::optional<TSendPreview> ReadBackAfterWrite(const TSipuraValues& entry,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               const TReadBackWays& ways)
+{
+    std::optional<TSipura> page = ReadBackPage(deadline, ways);
+    if (!page)
+        return std::nullopt;
+    return PreviewSend(page->Values, ReadPageDetails(*page), entry);
 }

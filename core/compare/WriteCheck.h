@@ -35,16 +35,22 @@ TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry);
 // The same of an adapter whose page was read as `adapter` and `details`.
 TSendPreview PreviewSend(const TSipuraValues& adapter, const TPageDetails& details, const TSipuraValues& entry);
 
-struct TSendCheck {
+struct TWriteCheck {
     std::size_t Checked = 0;               // settings on both sides whose values could be compared
-    std::vector<TCompareRow> DidNotTake;  // the adapter's value (left) is not the entry's (right)
+    std::vector<TCompareRow> DidNotTake;  // the adapter's value (left) is not the one written (right)
 };
 
+// What `readBack`, the comparison of the page read back (left) with the
+// fields written (right), says of the write: masked settings and those on
+// one side only are not checked. Every check after a write comes here: a
+// whole entry written, a few settings by name, a profile on many adapters.
+TWriteCheck CheckWrite(const TFieldComparison& readBack);
+
 // What a read-back page says of the entry just written.
-TSendCheck CheckSend(const TSendPreview& readBack);
+TWriteCheck CheckSend(const TSendPreview& readBack);
 
 // The lines listing the settings that did not take, at most `shown` of them.
-std::string DidNotTakeText(const TSendCheck& check, std::size_t shown = 10);
+std::string DidNotTakeText(const TWriteCheck& check, std::size_t shown = 10);
 
 // How the check after a write reaches the adapter.
 struct TReadBackWays {
@@ -56,6 +62,12 @@ struct TReadBackWays {
     // After a failed read: no further read can succeed (no login).
     std::function<bool()> GaveUp;
 };
+
+// The adapter's page, scanned (the page itself in `Data`), once it gives one
+// with settings: a restarting adapter may show a page without any first.
+// None when the time ran out or the reads gave up. Every read after a write
+// comes here: a whole entry written, a profile's settings on many adapters.
+std::optional<TSipura> ReadBackPage(std::chrono::steady_clock::time_point deadline, const TReadBackWays& ways);
 
 // The adapter's page compared with `entry` once it gives one with settings;
 // none when the time ran out or the reads gave up.

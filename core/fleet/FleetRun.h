@@ -27,6 +27,7 @@ struct TFleetResult {
     std::size_t Changed = 0;     // settings changed since the entry's last content, when Ok and not New
     std::size_t Settings = 0;    // settings saved
     TAdapterInventory Inventory; // what its page showed; empty where unknown
+    std::string VoiceNote;       // where a router's page links its telephone settings; empty otherwise
     std::string Error;           // why it failed, printable; empty when Ok
     std::string VoiceNote;       // where a router's page links its voice settings (VoicePageNote); empty when not
 };

@@ -209,7 +209,7 @@ TEST_F(SendCheck, ALoginBoxClosedDuringTheCheckEndsItAtOnce)
 
 TEST(SendCheckText, ListsTenSettingsAndCountsTheRest)
 {
-    TSendCheck check;
+    TWriteCheck check;
     for (int i = 0; i < 12; ++i) {
         TCompareRow row;
         row.Name = std::to_string(i);
