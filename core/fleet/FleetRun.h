@@ -29,7 +29,6 @@ struct TFleetResult {
     TAdapterInventory Inventory; // what its page showed; empty where unknown
     std::string VoiceNote;       // where a router's page links its telephone settings; empty otherwise
     std::string Error;           // why it failed, printable; empty when Ok
-    std::string VoiceNote;       // where a router's page links its voice settings (VoicePageNote); empty when not
 };
 
 // "unchanged", "1 setting changed", "N settings changed" or "new"; empty

@@ -189,6 +189,6 @@ bool TScriptedPeer::ReadMore(int fd, std::size_t index, std::string& pending)
 std::uint16_t ClosedPort()
 {
     std::uint16_t port = 0;
-    ::close(Listen("127.0.0.1", 0, port));
+    ::close(Listen(0, port));
     return port;
 }
