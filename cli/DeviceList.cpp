@@ -3,8 +3,10 @@
 #include "CliError.h"
 #include "device/DeviceAddress.h"
 #include "device/DeviceError.h"
+#include "files/FileError.h"
 #include "Terminal.h"
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -24,7 +26,7 @@ TDeviceListReader::TDeviceListReader(const std::string& path)
     : Path(path), In(path, std::ios::binary)
 {
     if (!In)
-        throw TCliError(ExitLocal, "Cannot open file " + path);
+        throw TCliError(ExitLocal, FileError("Cannot open file " + path, errno));
 }
 
 void TDeviceListReader::Malformed(const std::string& why) const
@@ -50,7 +52,7 @@ bool TDeviceListReader::Next(TDeviceLine& device)
         }
         if (!ended && line.empty()) {
             if (In.bad())
-                throw TCliError(ExitLocal, "Cannot read file " + Path);
+                throw TCliError(ExitLocal, FileError("Cannot read file " + Path, errno));
             return false;
         }
         ++LineNumber;

@@ -7,6 +7,7 @@
 #include "store/KeptPages.h"
 
 #include "files/FileDescriptor.h"
+#include "files/FileError.h"
 #include "files/FileReplace.h"
 #include "config/Sipura.h"
 
@@ -335,7 +336,7 @@ void TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplac
         if (!previous.empty() && previous != entry.Content())
             KeepLocked(entryFile, previous);
     } else if (errno != ENOENT) {
-        throw std::runtime_error("Cannot open file " + path);
+        throw std::runtime_error(FileError("Cannot open file " + path, errno));
     }
     unsynced.push_back(entry.Commit());
     if (page)
@@ -421,7 +422,7 @@ void TEntryVersions::Delete(const std::string& entryFile)
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         KeepLocked(entryFile, ReadWholeFile(path));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw std::runtime_error("Cannot delete file " + path);
+        throw std::runtime_error(FileError("Cannot delete file " + path, errno));
     SyncFolder(Folder);
 }
 

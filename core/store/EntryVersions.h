@@ -93,8 +93,8 @@ public:
 
     // Deletes the entry file by keeping its content (even empty) as its
     // newest version, then removing it. An entry file that is already gone
-    // counts as deleted. Throws "Cannot delete file <path>" when it can't be
-    // removed (the version is kept all the same).
+    // counts as deleted. Throws "Cannot delete file <path>: <reason>" when it
+    // can't be removed (the version is kept all the same).
     void Delete(const std::string& entryFile);
 
     // The entries that have versions but no entry file, by file name.

@@ -135,7 +135,7 @@ TEST_F(EntryVersions, AnUnreadableEntryIsNotReplaced)
     fs::permissions(Dir / "Home.Sipura", fs::perms::owner_read | fs::perms::owner_write);
     if (!said)
         GTEST_SKIP() << NoUserNamespaces;
-    EXPECT_EQ(*said, "Cannot open file " + (Dir / "Home.Sipura").string());
+    EXPECT_EQ(*said, "Cannot open file " + (Dir / "Home.Sipura").string() + ": Permission denied");
     EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n");
     EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{});
 }
