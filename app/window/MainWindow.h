@@ -62,6 +62,8 @@ public:
     QAction* DeletedEntriesAction;  // "Deleted entries…"
     QAction* ExitSeparator;
     QAction* ExitAction;
+    QMenu* HelpMenu;        // "Help", after Options
+    QAction* AboutAction;   // "About Dovrani…"
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
     TAdapterLogin Login;  // answers HTTP's logins: remembered, or asked of the user
     TExchangeRunner* Exchanges;  // runs HTTP's exchanges while the window stays alive
