@@ -61,15 +61,22 @@ bool IsRegularFile(const std::string& file)
 // device, never over a read-only file.
 void CreateEmptyFile(const std::string& name)
 {
-    const std::string file = name + std::string(EntryExtension);
-    const bool isFileName = name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
-    if (!isFileName)
-        throw std::runtime_error("Cannot create file " + file);
+    const std::string file = RequireEntryFileName(name);
     // What a file of that name held is kept as a version first.
     TEntryVersions().Replace(file, {});
 }
 
 }  // namespace
+
+std::string RequireEntryFileName(const std::string& name)
+{
+    const std::string file = name + std::string(EntryExtension);
+    if (name.find('/') != std::string::npos)
+        throw std::runtime_error("Cannot create file " + file + ": a name can't hold \"/\"");
+    if (name.find('\0') != std::string::npos)
+        throw std::runtime_error("Cannot create file " + file + ": a name can't hold a NUL byte");
+    return file;
+}
 
 std::string EntryNameProblem(const std::string& name)
 {

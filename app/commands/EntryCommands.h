@@ -11,6 +11,10 @@ class TCommandHost;
 
 // Why `name` can't name an entry (empty or only spaces); empty when it can.
 std::string EntryNameProblem(const std::string& name);
+// The file of the entry `name`. An entry name is a file name in the working
+// directory, never a path: throws "Cannot create file <file>: <why>" for a
+// name holding "/" or a NUL byte.
+std::string RequireEntryFileName(const std::string& name);
 
 // Asks for a name and makes that entry from the adapter; a name already
 // listed refreshes that entry instead. When the read fails or is cancelled,

@@ -66,9 +66,7 @@ void ImportProfile(TCommandHost& host, int index)
     if (!entered)
         return;
     const std::string& name = *entered;
-    const std::string file = name + std::string(EntryExtension);
-    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
-        throw std::runtime_error("Cannot create file " + file);
+    const std::string file = RequireEntryFileName(name);
     if (FileExists(file)
         && ShowMessageBox("Are you sure you want to overwrite your " + name + " configuration",
                           TMsgKind::Confirmation) != TAnswer::Yes)

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,22 +194,43 @@ void ShowVersions(TCommandHost& host, int index)
 }
 
 // The entries that have versions but no file; the one chosen gets its file
-// back with the content it had when deleted, and its row.
+// back with the content it had when deleted, and its row, or, once
+// confirmed, is removed for good with its versions (the list comes back
+// without it).
 void BringBackDeletedEntry(TCommandHost& host)
 {
     TEntryVersions store;
-    const auto deleted = store.ListDeleted();
-    TListRequest request;
-    request.Title = "Deleted entries";
-    if (deleted.empty())
-        request.Text = "No deleted entries are kept.";
-    request.Columns = {"Entry", "Deleted"};
-    request.Actions = {"&Bring back"};
-    for (const auto& entry : deleted)
-        request.Rows.push_back({EntryNameOf(entry.File), LocalTime(entry.Last.Time)});
-    const TListAnswer answer = ShowListDialog(request);
-    if (answer.Action < 0 || answer.Row < 0 || answer.Row >= static_cast<int>(deleted.size()))
-        return;
+    int selected = 0;
+    std::vector<TDeletedEntry> deleted;
+    TListAnswer answer;
+    for (;;) {
+        deleted = store.ListDeleted();
+        TListRequest request;
+        request.Title = "Deleted entries";
+        if (deleted.empty())
+            request.Text = "No deleted entries are kept.";
+        request.Columns = {"Entry", "Deleted"};
+        request.Actions = {"&Bring back", "&Remove for good"};
+        request.Selected = std::min(selected, std::max(0, static_cast<int>(deleted.size()) - 1));
+        for (const auto& entry : deleted)
+            request.Rows.push_back({EntryNameOf(entry.File), LocalTime(entry.Last.Time)});
+        answer = ShowListDialog(request);
+        if (answer.Action < 0 || answer.Row < 0 || answer.Row >= static_cast<int>(deleted.size()))
+            return;
+        if (answer.Action == 0)
+            break;
+        selected = answer.Row;
+        const std::string name = EntryNameOf(deleted[answer.Row].File);
+        TBoxExtras extras;
+        extras.Default = TAnswer::No;
+        if (ShowMessageBox("Are you sure you want to remove your deleted " + name
+                               + " configuration and all its versions for good",
+                           TMsgKind::Warning, extras)
+            != TAnswer::Yes)
+            continue;
+        store.RemoveDeleted(deleted[answer.Row].File);
+        host.SetStatusText(name + " removed for good");
+    }
 
     const std::string& file = deleted[answer.Row].File;
     store.BringBack(file);

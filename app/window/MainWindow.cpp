@@ -2,6 +2,7 @@
 
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/HelpDialog.h"
+#include "dialogs/AboutBox.h"
 #include "platform/ExchangeRunner.h"
 #include "platform/Pictures.h"
 #include "platform/Platform.h"
@@ -159,6 +160,10 @@ void TMainWindow::CreateControls()
     connect(ConfigurationAction, &QAction::triggered, this, [this] { RunHandler([this] { ConfigurationClick(); }); });
     connect(HelpAction, &QAction::triggered, this, [this] { RunHandler([this] { HelpClick(); }); });
     connect(ExitAction, &QAction::triggered, this, [this] { RunHandler([this] { ExitClick(); }); });
+    // As in Qt's own examples: the Help menu, last on the bar, holds About.
+    HelpMenu = menuBar()->addMenu("&Help");
+    AboutAction = HelpMenu->addAction("&About Dovrani…");
+    connect(AboutAction, &QAction::triggered, this, [this] { RunHandler([this] { ShowAboutBox(this); }); });
 
     auto* client = new QWidget(this);
     client->setAutoFillBackground(true);

@@ -71,6 +71,8 @@ public:
     QAction* AdaptersEnd = nullptr;    // the separator after the list's adapters; commands follow it
     QAction* BackUpAllAction = nullptr;     // "Back Up All", Ctrl+B
     QAction* AdaptersDialogAction = nullptr;  // "Adapters…"
+    QMenu* HelpMenu;        // "Help", after Options
+    QAction* AboutAction;   // "About Dovrani…"
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
     TAdapterLogin Login;  // answers HTTP's logins: remembered, or asked of the user
     TExchangeRunner* Exchanges;  // runs HTTP's exchanges while the window stays alive

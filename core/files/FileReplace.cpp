@@ -2,6 +2,7 @@
 #include "files/FileReplace.h"
 
 #include "files/FileDescriptor.h"
+#include "files/FileError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,10 +25,11 @@ constexpr off_t LargestReadableFile = off_t{256} << 20;
 // is expected must not hold the caller up.
 constexpr int OpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-bool IsRegularFile(int fd)
+// Throws `failed` with the reason when `info` is no regular file.
+void RequireRegularFile(const struct stat& info, const std::string& failed)
 {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!S_ISREG(info.st_mode))
+        throw std::runtime_error(NotRegularFileError(failed, S_ISDIR(info.st_mode)));
 }
 
 // A new file beside the one to replace, with a short name of its own so that
@@ -40,6 +42,7 @@ public:
         : Name(directory + "/" + std::string(ReplacingPrefix) + "XXXXXX"), File(::mkostemp(Name.data(), O_CLOEXEC))
     {
         Made = File.Opened();
+        Error = Made ? 0 : errno;
     }
     ~TemporaryFile()
     {
@@ -50,6 +53,8 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     bool Opened() const { return Made; }
+    // The system's reason for the last step that failed.
+    int LastError() const { return Error; }
 
     // Gives the file the owner, group and mode of `like`, as far as this
     // process may: the owner only for a privileged one, the group where the
@@ -64,13 +69,21 @@ public:
 
     bool WriteAndFlush(std::string_view bytes, bool sync = true)
     {
-        bool ok = WriteAll(File.Get(), bytes) && (!sync || ::fsync(File.Get()) == 0);
-        return File.Close() && ok;
+        const bool ok = WriteAll(File.Get(), bytes) && (!sync || ::fsync(File.Get()) == 0);
+        if (!ok)
+            Error = errno;
+        if (!File.Close() && ok) {
+            Error = errno;
+            return false;
+        }
+        return ok;
     }
 
     bool RenameTo(const std::string& path)
     {
         Kept = std::rename(Name.c_str(), path.c_str()) == 0;
+        if (!Kept)
+            Error = errno;
         return Kept;
     }
 
@@ -86,6 +99,7 @@ private:
     TFileDescriptor File;
     bool Made = false;  // only a file made here is ever removed
     bool Kept = false;
+    int Error = 0;
 };
 
 std::string DirectoryOf(const std::string& path)
@@ -97,13 +111,14 @@ std::string DirectoryOf(const std::string& path)
 }
 
 
-// Whether the file may be written. Its permission bits say so for everyone:
-// a file with no write bit at all is read-only even to a user whose
-// privileges would let the write through.
-bool MayWrite(const std::string& path, const struct stat& info)
+// Why the file may not be written, 0 when it may. Its permission bits say so
+// for everyone: a file with no write bit at all is read-only even to a user
+// whose privileges would let the write through.
+int WriteRefusal(const std::string& path, const struct stat& info)
 {
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
-        && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // The file a replace writes: the path itself, or the file a symbolic link at
@@ -114,19 +129,20 @@ std::string ExistingTarget(const std::string& path)
     if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)
             return {};
-        throw std::runtime_error("Cannot create file " + path);
+        throw std::runtime_error(FileError("Cannot create file " + path, errno));
     }
     if (!S_ISLNK(info.st_mode))
         return path;
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr)  // a dangling link too
-        throw std::runtime_error("Cannot create file " + path);
+        throw std::runtime_error(FileError("Cannot create file " + path, errno));
     return resolved;
 }
 
 // Where a replace of `path` writes (the path, or the file a link there leads
-// to) and what stands there now. Throws "Cannot create file <path>" for what
-// can't be replaced: no regular file, or one without write permission.
+// to) and what stands there now. Throws "Cannot create file <path>: <reason>"
+// for what can't be replaced: no regular file, or one without write
+// permission.
 struct TReplaceTarget {
     std::string Destination;
     bool Exists = false;
@@ -139,9 +155,14 @@ TReplaceTarget TargetOf(const std::string& path)
     TReplaceTarget state;
     state.Exists = !target.empty();
     state.Destination = state.Exists ? target : path;
-    if (state.Exists
-        && (::stat(target.c_str(), &state.Info) != 0 || !S_ISREG(state.Info.st_mode) || !MayWrite(target, state.Info)))
-        throw std::runtime_error("Cannot create file " + path);
+    if (!state.Exists)
+        return state;
+    const std::string failed = "Cannot create file " + path;
+    if (::stat(target.c_str(), &state.Info) != 0)
+        throw std::runtime_error(FileError(failed, errno));
+    RequireRegularFile(state.Info, failed);
+    if (const int refusal = WriteRefusal(target, state.Info))
+        throw std::runtime_error(FileError(failed, refusal));
     return state;
 }
 
@@ -155,12 +176,15 @@ bool SameOwnerAndMode(const struct stat& a, const struct stat& b)
 // content, as any in-place write would.
 void WriteInPlace(const std::string& target, const std::string& path, std::string_view content)
 {
+    const std::string failed = "Cannot create file " + path;
     TFileDescriptor file(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | OpenFlags));
-    if (!file.Opened() || !IsRegularFile(file.Get()))
-        throw std::runtime_error("Cannot create file " + path);
+    struct stat info {};
+    if (!file.Opened() || ::fstat(file.Get(), &info) != 0)
+        throw std::runtime_error(FileError(failed, errno));
+    RequireRegularFile(info, failed);
     if (::ftruncate(file.Get(), 0) != 0 || !WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0
         || !file.Close())
-        throw std::runtime_error("Stream write error");
+        throw std::runtime_error(FileError("Stream write error", errno));
 }
 
 } // namespace
@@ -185,14 +209,16 @@ std::string ReadWholeFile(const std::string& path)
     const std::string tooLarge = cannotOpen + ": it is larger than 256 MiB";
     struct stat info {};
     // Only a regular file is opened: a device or FIFO is refused unopened.
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw std::runtime_error(cannotOpen);
+    if (::stat(path.c_str(), &info) != 0)
+        throw std::runtime_error(FileError(cannotOpen, errno));
+    RequireRegularFile(info, cannotOpen);
     if (info.st_size > LargestReadableFile)
         throw std::runtime_error(tooLarge);
 
     TFileDescriptor file(::open(path.c_str(), O_RDONLY | OpenFlags));
-    if (!file.Opened() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw std::runtime_error(cannotOpen);
+    if (!file.Opened() || ::fstat(file.Get(), &info) != 0)
+        throw std::runtime_error(FileError(cannotOpen, errno));
+    RequireRegularFile(info, cannotOpen);
 
     std::string content;
     content.reserve(static_cast<std::size_t>(std::min(info.st_size, LargestReadableFile)));
@@ -202,7 +228,7 @@ std::string ReadWholeFile(const std::string& path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw std::runtime_error(cannotOpen);
+            throw std::runtime_error(FileError(cannotOpen, errno));
         if (got == 0)
             break;
         content.append(buffer, static_cast<std::size_t>(got));
@@ -223,16 +249,16 @@ void ReplaceFileContent(const std::string& path, std::string_view content)
     TemporaryFile file(directory);
     if (!file.Opened()) {
         if (!target.Exists)
-            throw std::runtime_error(cannotCreate);
+            throw std::runtime_error(FileError(cannotCreate, file.LastError()));
         WriteInPlace(target.Destination, path, content);
         return;
     }
     if (target.Exists)
         file.TakeOwnerAndMode(target.Info);
     if (!file.WriteAndFlush(content))
-        throw std::runtime_error("Stream write error");
+        throw std::runtime_error(FileError("Stream write error", file.LastError()));
     if (!file.RenameTo(target.Destination))
-        throw std::runtime_error(cannotCreate);
+        throw std::runtime_error(FileError(cannotCreate, file.LastError()));
     SyncFolder(directory);
 }
 
@@ -279,7 +305,7 @@ std::string TPreparedReplace::Commit()
                 return DirectoryOf(Destination);
             }
             if (errno != EXDEV && errno != ENOENT)
-                throw std::runtime_error("Cannot create file " + Path);
+                throw std::runtime_error(FileError("Cannot create file " + Path, errno));
         }
     }
     ReplaceFileContent(Path, NewContent);

@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 
 // Reads a whole regular file (or the one a symbolic link leads to) without
-// ever waiting on a FIFO or device. Throws "Cannot open file <path>" when it
-// can't be read or is no regular file, and "Cannot open file <path>: it is
-// larger than 256 MiB" for a file larger than that.
+// ever waiting on a FIFO or device. Throws "Cannot open file <path>: <the
+// system's reason>" when it can't be read ("...: not a regular file" for a
+// FIFO or device), and "Cannot open file <path>: it is larger than 256 MiB"
+// for a file larger than that.
 std::string ReadWholeFile(const std::string& path);
 
 // The names of the new files a replace writes beside the file it replaces
@@ -22,9 +23,9 @@ inline constexpr std::string_view ReplacingPrefix = ".replace-";
 // whole and a completed replace survives a crash. A symbolic link stays and
 // the file it leads to is replaced. Where no new file can be made beside an
 // existing one, the file is written in place instead. Throws "Cannot create
-// file <path>" when the file can't be created or replaced (also when it is no
-// regular file or has no write permission), and "Stream write error" when
-// writing fails part way.
+// file <path>: <the system's reason>" when the file can't be created or
+// replaced (also when it is no regular file or has no write permission), and
+// "Stream write error: <the system's reason>" when writing fails part way.
 void ReplaceFileContent(const std::string& path, std::string_view content);
 
 // A replace in two steps, for a writer that holds a lock around the rename

@@ -3,6 +3,7 @@
 #include "device/DeviceAddress.h"
 #include "device/DeviceError.h"
 #include "files/FileDescriptor.h"
+#include "files/FileError.h"
 #include "files/FileReplace.h"
 #include "store/EntryLock.h"
 #include "store/EntryVersions.h"
@@ -81,8 +82,10 @@ TAdapterList TAdapterList::Read(const std::string& path)
 {
     TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
-    if (!file.Opened() || ::fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode))
-        throw std::runtime_error("Cannot open file " + path);
+    if (!file.Opened() || ::fstat(file.Get(), &status) != 0)
+        throw std::runtime_error(FileError("Cannot open file " + path, errno));
+    if (S_ISDIR(status.st_mode))
+        throw std::runtime_error(FileError("Cannot open file " + path, EISDIR));
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -90,7 +93,7 @@ TAdapterList TAdapterList::Read(const std::string& path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw std::runtime_error("Cannot read file " + path);
+            throw std::runtime_error(FileError("Cannot read file " + path, errno));
         if (got == 0)
             break;
         if (text.size() + static_cast<std::size_t>(got) > MaxList)

@@ -7,6 +7,7 @@
 #include "store/KeptPages.h"
 
 #include "files/FileDescriptor.h"
+#include "files/FileError.h"
 #include "files/FileReplace.h"
 #include "config/Sipura.h"
 
@@ -353,7 +354,7 @@ void TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplac
         if (!previous.empty() && previous != entry.Content())
             KeepLocked(entryFile, previous);
     } else if (errno != ENOENT) {
-        throw std::runtime_error("Cannot open file " + path);
+        throw std::runtime_error(FileError("Cannot open file " + path, errno));
     }
     unsynced.push_back(entry.Commit());
     if (page)
@@ -439,7 +440,7 @@ void TEntryVersions::Delete(const std::string& entryFile)
     if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
         KeepLocked(entryFile, ReadWholeFile(path));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw std::runtime_error("Cannot delete file " + path);
+        throw std::runtime_error(FileError("Cannot delete file " + path, errno));
     SyncFolder(Folder);
 }
 
@@ -488,6 +489,51 @@ void TEntryVersions::BringBack(const std::string& entryFile)
                       TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name), unsynced);
     }
     SyncFolders(unsynced);
+}
+
+void TEntryVersions::RemoveDeleted(const std::string& entryFile)
+{
+    const std::string path = EntryPath(entryFile);
+    const std::string folder = VersionsPath(entryFile);
+    const std::string failed = "Cannot remove " + path + " for good: ";
+    {
+        const TEntryLock lock = Lock(entryFile, failed);
+        if (Exists(path))
+            throw std::runtime_error(failed + "the entry file exists");
+        // Opened without following a link: only the entry's own folder is
+        // emptied, never one a link leads to.
+        TFileDescriptor versions(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!versions.Opened()) {
+            if (errno == ENOENT)
+                return;
+            throw std::runtime_error(failed + "cannot open folder " + folder + " (" + Reason(errno) + ")");
+        }
+        std::vector<std::string> others;
+        std::vector<std::pair<ParsedName, std::string>> kept;
+        DIR* listing = ::fdopendir(::dup(versions.Get()));
+        if (!listing)
+            throw std::runtime_error(failed + "cannot read folder " + folder + " (" + Reason(errno) + ")");
+        while (const dirent* item = ::readdir(listing)) {
+            const std::string name = item->d_name;
+            if (name == "." || name == "..")
+                continue;
+            if (auto parsed = ParseVersionName(name))
+                kept.emplace_back(std::move(*parsed), name);
+            else
+                others.push_back(name);
+        }
+        ::closedir(listing);
+        std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return Newer(b.first, a.first); });
+        for (const auto& [parsed, name] : kept)
+            others.push_back(name);
+        for (const auto& name : others)
+            if (::unlinkat(versions.Get(), name.c_str(), 0) != 0 && errno != ENOENT)
+                throw std::runtime_error(failed + "cannot remove file " + Join(folder, name) + " (" + Reason(errno)
+                                         + ")");
+        if (::rmdir(folder.c_str()) != 0 && errno != ENOENT)
+            throw std::runtime_error(failed + "cannot remove folder " + folder + " (" + Reason(errno) + ")");
+    }
+    SyncFolder(Join(Folder, VersionsFolder));
 }
 
 namespace {

@@ -11,7 +11,8 @@
 // A version has the same bytes as the entry file it was kept from (mode
 // 0600): copying it over the entry file restores it. Version names sort as
 // text in the order they were kept, so the last in a folder is the newest.
-// Nothing here deletes a version. A version is written whole under a
+// Versions are removed only with their deleted entry, all together, when the
+// user asks for that (RemoveDeleted). A version is written whole under a
 // temporary name (".keep-" and six characters) and then linked in under its
 // own, so a version name never holds less than the version.
 //
@@ -105,8 +106,8 @@ public:
 
     // Deletes the entry file by keeping its content (even empty) as its
     // newest version, then removing it. An entry file that is already gone
-    // counts as deleted. Throws "Cannot delete file <path>" when it can't be
-    // removed (the version is kept all the same).
+    // counts as deleted. Throws "Cannot delete file <path>: <reason>" when it
+    // can't be removed (the version is kept all the same).
     void Delete(const std::string& entryFile);
 
     // The entries that have versions but no entry file, by file name.
@@ -116,6 +117,14 @@ public:
     // with that version's page.
     // Refuses when the entry file exists or there is no version.
     void BringBack(const std::string& entryFile);
+
+    // Removes a deleted entry for good: every file of its versions folder
+    // (its pages first, then its versions, the newest last, so that a crash
+    // part-way leaves it a deleted entry as it was listed), then the folder.
+    // An entry without versions has nothing to remove. Throws "Cannot remove
+    // <path> for good: " and the reason, having removed nothing, while the
+    // entry file exists or the versions folder is no folder (a link).
+    void RemoveDeleted(const std::string& entryFile);
 
     // Removes the temporary files a writer that crashed left behind (the
     // entry replace's, the versions' and the kept pages'), those older than

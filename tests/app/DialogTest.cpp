@@ -70,7 +70,8 @@ TEST_F(Dialogs, HelpShowsItsLinesAndOkEnterEscapeOrCloseEndIt)
     EXPECT_TRUE(help.startsWith(lines.join('\n') + "\n\n")) << help.toStdString();
     for (const char* covered : {"waste bin", "Entry menu", "Ctrl+N", "Ctrl+R", "Ctrl+U", "Delete", "F2", "F5", "F1",
                                 "Versions", "Compare with adapter", "Escape", "Tab", "chosen entry",
-                                "/admin/voice/advanced", "Provisioning Profile", "dovrani-cli"})
+                                "/admin/voice/advanced", "Provisioning Profile", "dovrani-cli", "About Dovrani",
+                                "for good"})
         EXPECT_TRUE(help.contains(covered)) << covered;
     EXPECT_TRUE(HelpDialog->HelpText->isReadOnly());
     EXPECT_EQ(HelpDialog->OkButton->text(), "&Ok");
@@ -112,7 +113,7 @@ TEST_F(Dialogs, HelpShowsEveryLineWithoutScrolling)
         EXPECT_EQ(block.layout()->lineCount(), 1);
         EXPECT_LE(text->document()->documentLayout()->blockBoundingRect(block).bottom(), visibleBottom);
     }
-    EXPECT_EQ(blocks, 44);
+    EXPECT_EQ(blocks, 46);
     HelpDialog->hide();
 }
 

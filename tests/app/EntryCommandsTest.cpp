@@ -726,7 +726,8 @@ TEST_F(EntryCommands, OtherErrorsReachTheStandardErrorReport)
         {"page with a size that is not a number", Refresh, OldEntry, false,
          "<body><input name=\"46\" size=\"ten\" value=\"1\">", "'ten' is not a valid integer value.",
          "Copying Sipura configuration to Home failed"},
-        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura.", "Copying Home to Sipura failed"},
+        {"file removed", Send, "", true, Page, "Cannot open file Home.Sipura: No such file or directory.",
+         "Copying Home to Sipura failed"},
         {"line without =", Send, "46=1\r\nnothing\r\n", false, Page, "Missing \"=\"", "Copying Home to Sipura failed"},
         {"bad escape", Send, "46=%4\r\n", false, Page, "Invalid hex digit.", "Copying Home to Sipura failed"},
     };
@@ -790,7 +791,7 @@ TEST_F(EntryCommands, ReadOnlyWorkingDirectory)
     // where that can't be kept, the entry stays as it was.
     const std::string noVersion = "Cannot keep a version of Home.Sipura: cannot create folder Versions ("
         + std::generic_category().message(EACCES) + ")";
-    EXPECT_EQ(script.Reports(), (std::vector<std::string>{"Cannot create file New.Sipura.", noVersion, noVersion}));
+    EXPECT_EQ(script.Reports(), (std::vector<std::string>{"Cannot create file New.Sipura: Permission denied.", noVersion, noVersion}));
     EXPECT_EQ(Rows(), (TRows{{"Home", "Home.Sipura"}}));
     EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Home.Sipura", OldEntry}}));
     EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Home failed");
@@ -813,7 +814,7 @@ TEST_F(EntryCommands, AnEntryFileThatCantBeWrittenOrDeleted)
         SCOPED_TRACE("create");
         script.Names = {"Later"};
         Run([&] { Form->CreateEntry(); });
-        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Later.Sipura."});
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Later.Sipura: Is a directory."});
         EXPECT_EQ(Rows(), (TRows{{"Folder", "Folder.Sipura"}}));  // no row without a file
         EXPECT_TRUE(device.Received().empty());
         EXPECT_EQ(Form->StatusText(), "");
@@ -823,7 +824,7 @@ TEST_F(EntryCommands, AnEntryFileThatCantBeWrittenOrDeleted)
         script.Boxes.clear();
         script.Answers = {TAnswer::Yes};
         Run([&] { Form->FetchEntry(0, false); });
-        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Folder.Sipura."});
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Folder.Sipura: Is a directory."});
         EXPECT_EQ(device.Received().size(), 1u);
         EXPECT_EQ(Form->StatusText(), "Copying Sipura configuration to Folder failed");
         ExpectCursorRestored();
@@ -833,7 +834,7 @@ TEST_F(EntryCommands, AnEntryFileThatCantBeWrittenOrDeleted)
         script.Boxes.clear();
         script.Answers = {TAnswer::Yes};
         Run([&] { Form->DeleteEntry(0); });
-        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot delete file Folder.Sipura."});
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot delete file Folder.Sipura: Is a directory."});
         EXPECT_EQ(Rows(), (TRows{{"Folder", "Folder.Sipura"}}));  // the row stays with its file
     }
     EXPECT_EQ(Directory(), files);
@@ -891,9 +892,10 @@ TEST_F(EntryCommands, EntryFilesThatCantBeUsedAreRefusedAtOnce)
         std::string Name;
         std::vector<std::string> Reports;  // of a send, then of a refresh
     } cases[] = {
-        {"Pipe", {"Cannot open file Pipe.Sipura.", "Cannot create file Pipe.Sipura."}},
-        {"Zero", {"Cannot open file Zero.Sipura.", "Cannot create file Zero.Sipura."}},
-        {"Locked", {"Cannot create file Locked.Sipura."}},  // it is sent: the device refuses nothing here
+        {"Pipe", {"Cannot open file Pipe.Sipura: not a regular file.", "Cannot create file Pipe.Sipura: not a regular file."}},
+        {"Zero", {"Cannot open file Zero.Sipura: not a regular file.", "Cannot create file Zero.Sipura: not a regular file."}},
+        // It is sent: the device refuses nothing here.
+        {"Locked", {"Cannot create file Locked.Sipura: Permission denied."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -913,7 +915,7 @@ TEST_F(EntryCommands, EntryFilesThatCantBeUsedAreRefusedAtOnce)
         TBoxScript script;
         script.Names = {"Later"};
         Run([&] { Form->CreateEntry(); });
-        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Later.Sipura."});
+        EXPECT_EQ(script.Reports(), std::vector<std::string>{"Cannot create file Later.Sipura: not a regular file."});
     }
 
     EXPECT_FALSE(watchdog.Fired);
@@ -994,6 +996,7 @@ TEST_F(EntryCommands, ANameBeginningAsATemporaryFileIsRefusedInTheNameBox)
 TEST_F(EntryCommands, ANameThatIsNoFileNameCreatesNothing)
 {
     const std::string names[] = {"sub/x", "../x", "/", std::string("a\0b", 3), std::string("\0", 1)};
+    const std::string slash = ": a name can't hold \"/\"";
     fs::create_directory(WorkDir / "sub");
     Start();
     const auto files = Directory();
@@ -1007,7 +1010,8 @@ TEST_F(EntryCommands, ANameThatIsNoFileNameCreatesNothing)
         Run([&] { Form->CreateEntry(); });
 
         // The report shows an error's message up to its first NUL byte.
-        const std::string message = "Cannot create file " + name + ".Sipura";
+        const bool holdsNul = name.find('\0') != std::string::npos;
+        const std::string message = "Cannot create file " + name + ".Sipura" + (holdsNul ? "" : slash);
         EXPECT_EQ(script.Reports(), std::vector<std::string>{ErrorReportText(message.c_str())});
         EXPECT_EQ(Form->EntryCount(), 0);
         EXPECT_EQ(Directory(), files);

@@ -352,7 +352,7 @@ TEST(ProcessSetUp, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
             try {
                 large.SaveToFile(entry);
             } catch (const std::runtime_error& e) {
-                ::_exit(std::string(e.what()) == "Stream write error" ? 0 : 1);
+                ::_exit(std::string(e.what()) == "Stream write error: File too large" ? 0 : 1);
             }
             ::_exit(2);
         }

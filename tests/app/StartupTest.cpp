@@ -10,11 +10,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <regex>
 #include <utility>
 #include <vector>
 
@@ -128,6 +131,40 @@ TEST_F(StartUp, WindowLayout)
         items << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(Form->OptionsMenu->title(), "&Options");
     EXPECT_EQ(items, QStringList({"&Configuration", "&Help", QString::fromUtf8("&Deleted entries…"), "-", "E&xit"}));
+}
+
+// Help > About names the build, its licence and its developers' contact,
+// shown as plain text (the address is in angle brackets).
+TEST_F(StartUp, HelpAboutSaysWhatThisBuildIs)
+{
+    Start();
+    QStringList menus;
+    for (const QAction* action : Form->menuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, QStringList({"&Entry", "&Options", "&Help"}));
+    ASSERT_EQ(Form->HelpMenu->actions(), QList<QAction*>{Form->AboutAction});
+    EXPECT_EQ(Form->AboutAction->text(), QString::fromUtf8("&About Dovrani…"));
+
+    QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
+    OnNextModal([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        format = box->textFormat();
+        box->accept();
+    });
+    Form->AboutAction->trigger();
+
+    EXPECT_EQ(title, "About Dovrani");
+    EXPECT_EQ(format, Qt::PlainText);
+    const std::regex about("Dovrani \\d+\\.\\d+\\.\\d+ \\(\\d{4}-\\d\\d-\\d\\d\\)\n"
+                           "Keeps and restores the configuration of Sipura VoIP adapters\\.\n"
+                           "\n"
+                           "Licence: proprietary\n"
+                           "Contact: Dovrani developers <dev@dovrani\\.invalid>");
+    EXPECT_TRUE(std::regex_match(text.toStdString(), about)) << text.toStdString();
 }
 
 // A long status text is cut at the line's width: the window neither grows

@@ -409,7 +409,7 @@ TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
 
     ASSERT_EQ(chooser.Lists.size(), 2u);
     EXPECT_EQ(chooser.Lists[0].Title, "Deleted entries");
-    EXPECT_EQ(chooser.Lists[0].Actions, std::vector<std::string>{"&Bring back"});
+    EXPECT_EQ(chooser.Lists[0].Actions, (std::vector<std::string>{"&Bring back", "&Remove for good"}));
     ASSERT_EQ(chooser.Lists[0].Rows.size(), 1u);
     EXPECT_EQ(chooser.Lists[0].Rows[0][0], "Home");
     EXPECT_EQ(ReadFile(WorkDir / "Home.SIPURA"), bytes);
@@ -418,6 +418,42 @@ TEST_F(VersionsWindow, DeleteThenBringBackGivesTheSameBytesAndRow)
     EXPECT_TRUE(chooser.Lists[1].Rows.empty());
     EXPECT_EQ(chooser.Lists[1].Text, "No deleted entries are kept.");
     EXPECT_TRUE(boxes.Reports().empty());
+}
+
+// Remove for good asks first, No by default; the list comes back without
+// the entry, whose versions are gone, and the others stay.
+TEST_F(VersionsWindow, ADeletedEntryIsRemovedForGoodAfterTheQuestion)
+{
+    WriteFile(WorkDir / "Home.Sipura", Current);
+    WriteFile(WorkDir / "Work.Sipura", First);
+    Start();
+    TChooserScript chooser;
+    TBoxScript boxes;
+    boxes.Answers = {TAnswer::Yes, TAnswer::Yes};
+    Form->DeleteEntry(RowOf("Home"));
+    Form->DeleteEntry(RowOf("Work"));
+    boxes.Boxes.clear();
+
+    // Remove Work: No, then Yes; then close the list.
+    chooser.ListAnswers = {TChooserScript::Pick(1, 1), TChooserScript::Pick(1, 1), TChooserScript::Pick(-1)};
+    boxes.Answers = {TAnswer::No, TAnswer::Yes};
+    Form->DeletedEntriesAction->trigger();
+
+    ASSERT_EQ(chooser.Lists.size(), 3u);
+    EXPECT_EQ(chooser.Lists[0].Rows.size(), 2u);
+    EXPECT_EQ(chooser.Lists[1].Rows.size(), 2u);
+    EXPECT_EQ(chooser.Lists[1].Selected, 1);
+    ASSERT_EQ(chooser.Lists[2].Rows.size(), 1u);
+    EXPECT_EQ(chooser.Lists[2].Rows[0][0], "Home");
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
+    EXPECT_EQ(boxes.Boxes[0].Kind, TMsgKind::Warning);
+    EXPECT_EQ(boxes.Boxes[0].Text,
+              "Are you sure you want to remove your deleted Work configuration and all its versions for good");
+    EXPECT_EQ(boxes.Boxes[0].Extras.Default, TAnswer::No);
+    EXPECT_FALSE(fs::exists(WorkDir / "Versions" / "Work.Sipura"));
+    EXPECT_EQ(VersionContents("Home.Sipura"), std::vector<std::string>{Current});
+    EXPECT_EQ(Form->StatusText(), "Work removed for good");
+    EXPECT_TRUE(Rows().empty());
 }
 
 TEST_F(VersionsWindow, CreatingOverAnUnlistedFileKeepsWhatItHeld)

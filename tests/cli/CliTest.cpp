@@ -208,7 +208,7 @@ TEST_F(Cli, SendFailuresSayWhich)
     TClosedPort closed;
     TCliResult missing = Run({"send", closed.Address(), "Gone", "--yes"});
     EXPECT_EQ(missing.Status, 4);
-    EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file Gone.Sipura\n");
+    EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file Gone.Sipura: No such file or directory\n");
 
     WriteBytes(Folder / "Home.Sipura", "1=a\r\n");
     TCliResult unreachable = Run({"send", closed.Address(), "Home", "--yes"});
@@ -451,7 +451,7 @@ TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
     }
     TCliResult missing = Run({"backup", "--list", "nowhere", "--dir", "saved"});
     EXPECT_EQ(missing.Status, 4);
-    EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file nowhere\n");
+    EXPECT_EQ(missing.Err, "dovrani-cli: Cannot open file nowhere: No such file or directory\n");
 }
 
 // Every file under `folder` but `except`, and the outputs: none holds `secret`.

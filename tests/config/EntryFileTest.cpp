@@ -184,7 +184,7 @@ TEST_F(EntryFile, ReadErrorsKeepEarlierFields)
         sipura.LoadFromFile(missing);
         ADD_FAILURE();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(e.what(), "Cannot open file " + missing);
+        EXPECT_EQ(e.what(), "Cannot open file " + missing + ": No such file or directory");
     }
     EXPECT_EQ(sipura.Values.Count(), 0u);
 }
@@ -219,7 +219,7 @@ TEST_F(EntryFile, CreateErrors)
         sipura.SaveToFile(nowhere);
         ADD_FAILURE();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(e.what(), "Cannot create file " + nowhere);
+        EXPECT_EQ(e.what(), "Cannot create file " + nowhere + ": No such file or directory");
     }
     fs::create_directory(Dir / "folder.Sipura");
     const std::string folder = (Dir / "folder.Sipura").string();
@@ -227,7 +227,7 @@ TEST_F(EntryFile, CreateErrors)
         sipura.SaveToFile(folder);
         ADD_FAILURE();
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(e.what(), "Cannot create file " + folder);
+        EXPECT_EQ(e.what(), "Cannot create file " + folder + ": Is a directory");
     }
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"folder.Sipura"});
 }
@@ -256,7 +256,7 @@ TEST_F(EntryFile, FailedWriteKeepsThePreviousContent)
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(message, "Stream write error: File too large");
     EXPECT_EQ(Read(), "46=old\r\n");
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
 }
@@ -286,7 +286,7 @@ TEST_F(EntryFile, ReadOnlyEntryIsRefusedAndKept)
     for (const auto mode : {0400, 0444, 0500}) {
         Write("46=old\r\n");
         ::chmod(Path.c_str(), mode);
-        EXPECT_EQ(ErrorOf([&] { OneField("new").SaveToFile(Path); }), "Cannot create file " + Path) << mode;
+        EXPECT_EQ(ErrorOf([&] { OneField("new").SaveToFile(Path); }), "Cannot create file " + Path + ": Permission denied") << mode;
         EXPECT_EQ(Read(), "46=old\r\n");
         EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
         ::chmod(Path.c_str(), 0600);
@@ -314,7 +314,7 @@ TEST_F(EntryFile, LinkedEntryReplacesItsTarget)
 
     const std::string dangling = (Dir / "Gone.Sipura").string();
     fs::create_symlink("store/Missing.Sipura", dangling);
-    EXPECT_EQ(ErrorOf([&] { OneField("new").SaveToFile(dangling); }), "Cannot create file " + dangling);
+    EXPECT_EQ(ErrorOf([&] { OneField("new").SaveToFile(dangling); }), "Cannot create file " + dangling + ": No such file or directory");
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_FALSE(fs::exists(Dir / "store" / "Missing.Sipura"));
 }
@@ -333,7 +333,7 @@ TEST_F(EntryFile, UnwritableDirectoryWritesTheEntryInPlace)
     ::chmod(Dir.c_str(), 0700);
     if (!said)
         GTEST_SKIP() << NoUserNamespaces;
-    EXPECT_EQ(*said, "|Cannot create file " + fresh);
+    EXPECT_EQ(*said, "|Cannot create file " + fresh + ": Permission denied");
     EXPECT_EQ(Read(), "46=new\r\n");
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"Home.Sipura"});
 }
@@ -345,7 +345,7 @@ TEST_F(EntryFile, LongestNamesAreWritten)
     for (std::size_t length = 242; length <= 249; ++length) {
         const std::string name = std::string(length, 'n') + ".Sipura";
         const std::string path = (Dir / name).string();
-        const std::string expected = length <= 248 ? "" : "Cannot create file " + path;
+        const std::string expected = length <= 248 ? "" : "Cannot create file " + path + ": File name too long";
         EXPECT_EQ(ErrorOf([&] { OneField("new").SaveToFile(path); }), expected) << length;
         EXPECT_EQ(FilesInDir(), length <= 248 ? std::vector<std::string>{name} : std::vector<std::string>{}) << length;
         if (length <= 248) {
@@ -366,9 +366,18 @@ TEST_F(EntryFile, OnlyRegularFilesAreEntries)
     fs::create_symlink("/dev/zero", Dir / "Zero.Sipura");
     fs::create_symlink("Pipe.Sipura", Dir / "ToPipe.Sipura");
     fs::create_directory(Dir / "Folder.Sipura");
-    for (const char* name : {"Pipe.Sipura", "Zero.Sipura", "ToPipe.Sipura", "Folder.Sipura"}) {
-        SCOPED_TRACE(name);
-        const std::string path = (Dir / name).string();
+    const struct {
+        const char* Name;
+        std::string Reason;
+    } cases[] = {
+        {"Pipe.Sipura", "not a regular file"},
+        {"Zero.Sipura", "not a regular file"},
+        {"ToPipe.Sipura", "not a regular file"},
+        {"Folder.Sipura", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = (Dir / c.Name).string();
         const auto status = fs::status(path).type();
         auto attempt = std::async(std::launch::async, [&] {
             TSipura sipura;
@@ -378,7 +387,8 @@ TEST_F(EntryFile, OnlyRegularFilesAreEntries)
             ADD_FAILURE() << "still waiting on the file";
             ::close(::open(path.c_str(), O_RDWR | O_NONBLOCK));  // lets a waiting open go on
         }
-        EXPECT_EQ(attempt.get(), "Cannot open file " + path + "|Cannot create file " + path);
+        EXPECT_EQ(attempt.get(),
+                  "Cannot open file " + path + ": " + c.Reason + "|Cannot create file " + path + ": " + c.Reason);
         EXPECT_EQ(fs::status(path).type(), status);
     }
     EXPECT_EQ(FilesInDir().size(), 4u);

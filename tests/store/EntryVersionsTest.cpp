@@ -199,7 +199,7 @@ TEST_F(EntryVersions, AnUnreadableEntryIsNotReplaced)
     fs::permissions(Dir / "Home.Sipura", fs::perms::owner_read | fs::perms::owner_write);
     if (!said)
         GTEST_SKIP() << NoUserNamespaces;
-    EXPECT_EQ(*said, "Cannot open file " + (Dir / "Home.Sipura").string());
+    EXPECT_EQ(*said, "Cannot open file " + (Dir / "Home.Sipura").string() + ": Permission denied");
     EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n");
     EXPECT_EQ(VersionBytes("Home.Sipura"), std::vector<std::string>{});
 }
@@ -294,6 +294,42 @@ TEST_F(EntryVersions, DeleteThenBringBackGivesTheSameBytes)
     EXPECT_THROW(Store.BringBack("Home.Sipura"), std::runtime_error);   // the file is there
     EXPECT_THROW(Store.BringBack("Never.Sipura"), std::runtime_error);  // nothing to bring back
     EXPECT_EQ(Read("Home.Sipura"), content);
+}
+
+// Removing a deleted entry for good takes its versions, their pages and its
+// folder, and nothing of any other entry; an entry with its file, or whose
+// versions folder is a link, loses nothing.
+TEST_F(EntryVersions, ADeletedEntryIsRemovedForGoodWithItsVersionsAndPages)
+{
+    Write("Home.Sipura", "1=older\r\n");
+    Store.Replace("Home.Sipura", "1=newer\r\n", CompressPage("<html>page</html>"));
+    Store.Delete("Home.Sipura");
+    Write("Work.Sipura", "2=w\r\n");
+    Store.Replace("Work.Sipura", "2=x\r\n");
+    Write("Versions/Home.Sipura/.keep-abcdef", "left by a crash");
+    fs::create_directory(Dir / "elsewhere");
+    Write("elsewhere/20261215T064857Z-0001.Sipura", "3=y\r\n");
+    fs::create_directory_symlink(Dir / "elsewhere", Dir / "Versions" / "Linked.Sipura");
+    ASSERT_EQ(Store.ListDeleted().size(), 2u);  // Home and the link
+
+    EXPECT_THROW(Store.RemoveDeleted("Work.Sipura"), std::runtime_error);  // not deleted
+    EXPECT_EQ(VersionBytes("Work.Sipura"), std::vector<std::string>{"2=w\r\n"});
+    try {
+        Store.RemoveDeleted("Linked.Sipura");
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), "Cannot remove " + (Dir / "Linked.Sipura").string() + " for good: cannot open folder "
+                                + (Dir / "Versions" / "Linked.Sipura").string() + " (Not a directory)");
+    }
+    EXPECT_EQ(Read("elsewhere/20261215T064857Z-0001.Sipura"), "3=y\r\n");
+
+    Store.RemoveDeleted("Home.Sipura");
+    EXPECT_FALSE(fs::exists(Dir / "Versions" / "Home.Sipura"));
+    EXPECT_FALSE(fs::exists(Dir / "Home.Sipura"));
+    ASSERT_EQ(Store.ListDeleted().size(), 1u);
+    EXPECT_EQ(Store.ListDeleted()[0].File, "Linked.Sipura");
+    EXPECT_EQ(Read("Work.Sipura"), "2=x\r\n");
+    EXPECT_NO_THROW(Store.RemoveDeleted("Home.Sipura"));  // already gone: nothing to do
 }
 
 TEST_F(EntryVersions, NamesWithAnyBytesButSlashAndNulKeepTheirOwnVersions)
