@@ -141,7 +141,7 @@ TEST_F(StartUp, HelpAboutSaysWhatThisBuildIs)
     QStringList menus;
     for (const QAction* action : Form->menuBar()->actions())
         menus << action->text();
-    EXPECT_EQ(menus, QStringList({"&Entry", "&Options", "&Help"}));
+    EXPECT_EQ(menus, QStringList({"&Entry", "&Adapters", "&Options", "&Help"}));
     ASSERT_EQ(Form->HelpMenu->actions(), QList<QAction*>{Form->AboutAction});
     EXPECT_EQ(Form->AboutAction->text(), QString::fromUtf8("&About Dovrani…"));
 
