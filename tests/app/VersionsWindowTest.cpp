@@ -466,12 +466,15 @@ TEST_F(VersionsWindow, CreatingOverAnUnlistedFileKeepsWhatItHeld)
     Form->DeviceAddress = device.Address();
     TBoxScript boxes;
     boxes.Names = {"Later"};
+    boxes.Answers = {TAnswer::Yes};
 
     RunHandler([&] { Form->CreateEntry(); });
 
+    // The file is there, listed or not: the overwrite question comes first.
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, "Are you sure you want to overwrite your Later configuration");
     EXPECT_EQ(ReadFile(WorkDir / "Later.Sipura"), "46=new\r\n");
     EXPECT_EQ(VersionContents("Later.Sipura"), std::vector<std::string>{First});
-    EXPECT_TRUE(boxes.Boxes.empty());
 }
 
 }  // namespace

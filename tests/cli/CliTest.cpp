@@ -418,13 +418,13 @@ TEST_F(Cli, BackupReadsAListThatCanBeReadOnlyOnce)
         fs::remove_all(Folder / "saved");
         TCliResult result = Run({"-c", command, DOVRANI_CLI}, {}, "/bin/bash");
         EXPECT_EQ(result.Status, 0) << command << "\n" << result.Out << result.Err;
-        EXPECT_NE(result.Out.find("Backed up 2 of 2 adapters into saved\n"), std::string::npos) << result.Out;
+        EXPECT_NE(result.Out.find("Backed up 2 of 2 adapters into saved; 0 changed; 2 new\n"), std::string::npos) << result.Out;
         EXPECT_TRUE(fs::exists(Folder / "saved" / "one.Sipura")) << command;
         EXPECT_TRUE(fs::exists(Folder / "saved" / "two.Sipura")) << command;
     }
     TCliResult result = Run({"-c", "cat mixed | \"$0\" backup --list /dev/stdin --dir saved", DOVRANI_CLI}, {}, "/bin/bash");
     EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
-    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 1 failed\n"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 0 changed; 1 new; 1 failed\n"), std::string::npos) << result.Out;
 }
 
 TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)

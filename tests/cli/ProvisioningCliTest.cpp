@@ -46,11 +46,18 @@ TEST_F(ProvisioningCli, ProfileAllNamesEachProfileByItsAdaptersMacAddress)
     TSimulatorProcess alpha(DOVRANI_SIMULATOR, {"--mac", "000E08AAAA01"});
     TSimulatorProcess bravo(DOVRANI_SIMULATOR, {"--mac", "000E08BBBB02"});
     TSimulatorProcess charlie(DOVRANI_SIMULATOR, {"--mac", "000e08bbbb02"});
-    TSimulatorProcess delta(DOVRANI_SIMULATOR, {"--model", "two-port"});  // its page shows no MAC address
     Fetch(alpha, "Alpha");
     Fetch(bravo, "Bravo");
     Fetch(charlie, "Charlie");
-    Fetch(delta, "Delta");
+    {
+        // A page that shows no MAC address.
+        const std::string plain = "<html><body><form action=\"asipura.spa\"><table><tr><td>Line 1 Enable:</td>"
+                                  "<td><input name=\"46\" value=\"yes\"></td></tr></table></form></body></html>";
+        TScriptedPeer delta("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(plain.size())
+                            + "\r\nConnection: close\r\n\r\n" + plain);
+        const TCliResult fetched = Run({"fetch", delta.Address(), "Delta"});
+        ASSERT_EQ(fetched.Status, 0) << fetched.Err;
+    }
     ReplaceFileContent((Folder / "Old.Sipura").string(), "1=a\r\n");
     // What a refused address had before stays.
     ReplaceFileContent((Folder / "out/000e08bbbb02.xml").string(), "earlier");

@@ -143,7 +143,8 @@ TEST_F(EntryVersions, AReadOnlyEntryRefusesEveryReplaceAndKeepsNoVersion)
             replace();
             ADD_FAILURE() << what << " wrote a read-only entry";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Cannot create file " + (Dir / "Home.Sipura").string()) << what;
+            EXPECT_EQ(std::string(error.what()), "Cannot create file " + (Dir / "Home.Sipura").string() + ": Permission denied")
+                << what;
         }
         EXPECT_EQ(Read("Home.Sipura"), "1=old\r\n") << what;
         EXPECT_EQ(VersionBytes("Home.Sipura"), versions) << what;
@@ -177,7 +178,7 @@ TEST_F(EntryVersions, AReadOnlyFolderRefusesABringBackAndChangesNothing)
     fs::permissions(Dir, fs::perms::owner_all);
     if (!said)
         GTEST_SKIP() << NoUserNamespaces;
-    const std::string refused = "Cannot create file " + (Dir / "Home.Sipura").string() + ";";
+    const std::string refused = "Cannot create file " + (Dir / "Home.Sipura").string() + ": Permission denied;";
     EXPECT_EQ(*said, refused + refused);
     EXPECT_FALSE(fs::exists(Dir / "Home.Sipura"));
     EXPECT_EQ(VersionBytes("Home.Sipura"), versions);
