@@ -220,20 +220,24 @@ std::string ReadWholeFile(const std::string& path)
         throw std::runtime_error(FileError(cannotOpen, errno));
     RequireRegularFile(info, cannotOpen);
 
+    return ReadToEnd(file.Get(), static_cast<std::size_t>(LargestReadableFile), cannotOpen, tooLarge);
+}
+
+std::string ReadToEnd(int fd, std::size_t largest, const std::string& cannotRead, const std::string& tooLarge)
+{
     std::string content;
-    content.reserve(static_cast<std::size_t>(std::min(info.st_size, LargestReadableFile)));
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw std::runtime_error(FileError(cannotOpen, errno));
+            throw std::runtime_error(FileError(cannotRead, errno));
         if (got == 0)
             break;
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > static_cast<std::size_t>(LargestReadableFile))  // grew while read
+        if (content.size() + static_cast<std::size_t>(got) > largest)
             throw std::runtime_error(tooLarge);
+        content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;
 }

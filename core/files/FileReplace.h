@@ -2,6 +2,7 @@
 // for entry files and everything kept beside them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -12,6 +13,11 @@
 // FIFO or device), and "Cannot open file <path>: it is larger than 256 MiB"
 // for a file larger than that.
 std::string ReadWholeFile(const std::string& path);
+
+// Reads the open file `fd` to its end (a pipe too). Throws `cannotRead`
+// with the system's reason when a read fails, and `tooLarge` once more than
+// `largest` bytes came.
+std::string ReadToEnd(int fd, std::size_t largest, const std::string& cannotRead, const std::string& tooLarge);
 
 // The names of the new files a replace writes beside the file it replaces
 // start so (and go on with six characters of their own).

@@ -86,20 +86,8 @@ TAdapterList TAdapterList::Read(const std::string& path)
         throw std::runtime_error(FileError("Cannot open file " + path, errno));
     if (S_ISDIR(status.st_mode))
         throw std::runtime_error(FileError("Cannot open file " + path, EISDIR));
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw std::runtime_error(FileError("Cannot read file " + path, errno));
-        if (got == 0)
-            break;
-        if (text.size() + static_cast<std::size_t>(got) > MaxList)
-            throw std::runtime_error("Cannot read file " + path + ": it is larger than 64 MiB");
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    std::string text = ReadToEnd(file.Get(), MaxList, "Cannot read file " + path,
+                                 "Cannot read file " + path + ": it is larger than 64 MiB");
     return FromText(std::move(text), path);
 }
 
