@@ -5,11 +5,8 @@
 #include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "device/PageSettings.h"
+#include "fleet/AdapterReads.h"
 #include "store/EntryVersions.h"
-#include "store/KeptPages.h"
-
-#include <algorithm>
-#include <thread>
 
 void CheckEntryName(const std::string& name)
 {
@@ -75,47 +72,9 @@ TFetched FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const s
     return fetched;
 }
 
-void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name)
-{
-    std::string page = CompressPage(config.Data);
-    config.Data.clear();
-    config.Data.shrink_to_fit();
-    // What the entry held is kept as a version first; the page is kept
-    // beside the entry.
-    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page));
-}
-
 std::string VoiceNoteText(const TFetched& fetched)
 {
     if (fetched.VoiceNote.empty())
         return {};
     return "; " + fetched.VoiceNote + " (--page " + std::string(VoicePagePath) + " reads it)";
-}
-
-TReadBackWays ReadBackWays(TDeviceHttp& http, const TAdapterPlace& adapter, std::exception_ptr& lastFailure,
-                           std::function<bool()> stopAsked)
-{
-    TReadBackWays ways;
-    ways.Fetch = [&http, adapter, &lastFailure](std::chrono::milliseconds left) -> std::optional<std::string> {
-        const auto saved = http.ExchangeTimeout;
-        http.ExchangeTimeout = std::min(saved, left);
-        try {
-            std::string page = http.Fetch(adapter.Address, adapter.PagePath);
-            http.ExchangeTimeout = saved;
-            return page;
-        } catch (const DeviceError&) {
-            http.ExchangeTimeout = saved;
-            lastFailure = std::current_exception();
-            return std::nullopt;
-        }
-    };
-    ways.Wait = [&lastFailure, stopAsked = std::move(stopAsked)](std::chrono::milliseconds span) {
-        if (stopAsked && stopAsked()) {
-            if (lastFailure)
-                std::rethrow_exception(lastFailure);
-            throw DeviceError(NoSettingsReason);
-        }
-        std::this_thread::sleep_for(span);
-    };
-    return ways;
 }

@@ -3,12 +3,9 @@
 // as in the window.
 #pragma once
 
-#include "compare/WriteCheck.h"
 #include "config/Sipura.h"
 
 #include <cstddef>
-#include <exception>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,17 +55,6 @@ struct TFetched {
 TFetched FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const std::string& folder,
                         const std::string& name);
 
-// Keeps the configuration `config` read from an adapter, with its page (in
-// `config.Data`, emptied here), as entry `name` of `folder`; what the entry
-// held is kept as a version first.
-void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name);
-
 // The words after a fetch's result line for `fetched`: empty, or
 // "; NOTE (--page /admin/voice/advanced reads it)".
 std::string VoiceNoteText(const TFetched& fetched);
-
-// How a read after a write reaches the adapter from the command line: each
-// read within the time left (its failure kept in `lastFailure`), and a pause
-// that sleeps, or ends the reads with that failure once `stopAsked` says so.
-TReadBackWays ReadBackWays(TDeviceHttp& http, const TAdapterPlace& adapter, std::exception_ptr& lastFailure,
-                           std::function<bool()> stopAsked = {});

@@ -7,6 +7,7 @@
 #include "device/DeviceHttp.h"
 #include "device/PostTarget.h"
 #include "Entries.h"
+#include "fleet/AdapterReads.h"
 #include "store/EntryVersions.h"
 #include "Terminal.h"
 #include "compare/SettingNames.h"
@@ -161,7 +162,7 @@ int ReadBackAndCheck(TDeviceHttp& http, const TAdapterPlace& adapter, const std:
     std::cout << "Checking " << Printable(name) << " on Sipura" << std::endl;
     std::exception_ptr lastFailure;
     const std::optional<TSendPreview> readBack = ReadBackAfterWrite(
-        written, std::chrono::steady_clock::now() + CheckLimit, ReadBackWays(http, adapter, lastFailure));
+        written, std::chrono::steady_clock::now() + CheckLimit, SleepingReadBackWays(http, adapter.Address, adapter.PagePath, lastFailure));
     if (!readBack)
         throw TCliError(ExitFailed, "could not check " + name + " on Sipura at " + adapter.Address
                                         + ": the adapter's configuration could not be read within "
