@@ -86,7 +86,18 @@ TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource&
         return side;
     }
 
-    LoadEntry(EntryOperand(operand), side.Config);
+    const TEntryOperand entry = EntryOperand(operand);
+    LoadEntry(entry, side.Config);
+    // The captions of a kept page are a help, never a need: a page that
+    // can't be read leaves the settings named by their numbers.
+    try {
+        const std::string file = EntryPath(".", entry.Name);
+        const auto page = entry.Version.empty() ? TKeptPages().Current(file)
+                                                : TKeptPages().OfVersion(file, entry.Version);
+        if (page)
+            side.KeptDetails = ReadPageDetails(*page);
+    } catch (const std::exception&) {
+    }
     return side;
 }
 
@@ -133,10 +144,11 @@ TFieldComparison CompareSides(const TConfigurationSide& left, const TConfigurati
         if (side->Details)
             masked.merge(side->Details->MaskedNames());
     TFieldComparison comparison = CompareFields(left.Config.Values, right.Config.Values, masked);
-    if (left.Details)
-        AddCaptions(comparison, *left.Details);
-    else if (right.Details)
-        AddCaptions(comparison, *right.Details);
+    for (const auto* details : {&left.Details, &right.Details, &left.KeptDetails, &right.KeptDetails})
+        if (*details) {
+            AddCaptions(comparison, **details);
+            break;
+        }
     return comparison;
 }
 

@@ -20,6 +20,9 @@ struct TConfigurationSide {
     std::string Label;  // as the user named it
     TSipura Config;
     std::optional<TPageDetails> Details;
+    // For an entry or a version: the details of the page kept with it,
+    // where one is kept, for its captions only.
+    std::optional<TPageDetails> KeptDetails;
     std::string PostUrl;  // where a write to the adapter posts
 };
 
@@ -54,8 +57,9 @@ std::string KeptPage(const TEntryOperand& entry, const std::string& operand);
 TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource& credentials,
                             const std::optional<std::string>& pagePath);
 
-// Compares two sides, passwords a page shows masked left out, with the
-// captions of whichever side has a page.
+// Compares two sides, passwords an adapter's page shows masked left out,
+// with the captions of whichever side has a page: an adapter's first, else
+// a page kept with an entry or version.
 TFieldComparison CompareSides(const TConfigurationSide& left, const TConfigurationSide& right);
 
 // The differing settings for a person: each as its caption and name, then

@@ -1,7 +1,8 @@
 // The Adapters menu (Alt+A): the adapters of the working folder's
 // Adapters.list as checkable items (Ctrl+1 to Ctrl+9 for the first nine),
 // choosing one making it the current adapter; "Back Up All" (Ctrl+B), run
-// through the fleet core with a progress dialog; "Adapters…". The list is
+// through the fleet core with a progress dialog; "Apply Profile to
+// Adapters…" (ApplyProfile.cpp); "Adapters…". The list is
 // read again whenever the folder changes. Other fleet commands add their
 // items after the separator that ends the adapters (AdaptersEnd).
 #include "window/MainWindow.h"
@@ -71,6 +72,7 @@ void TMainWindow::SetUpAdaptersMenu()
     connect(AdaptersDialogAction, &QAction::triggered, this, [this] { RunHandler([this] { ShowAdaptersDialog(); }); });
     QAction* findAdapters = AdaptersMenuBar->addAction("&Find on Network…");
     connect(findAdapters, &QAction::triggered, this, [this] { RunHandler([this] { ShowFindAdapters(*this); }); });
+    SetUpApplyProfile();
     // Rows made later (a fetch, the folder watch) name their adapters too.
     connect(EntryList->model(), &QAbstractItemModel::rowsInserted, this, [this] { ShowAdapterTooltips(); });
     AdapterListWatch = new QFileSystemWatcher(this);
@@ -115,6 +117,7 @@ void TMainWindow::LoadAdapterList()
     }
     AdaptersEnd->setVisible(count > 0);
     BackUpAllAction->setEnabled(count > 0);
+    ApplyProfileAction->setEnabled(count > 0);
     ShowAddressInTitle();
     ShowAdapterTooltips();
 }

@@ -71,6 +71,7 @@ public:
     QAction* AdaptersEnd = nullptr;    // the separator after the list's adapters; commands follow it
     QAction* BackUpAllAction = nullptr;     // "Back Up All", Ctrl+B
     QAction* AdaptersDialogAction = nullptr;  // "Adapters…"
+    QAction* ApplyProfileAction = nullptr;    // "Apply Profile to Adapters…"
     QMenu* HelpMenu;        // "Help", after Options
     QAction* AboutAction;   // "About Dovrani…"
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
@@ -127,6 +128,8 @@ public:
     // under way) and shows the result of each; returns the results.
     std::vector<TFleetResult> BackUpAdapters(const std::vector<TAdapterLine>& adapters);
     void BackUpAll();
+    // A profile's settings written to adapters of the list (ApplyProfile.cpp).
+    void ApplyProfile();
     void ShowAdaptersDialog();
     // Before an entry is written: true when it may go to the current
     // adapter, asking first when the list names another adapter for it.
@@ -227,6 +230,7 @@ private:
     std::set<std::string> FolderFiles;  // the entry files the folder held when last read (ScanEntries, FolderChanged)
     void PlaceMainPanel();
     void SetUpAdaptersMenu();
+    void SetUpApplyProfile();
     void ShowAdapterTooltips();
     void ShowCurrentAdapter();
     // Shows a wait for another program's writer in the status line.

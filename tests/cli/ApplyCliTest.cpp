@@ -4,8 +4,8 @@
 // entries and versions kept, and send NAME@VERSION going back.
 #include "CliProcess.h"
 #include "ScriptedPeer.h"
+#include "ProfilePages.h"
 #include "TwoModelPages.h"
-#include "config/Sipura.h"
 #include "files/FileReplace.h"
 #include "store/EntryVersions.h"
 
@@ -18,43 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An adapter's page: the proxy and line choice under field numbers from
-// `first` on, so that two models differ only in their numbers.
-std::string Page(int first, const std::string& proxy, const std::string& enabled, const std::string& name)
-{
-    auto field = [&](int offset) { return std::to_string(first + offset); };
-    return "<html><body><form action=\"apply.spa\" method=\"POST\">"
-           "<div class=\"tab-page\" id=\"Ext 1\"><table>"
-           "<tr><td>Display Name:<td><input name=\""
-        + field(0) + "\" value=\"" + name + "\"><tr><td>Proxy:<td><input name=\"" + field(1) + "\" value=\"" + proxy
-        + "\"><tr><td>Line Enable:<td><select name=\"" + field(2) + "\"><option value=\"1\""
-        + (enabled == "yes" ? " selected" : "") + ">yes</option><option value=\"0\""
-        + (enabled == "no" ? " selected" : "") + ">no</option></select>"
-        + "</table></div><div class=\"tab-page\" id=\"SIP\"><table><tr><td>SIP T1:<td><input name=\"" + field(3)
-        + "\" value=\".5\"></table></div></form></body></html>";
-}
-
-const std::string Ok = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK";
-
-const char* const Profile = "<flat-profile>\n"
-                            "  <Proxy_1_>sip.new.example</Proxy_1_>\n"
-                            "  <Line_Enable_1_>no</Line_Enable_1_>\n"
-                            "</flat-profile>\n";
-
-// The entry file a page makes, as fetch and backup write it.
-std::string EntryOf(const std::string& page)
-{
-    TSipura config;
-    config.Data = page;
-    config.ParsePage();
-    return config.SaveToText();
-}
-
-std::string Body(const std::string& request)
-{
-    return request.substr(request.find("\r\n\r\n") + 4);
-}
-
 class ApplyCli : public testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +25,7 @@ protected:
         Folder = fs::temp_directory_path() / ("dovrani-apply-cli-" + std::to_string(::getpid()));
         fs::remove_all(Folder);
         fs::create_directories(Folder);
-        ReplaceFileContent((Folder / "new.xml").string(), Profile);
+        ReplaceFileContent((Folder / "new.xml").string(), TwoSettingProfile);
     }
     void TearDown() override { fs::remove_all(Folder); }
 
@@ -84,16 +47,16 @@ protected:
 // A page that changes: read, written, read back with the new values.
 std::vector<TScriptedPeer::TConnection> Changes(const std::string& before, const std::string& after)
 {
-    return {{{ModelPageAnswer(before)}}, {{Ok}}, {{ModelPageAnswer(after)}}};
+    return {{{ModelPageAnswer(before)}}, {{OkAnswer}}, {{ModelPageAnswer(after)}}};
 }
 
 TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
 {
-    const std::string frontBefore = Page(100, "sip.old.example", "yes", "Front");
-    const std::string frontAfter = Page(100, "sip.new.example", "no", "Front");
-    const std::string backBefore = Page(700, "sip.old.example", "no", "Back");
-    const std::string backAfter = Page(700, "sip.new.example", "no", "Back");
-    const std::string done = Page(300, "sip.new.example", "no", "Done");
+    const std::string frontBefore = ProfilePage(100, "sip.old.example", "yes", "Front");
+    const std::string frontAfter = ProfilePage(100, "sip.new.example", "no", "Front");
+    const std::string backBefore = ProfilePage(700, "sip.old.example", "no", "Back");
+    const std::string backAfter = ProfilePage(700, "sip.new.example", "no", "Back");
+    const std::string done = ProfilePage(300, "sip.new.example", "no", "Done");
     TScriptedPeer front(Changes(frontBefore, frontAfter), 0, "127.0.0.2");
     TScriptedPeer back(Changes(backBefore, backAfter), 0, "127.0.0.3");
     TScriptedPeer third({{{ModelPageAnswer(done)}}}, 0, "127.0.0.4");
@@ -123,22 +86,22 @@ TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
     // where its form posts; nothing but the read to the third.
     ASSERT_EQ(front.Received().size(), 3u);
     EXPECT_EQ(front.Received()[1].rfind("POST /admin/apply.spa HTTP/1.0\r\n", 0), 0u) << front.Received()[1];
-    EXPECT_EQ(Body(front.Received()[1]), "100=Front&101=sip.new.example&102=0&103=.5");
+    EXPECT_EQ(RequestBody(front.Received()[1]), "100=Front&101=sip.new.example&102=0&103=.5");
     ASSERT_EQ(back.Received().size(), 3u);
-    EXPECT_EQ(Body(back.Received()[1]), "700=Back&701=sip.new.example&702=0&703=.5");
+    EXPECT_EQ(RequestBody(back.Received()[1]), "700=Back&701=sip.new.example&702=0&703=.5");
     ASSERT_EQ(third.Received().size(), 1u);
     EXPECT_EQ(third.Received()[0].rfind("GET ", 0), 0u);
 
     // The entries hold the pages read back, their newest versions the
     // states before.
-    EXPECT_EQ(Read("front.Sipura"), EntryOf(frontAfter));
+    EXPECT_EQ(Read("front.Sipura"), EntryOfPage(frontAfter));
     auto versions = Versions("front");
     ASSERT_EQ(versions.size(), 2u);
-    EXPECT_EQ(TEntryVersions(Folder.string()).Read("front.Sipura", versions[0].Name), EntryOf(frontBefore));
+    EXPECT_EQ(TEntryVersions(Folder.string()).Read("front.Sipura", versions[0].Name), EntryOfPage(frontBefore));
     EXPECT_EQ(TEntryVersions(Folder.string()).Read("front.Sipura", versions[1].Name), "100=older\r\n");
-    EXPECT_EQ(Read("back.Sipura"), EntryOf(backAfter));
+    EXPECT_EQ(Read("back.Sipura"), EntryOfPage(backAfter));
     EXPECT_EQ(Versions("back").size(), 1u);
-    EXPECT_EQ(Read("done.Sipura"), EntryOf(done));
+    EXPECT_EQ(Read("done.Sipura"), EntryOfPage(done));
     EXPECT_TRUE(Versions("done").empty());
 
     // The state before goes back with send NAME@VERSION.
@@ -146,18 +109,18 @@ TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
     version.resize(version.size() - std::string(".Sipura").size());
     EXPECT_NE(applied.Out.find("before: front@" + version + "\n"), std::string::npos) << applied.Out;
     // The send reads the adapter back and checks the version took.
-    TScriptedPeer restore({{{ModelPageAnswer(frontAfter)}}, {{Ok}}, {{ModelPageAnswer(frontBefore)}}}, 0,
+    TScriptedPeer restore({{{ModelPageAnswer(frontAfter)}}, {{OkAnswer}}, {{ModelPageAnswer(frontBefore)}}}, 0,
                           "127.0.0.2");
     TCliResult sent = Run({"send", restore.Address(), "front@" + version, "--yes"});
     EXPECT_EQ(sent.Status, 0) << sent.Err;
     ASSERT_EQ(restore.Received().size(), 3u);
-    EXPECT_EQ(Body(restore.Received()[1]), "100=Front&101=sip.old.example&102=1&103=.5");
+    EXPECT_EQ(RequestBody(restore.Received()[1]), "100=Front&101=sip.old.example&102=1&103=.5");
     EXPECT_NE(sent.Out.find("All 4 settings took\n"), std::string::npos) << sent.Out;
 }
 
 TEST_F(ApplyCli, NothingIsReadOrWrittenWithoutATerminalOrAYes)
 {
-    TScriptedPeer front(Changes(Page(100, "a", "yes", "F"), Page(100, "sip.new.example", "no", "F")), 0,
+    TScriptedPeer front(Changes(ProfilePage(100, "a", "yes", "F"), ProfilePage(100, "sip.new.example", "no", "F")), 0,
                         "127.0.0.2");
     List("front " + front.Address() + "\n");
     TCliResult refused = Run({"apply", "new.xml"});
@@ -170,7 +133,7 @@ TEST_F(ApplyCli, NothingIsReadOrWrittenWithoutATerminalOrAYes)
     refused = Run({"apply", "new.xml"}, "n\n");
     EXPECT_EQ(refused.Status, 3);
     EXPECT_EQ(front.Received().size(), 1u);
-    EXPECT_EQ(Read("front.Sipura"), EntryOf(Page(100, "a", "yes", "F")));
+    EXPECT_EQ(Read("front.Sipura"), EntryOfPage(ProfilePage(100, "a", "yes", "F")));
 
     // Unknown names and unreadable profiles stop everything before a byte is sent.
     EXPECT_EQ(Run({"apply", "new.xml", "nobody", "--yes"}).Status, 2);
@@ -183,8 +146,8 @@ TEST_F(ApplyCli, NothingIsReadOrWrittenWithoutATerminalOrAYes)
 
 TEST_F(ApplyCli, AnAdapterDownFailsAloneAndKeepsItsEntry)
 {
-    const std::string before = Page(100, "sip.old.example", "yes", "F");
-    TScriptedPeer front(Changes(before, Page(100, "sip.new.example", "no", "F")), 0, "127.0.0.2");
+    const std::string before = ProfilePage(100, "sip.old.example", "yes", "F");
+    TScriptedPeer front(Changes(before, ProfilePage(100, "sip.new.example", "no", "F")), 0, "127.0.0.2");
     List("down 127.0.0.5:" + std::to_string(ClosedPort()) + "\nfront " + front.Address() + "\n");
     ReplaceFileContent((Folder / "down.Sipura").string(), "1=kept\r\n");
 
@@ -202,8 +165,8 @@ TEST_F(ApplyCli, AnAdapterDownFailsAloneAndKeepsItsEntry)
 
 TEST_F(ApplyCli, ALabelNoAdapterOffersWritesNothing)
 {
-    TScriptedPeer front({{{ModelPageAnswer(Page(100, "a", "yes", "F"))}}}, 0, "127.0.0.2");
-    TScriptedPeer back({{{ModelPageAnswer(Page(700, "b", "no", "B"))}}}, 0, "127.0.0.3");
+    TScriptedPeer front({{{ModelPageAnswer(ProfilePage(100, "a", "yes", "F"))}}}, 0, "127.0.0.2");
+    TScriptedPeer back({{{ModelPageAnswer(ProfilePage(700, "b", "no", "B"))}}}, 0, "127.0.0.3");
     List("front " + front.Address() + "\nback " + back.Address() + "\n");
     ReplaceFileContent((Folder / "maybe.xml").string(),
                        "<flat-profile><Proxy_1_>x</Proxy_1_><Line_Enable_1_>maybe</Line_Enable_1_></flat-profile>");

@@ -10,6 +10,10 @@
 #include "compare/PageDetails.h"
 #include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
+#include "ProfilePages.h"
+#include "TwoModelPages.h"
+#include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 #include "config/Sipura.h"
 
 #include <fcntl.h>
@@ -1106,6 +1110,34 @@ namespace {
 
 // versions lists each kept version as diff takes it, with the settings
 // changed against the next; --deleted lists the deleted entries.
+TEST_F(Cli, DiffOfEntriesAndVersionsNamesSettingsByTheCaptionsOfTheirKeptPages)
+{
+    const std::string before = ProfilePage(100, "sip.old.example", "yes", "F");
+    const std::string after = ProfilePage(100, "sip.new.example", "yes", "F");
+    TScriptedPeer adapter({{{ModelPageAnswer(before)}}, {{ModelPageAnswer(after)}}}, 0, "127.0.0.2");
+    ASSERT_EQ(Run({"fetch", adapter.Address(), "front"}).Status, 0);
+    ASSERT_EQ(Run({"fetch", adapter.Address(), "front"}).Status, 0);
+    const auto versions = TEntryVersions(Folder.string()).List("front.Sipura");
+    ASSERT_EQ(versions.size(), 1u);
+    const std::string version = "front@" + versions[0].Name.substr(0, versions[0].Name.size() - 7);
+
+    TCliResult diff = Run({"diff", "front", version});
+    EXPECT_EQ(diff.Status, 0) << diff.Err;
+    EXPECT_EQ(diff.Out, "< front\n> " + version + "\nProxy (101)\n  < \"sip.new.example\"\n  > \"sip.old.example\"\n"
+                        "1 setting differs (1 changed, 0 only in front, 0 only in " + version + ")\n");
+    // An entry without a kept page beside one with: the kept page names both.
+    WriteBytes(Folder / "plain.Sipura", "100=F\r\n101=x\r\n102=1|yes=1|no=0\r\n103=.5\r\n");
+    EXPECT_NE(Run({"diff", "plain", version}).Out.find("Proxy (101)\n  < \"x\"\n"), std::string::npos);
+    // Without any kept page the numbers stand alone; a kept page that can't
+    // be read takes nothing from the diff.
+    WriteBytes(Folder / "other.Sipura", "100=F\r\n101=y\r\n102=1|yes=1|no=0\r\n103=.5\r\n");
+    EXPECT_EQ(Run({"diff", "plain", "other"}).Out.find("101\n  < \"x\"\n  > \"y\"\n"), 16u);
+    WriteBytes(TKeptPages(Folder.string()).CurrentPath("front.Sipura"), "not gzip");
+    TCliResult broken = Run({"diff", "plain", "front"});
+    EXPECT_EQ(broken.Status, 0) << broken.Err;
+    EXPECT_NE(broken.Out.find("101\n  < \"x\"\n  > \"sip.new.example\"\n"), std::string::npos) << broken.Out;
+}
+
 TEST_F(Cli, VersionsListsAnEntrysVersionsAndTheDeletedEntries)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);

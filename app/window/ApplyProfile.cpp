@@ -1,0 +1,38 @@
+// Adapters > "Apply Profile to Adapters…": the dialog of
+// dialogs/ApplyProfileDialog given the folder's list, the window's login
+// (asked on the window's thread) and the entry list to bring up to date
+// after each run. A wait for another program's writer is not shown from
+// the dialog's workers.
+#include "window/MainWindow.h"
+
+#include "dialogs/ApplyProfileDialog.h"
+#include "platform/ExchangeRunner.h"
+#include "platform/Platform.h"
+#include "store/EntryLock.h"
+
+#include <QAction>
+#include <QMenu>
+
+void TMainWindow::SetUpApplyProfile()
+{
+    ApplyProfileAction = new QAction("Apply &Profile to Adapters…", this);
+    ApplyProfileAction->setEnabled(false);
+    AdaptersMenuBar->insertAction(AdaptersDialogAction, ApplyProfileAction);
+    connect(ApplyProfileAction, &QAction::triggered, this, [this] { RunHandler([this] { ApplyProfile(); }); });
+}
+
+void TMainWindow::ApplyProfile()
+{
+    LoadAdapterList();
+    if (!Adapters || Adapters->Empty())
+        return;
+    TApplyProfileHost host;
+    host.Adapters = Adapters->Adapters();
+    host.DefaultPage = std::string(DefaultPagePath);
+    host.Login = Exchanges->OnOwnThread([this](const TCredentialRequest& request) { return Login.Answer(request); });
+    host.EntriesChanged = [this] { FolderChanged(); };
+    SetEntryLockWait(std::chrono::seconds(30), nullptr);
+    TApplyProfileDialog dialog(std::move(host), this);
+    dialog.exec();
+    InstallEntryLockWait();
+}
