@@ -115,6 +115,8 @@ void TMainWindow::ShowAddressInTitle()
     else
         setWindowTitle(DeviceAddress.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(DeviceAddress));
     UpdateEmptyListText();
+    if (StatusLabel)
+        ShowStatusLine();
     ShowCurrentAdapter();
 }
 

@@ -459,7 +459,14 @@ int TMainWindow::AddEntryRow(const std::string& name, const std::string& file)
 void TMainWindow::SetStatusText(const std::string& text)
 {
     StatusBytes = text;
-    static_cast<TStatusLabel*>(StatusLabel)->SetFullText(QString::fromLocal8Bit(FromBytes(text)));
+    ShowStatusLine();
+}
+
+void TMainWindow::ShowStatusLine()
+{
+    // With nothing to report and no address set, the line says what comes first.
+    const std::string shown = StatusBytes.empty() && DeviceAddress.empty() ? std::string(SetAddressHint) : StatusBytes;
+    static_cast<TStatusLabel*>(StatusLabel)->SetFullText(QString::fromLocal8Bit(FromBytes(shown)));
 }
 
 std::string TMainWindow::StatusText() const

@@ -48,7 +48,7 @@ public:
     QLabel* AdapterPicture;      // the device
     TGradientPanel* NewFileBox;  // "New File"
     QStatusBar* StatusBar;
-    QLabel* StatusLabel;  // the status line's text
+    QLabel* StatusLabel = nullptr;  // the status line's text
     QMenu* OptionsMenu;
     QMenu* EntryMenuBar;  // "Entry": every entry command from the keyboard
     QAction* NewFromAdapterAction;  // Ctrl+N
@@ -216,6 +216,8 @@ private:
     void DescribeControls();
     void ShowAddressInTitle();
     void UpdateEmptyListText();
+    // The status text, or with none and no address set, SetAddressHint.
+    void ShowStatusLine();
     void ShowDropTarget(QWidget* target);  // null: none
     bool ActivateEvent(QObject* watched, QEvent* event);
     QLabel* EmptyListText = nullptr;
@@ -263,6 +265,9 @@ private:
 };
 
 extern TMainWindow* MainWindow;
+
+// What the status line says while no address is set and nothing else is to be said.
+inline constexpr const char* SetAddressHint = "First set the adapter's address: Options > Configuration";
 
 // Whether a file name ends in ".Sipura", in any letter case.
 bool HasEntryExtension(std::string_view file);

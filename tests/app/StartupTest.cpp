@@ -68,6 +68,13 @@ TEST_F(StartUp, EmptyDirectoryGivesEmptyList)
     Start();
     EXPECT_EQ(Form->EntryCount(), 0);
     EXPECT_EQ(Form->StatusText(), "");
+    // At first start the status line says to set the address; once one is
+    // set, it says nothing until a command reports.
+    EXPECT_EQ(Form->StatusLabel->toolTip().contains("First set the adapter's address: Options &gt; Configuration"), true);
+    TAdapterLine adapter;
+    adapter.Address = "192.168.0.2";
+    Form->ChooseAdapter(adapter);
+    EXPECT_EQ(Form->StatusLabel->toolTip(), "");
     EXPECT_FALSE(Form->Dragging);
     EXPECT_EQ(Form->DragIndex, 0);
     ASSERT_NE(Form->DeviceConfig, nullptr);
