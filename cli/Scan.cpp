@@ -62,10 +62,13 @@ std::string Line(const TFoundAdapter& found, std::uint16_t port, bool json)
     if (json)
         return "{\"address\":" + JsonString(address) + ",\"state\":\"" + (login ? "login" : "adapter")
                + "\",\"product\":" + JsonOrNull(found.Product) + ",\"software\":" + JsonOrNull(found.Software)
-               + ",\"mac\":" + JsonOrNull(found.Mac) + "}";
+               + ",\"mac\":" + JsonOrNull(found.Mac) + ",\"voicePage\":" + JsonOrNull(found.VoicePage) + "}";
     if (login)
         return address + "  asks for a login";
-    return address + "  " + Shown(found.Product) + "  " + Shown(found.Software) + "  " + Shown(found.Mac);
+    std::string line = address + "  " + Shown(found.Product) + "  " + Shown(found.Software) + "  " + Shown(found.Mac);
+    if (!found.VoicePage.empty())
+        line += "  telephone settings at " + found.VoicePage;
+    return line;
 }
 
 // "3 adapters", "1 adapter".
@@ -112,7 +115,9 @@ void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& foun
                 const std::string address = ScanAddress(adapter.Address, settings.Port);
                 if (adapter.State != TFoundState::Adapter || !listed.insert(Place(address)).second)
                     continue;
-                added.push_back(list.Add(FoundAdapterName(adapter, taken), address, page));
+                // A router is listed at its voice page, where its telephone settings are.
+                added.push_back(
+                    list.Add(FoundAdapterName(adapter, taken), address, adapter.VoicePage.empty() ? page : adapter.VoicePage));
             }
         });
     } catch (const TAdapterListError& e) {

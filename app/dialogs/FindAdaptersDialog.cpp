@@ -22,7 +22,7 @@
 
 namespace {
 
-enum TColumn { NameColumn, AddressColumn, ProductColumn, SoftwareColumn, MacColumn, ListedColumn, Columns };
+enum TColumn { NameColumn, AddressColumn, ProductColumn, SoftwareColumn, MacColumn, ListedColumn, PageColumn, Columns };
 
 QTableWidgetItem* Cell(const std::string& text)
 {
@@ -70,7 +70,7 @@ TFindAdaptersDialog::TFindAdaptersDialog(TFindAdaptersHost host, std::string pag
     ProgressLabel = new QLabel;
 
     Table = new QTableWidget(0, Columns);
-    Table->setHorizontalHeaderLabels({"Name", "Address", "Product", "Software", "MAC", "In list"});
+    Table->setHorizontalHeaderLabels({"Name", "Address", "Product", "Software", "MAC", "In list", "Voice page"});
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
@@ -100,15 +100,19 @@ TFindAdaptersDialog::TFindAdaptersDialog(TFindAdaptersHost host, std::string pag
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(Table, &QTableWidget::itemSelectionChanged, this, &TFindAdaptersDialog::UpdateButtons);
     connect(AddButton, &QPushButton::clicked, this, [this] {
-        std::vector<std::pair<std::string, std::string>> adding;
+        std::vector<TAdapterLine> adding;
         std::set<int> rows;
         for (const auto& index : Table->selectionModel()->selectedRows())
             rows.insert(index.row());
         for (int row : rows) {
             const auto& found = Found[static_cast<std::size_t>(row)];
             const std::string address = RowAddress(row);
-            if (found.State == TFoundState::Adapter && !Host.Listed(address))
-                adding.emplace_back(Table->item(row, NameColumn)->text().toStdString(), address);
+            if (found.State == TFoundState::Adapter && !Host.Listed(address)) {
+                auto& adapter = adding.emplace_back();
+                adapter.Name = Table->item(row, NameColumn)->text().toStdString();
+                adapter.Address = address;
+                adapter.PagePath = found.VoicePage;
+            }
         }
         if (adding.empty())
             return;
@@ -123,7 +127,8 @@ TFindAdaptersDialog::TFindAdaptersDialog(TFindAdaptersHost host, std::string pag
         const auto rows = Table->selectionModel()->selectedRows();
         if (rows.size() != 1)
             return;
-        Host.Use(RowAddress(rows.front().row()));
+        const int row = rows.front().row();
+        Host.Use(RowAddress(row), Found[static_cast<std::size_t>(row)].VoicePage);
         accept();
     });
     UpdateButtons();
@@ -258,6 +263,7 @@ void TFindAdaptersDialog::FillTable()
         Table->setItem(row, SoftwareColumn, Cell(found.Software));
         Table->setItem(row, MacColumn, Cell(found.Mac));
         Table->setItem(row, ListedColumn, Cell(listed ? "yes" : "no"));
+        Table->setItem(row, PageColumn, Cell(found.VoicePage));
     }
     Table->resizeColumnsToContents();
     UpdateButtons();

@@ -5,6 +5,7 @@
 // window's: it gives them as the functions below.
 #pragma once
 
+#include "fleet/AdapterList.h"
 #include "scan/AdapterScan.h"
 
 #include <QDialog>
@@ -29,11 +30,13 @@ struct TFindAdaptersHost {
     // adapter of this name.
     std::function<bool(const std::string& address)> Listed;
     std::function<bool(const std::string& name)> NameTaken;
-    // Appends these adapters (name, address) to the list; throws with a
-    // message a user can be shown when it can't.
-    std::function<void(const std::vector<std::pair<std::string, std::string>>& adapters)> AddToList;
-    // Makes the adapter at this address the current one.
-    std::function<void(const std::string& address)> Use;
+    // Appends these adapters (name, address, and page path: a router's
+    // voice page, else empty for the window's page) to the list; throws
+    // with a message a user can be shown when it can't.
+    std::function<void(const std::vector<TAdapterLine>& adapters)> AddToList;
+    // Makes the adapter at this address (at this page path; empty for the
+    // window's page) the current one.
+    std::function<void(const std::string& address, const std::string& pagePath)> Use;
 };
 
 class TFindAdaptersDialog : public QDialog {
@@ -51,7 +54,8 @@ public:
     QPushButton* ScanButton;    // "&Scan"; "Cancel" while a scan runs
     QProgressBar* Progress;     // addresses asked of all
     QLabel* ProgressLabel;      // "N of M addresses asked, K adapters found"
-    // Name (editable), address, product, software, MAC, "In list".
+    // Name (editable), address, product, software, MAC, "In list", and a
+    // router's voice page, where its telephone settings are.
     QTableWidget* Table;
     QPushButton* AddButton;     // "&Add to List": the selected rows not yet listed
     QPushButton* UseButton;     // "&Use": the selected row becomes the current adapter

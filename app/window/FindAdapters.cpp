@@ -1,8 +1,8 @@
 // Adapters > "Find on Network…": the dialog of dialogs/FindAdaptersDialog
 // given the folder's list and the current adapter. What it adds goes into
 // the working folder's Adapters.list under the folder's writer lock, at the
-// page the window reads; "Use" makes an adapter current as choosing it in
-// the menu does.
+// page the window reads (a router at its voice page); "Use" makes an
+// adapter current as choosing it in the menu does.
 #include "window/FindAdapters.h"
 #include "window/MainWindow.h"
 
@@ -28,17 +28,17 @@ void ShowFindAdapters(TMainWindow& window)
         return (window.Adapters && window.Adapters->Find(name) != nullptr)
                || std::filesystem::exists(name + std::string(EntryExtension));
     };
-    host.AddToList = [&window, page](const std::vector<std::pair<std::string, std::string>>& adapters) {
+    host.AddToList = [&window, page](const std::vector<TAdapterLine>& adapters) {
         EditAdapterList(".", [&](TAdapterList& list) {
-            for (const auto& [name, address] : adapters)
-                list.Add(name, address, page);
+            for (const auto& adapter : adapters)
+                list.Add(adapter.Name, adapter.Address, adapter.PagePath.empty() ? page : adapter.PagePath);
         });
         window.LoadAdapterList();
     };
-    host.Use = [&window, page](const std::string& address) {
+    host.Use = [&window, page](const std::string& address, const std::string& pagePath) {
         TAdapterLine adapter;
         adapter.Address = address;
-        adapter.PagePath = page;
+        adapter.PagePath = pagePath.empty() ? page : pagePath;
         window.ChooseAdapter(adapter);
     };
     TFindAdaptersDialog dialog(std::move(host), window.DevicePage, &window);

@@ -144,7 +144,7 @@ private:
                 continue;
             }
             if (status == 401)
-                return Record({Address, TFoundState::Login, {}, {}, {}});
+                return Record({Address, TFoundState::Login, {}, {}, {}, {}});
             // Taken as a fetch takes it: success without a redirect.
             if (status / 100 != 2 || Answer->get().count(http::field::location) > 0)
                 return End();
@@ -172,7 +172,11 @@ private:
             return End();
         }
         const TPageDetails details = ReadPageDetails(page);
-        Record({Address, TFoundState::Adapter, details.ProductName, details.SoftwareVersion, details.MacAddress});
+        std::string voicePage;
+        if (!VoicePageNote(page.Data, Run.Settings.PagePath).empty())
+            voicePage = VoicePagePath;
+        Record({Address, TFoundState::Adapter, details.ProductName, details.SoftwareVersion, details.MacAddress,
+                std::move(voicePage)});
     }
 
     void Record(TFoundAdapter found)

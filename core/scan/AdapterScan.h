@@ -27,6 +27,9 @@ struct TFoundAdapter {
     std::string Product;
     std::string Software;
     std::string Mac;
+    // Where a router that links its voice section keeps its telephone
+    // settings (VoicePagePath); empty for any other adapter.
+    std::string VoicePage;
 };
 
 struct TScanSettings {

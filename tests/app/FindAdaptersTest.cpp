@@ -26,21 +26,21 @@ namespace {
 // What the dialog did to the window's list and current adapter.
 struct TFakeWindow {
     std::set<std::string> ListedAddresses, ListedNames;
-    std::vector<std::pair<std::string, std::string>> Added;
-    std::string Used;
+    std::vector<std::string> Added;  // "name address page"
+    std::string Used;                // "address page"
 
     TFindAdaptersHost Host()
     {
         return {[this](const std::string& address) { return ListedAddresses.count(address) > 0; },
                 [this](const std::string& name) { return ListedNames.count(name) > 0; },
-                [this](const std::vector<std::pair<std::string, std::string>>& adapters) {
-                    for (const auto& [name, address] : adapters) {
-                        Added.emplace_back(name, address);
-                        ListedNames.insert(name);
-                        ListedAddresses.insert(address);
+                [this](const std::vector<TAdapterLine>& adapters) {
+                    for (const auto& adapter : adapters) {
+                        Added.push_back(adapter.Name + " " + adapter.Address + " " + adapter.PagePath);
+                        ListedNames.insert(adapter.Name);
+                        ListedAddresses.insert(adapter.Address);
                     }
                 },
-                [this](const std::string& address) { Used = address; }};
+                [this](const std::string& address, const std::string& pagePath) { Used = address + " " + pagePath; }};
     }
 };
 
@@ -66,6 +66,7 @@ TEST(FindAdapters, TheDialogFindsTheSimulatorsOfALoopbackRangeAndAddsOne)
     TScriptedPeer login(
         {{{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"spa\"\r\nContent-Length: 0\r\n\r\n"}}}, port,
         "127.0.0.4");
+    TSimulatorProcess router(DOVRANI_SIMULATOR, {"--model", "router"}, "127.0.0.5", port);
     const std::string at = ":" + std::to_string(port);
 
     TFakeWindow window;
@@ -83,39 +84,45 @@ TEST(FindAdapters, TheDialogFindsTheSimulatorsOfALoopbackRangeAndAddsOne)
     EXPECT_EQ(dialog.ScanButton->text(), "Cancel");
     WaitForTheScan(dialog);
     EXPECT_EQ(dialog.ScanButton->text(), "&Scan");
-    EXPECT_EQ(dialog.ProgressLabel->text(), "3 adapters found");
+    EXPECT_EQ(dialog.ProgressLabel->text(), "4 adapters found");
     EXPECT_EQ(dialog.Progress->value(), 5);
 
-    ASSERT_EQ(dialog.Table->rowCount(), 3);
+    ASSERT_EQ(dialog.Table->rowCount(), 4);
     const auto cell = [&](int row, int column) { return dialog.Table->item(row, column)->text().toStdString(); };
-    // Name, address, product, software, MAC, in list; the name proposed is
-    // taken, so it is numbered.
+    // Name, address, product, software, MAC, in list, voice page; the name
+    // proposed is taken, so it is numbered.
     EXPECT_EQ(cell(0, 0), "SPA-3000-123456-2");
     EXPECT_EQ(cell(0, 1), "127.0.0.2" + at);
     EXPECT_EQ(cell(0, 2), "SPA-3000");
     EXPECT_EQ(cell(0, 3), "3.1.20(GW)");
     EXPECT_EQ(cell(0, 4), "000E08123456");
     EXPECT_EQ(cell(0, 5), "no");
+    EXPECT_EQ(cell(0, 6), "");
     EXPECT_EQ(cell(1, 1), "127.0.0.3" + at);
     EXPECT_EQ(cell(1, 2), "PAP2T");
     EXPECT_EQ(cell(1, 5), "yes");
     EXPECT_EQ(cell(2, 1), "127.0.0.4" + at);
     EXPECT_EQ(cell(2, 2), "asks for a login");
+    // A router is named with its voice page, where it is listed and used.
+    EXPECT_EQ(cell(3, 2), "SPA-2102");
+    EXPECT_EQ(cell(3, 6), "/admin/voice/advanced");
 
     // The name is edited before adding; a row already listed is not added
     // again.
     dialog.Table->item(0, 0)->setText("front");
     SelectRow(dialog, 0);
-    dialog.Table->selectionModel()->select(dialog.Table->model()->index(1, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int row : {1, 3})
+        dialog.Table->selectionModel()->select(dialog.Table->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_TRUE(dialog.AddButton->isEnabled());
     QTest::mouseClick(dialog.AddButton, Qt::LeftButton);
-    EXPECT_EQ(window.Added, (std::vector<std::pair<std::string, std::string>>{{"front", "127.0.0.2" + at}}));
+    EXPECT_EQ(window.Added, (std::vector<std::string>{"front 127.0.0.2" + at + " ",
+                                                      "SPA-2102-ABCDEF 127.0.0.5" + at + " /admin/voice/advanced"}));
     EXPECT_EQ(cell(0, 5), "yes");
 
-    SelectRow(dialog, 1);
+    SelectRow(dialog, 3);
     QTest::mouseClick(dialog.UseButton, Qt::LeftButton);
-    EXPECT_EQ(window.Used, "127.0.0.3" + at);
+    EXPECT_EQ(window.Used, "127.0.0.5" + at + " /admin/voice/advanced");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 

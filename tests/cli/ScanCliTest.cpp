@@ -59,7 +59,7 @@ std::string PageRequest(const std::string& address)
 // The network, all on one port:
 //   127.0.0.2  the phone adapter        127.0.0.6  accepts, never answers
 //   127.0.0.3  the two-port adapter     127.0.0.7  nothing listens
-//   127.0.0.4  asks for a login         127.0.0.8  the phone adapter again
+//   127.0.0.4  asks for a login         127.0.0.8  a router, its voice page linked
 //   127.0.0.5  a plain web page
 struct TNetwork {
     TNetwork()
@@ -79,8 +79,8 @@ struct TNetwork {
                                                         Port, "127.0.0.5");
                 Quiet = std::make_unique<TScriptedPeer>(std::vector<TScriptedPeer::TConnection>{Silent()}, Port,
                                                         "127.0.0.6");
-                Again = std::make_unique<TSimulatorProcess>(DOVRANI_SIMULATOR, std::vector<std::string>{}, "127.0.0.8",
-                                                            Port);
+                Router = std::make_unique<TSimulatorProcess>(
+                    DOVRANI_SIMULATOR, std::vector<std::string>{"--model", "router"}, "127.0.0.8", Port);
                 return;
             } catch (const std::runtime_error&) {
                 if (attempt == 4)
@@ -91,7 +91,7 @@ struct TNetwork {
 
     std::string At(int last) const { return "127.0.0." + std::to_string(last) + ":" + std::to_string(Port); }
 
-    std::unique_ptr<TSimulatorProcess> Phone, TwoPort, Again;
+    std::unique_ptr<TSimulatorProcess> Phone, TwoPort, Router;
     std::unique_ptr<TScriptedPeer> Login, Plain, Quiet;
     std::uint16_t Port = 0;
 };
@@ -128,7 +128,7 @@ TEST_F(ScanCli, FindsExactlyTheAdaptersInAddressOrderAskingEachAddressOnceWithAP
     EXPECT_EQ(result.Out, network.At(2) + "  SPA-3000  3.1.20(GW)  000E08123456\n"
                           + network.At(3) + "  PAP2T  5.1.5(LS)  0018F8654321\n"
                           + network.At(4) + "  asks for a login\n"
-                          + network.At(8) + "  SPA-3000  3.1.20(GW)  000E08123456\n");
+                          + network.At(8) + "  SPA-2102  3.3.6  001310ABCDEF  telephone settings at /admin/voice/advanced\n");
     EXPECT_TRUE(std::regex_match(result.Err, std::regex("Scanned 11 addresses in [0-9]+\\.[0-9] s: 4 adapters\n")))
         << result.Err;
 
@@ -146,17 +146,21 @@ TEST_F(ScanCli, FindsExactlyTheAdaptersInAddressOrderAskingEachAddressOnceWithAP
 TEST_F(ScanCli, JsonGivesOneObjectAnAdapter)
 {
     TNetwork network;
-    TCliResult result = Run({"scan", "127.0.0.2-127.0.0.5", "--port", std::to_string(network.Port), "--json"});
+    TCliResult result =
+        Run({"scan", "127.0.0.2-127.0.0.5", "127.0.0.8", "--port", std::to_string(network.Port), "--json"});
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out,
               "{\"address\":\"" + network.At(2)
                   + "\",\"state\":\"adapter\",\"product\":\"SPA-3000\",\"software\":\"3.1.20(GW)\","
-                    "\"mac\":\"000E08123456\"}\n"
+                    "\"mac\":\"000E08123456\",\"voicePage\":null}\n"
                     "{\"address\":\"" + network.At(3)
                   + "\",\"state\":\"adapter\",\"product\":\"PAP2T\",\"software\":\"5.1.5(LS)\","
-                    "\"mac\":\"0018F8654321\"}\n"
+                    "\"mac\":\"0018F8654321\",\"voicePage\":null}\n"
                     "{\"address\":\"" + network.At(4)
-                  + "\",\"state\":\"login\",\"product\":null,\"software\":null,\"mac\":null}\n");
+                  + "\",\"state\":\"login\",\"product\":null,\"software\":null,\"mac\":null,\"voicePage\":null}\n"
+                    "{\"address\":\"" + network.At(8)
+                  + "\",\"state\":\"adapter\",\"product\":\"SPA-2102\",\"software\":\"3.3.6\","
+                    "\"mac\":\"001310ABCDEF\",\"voicePage\":\"/admin/voice/advanced\"}\n");
 }
 
 TEST_F(ScanCli, AddPutsTheAdaptersTheListLacksIntoItNamedByProductAndMac)
@@ -164,16 +168,18 @@ TEST_F(ScanCli, AddPutsTheAdaptersTheListLacksIntoItNamedByProductAndMac)
     TNetwork network;
     const std::string port = std::to_string(network.Port);
     // The list names the phone at .2 already (written with its port as
-    // another address would be), and the name the phone at .8 would get.
+    // another address would be), and the name the router at .8 would get; the
+    // router is listed at its voice page.
     fs::create_directory(Folder / "site");
-    const std::string before = "# the office\nfront 127.0.0.2:" + port + "\nSPA-3000-123456 127.0.0.99:" + port + "\n";
+    const std::string before = "# the office\nfront 127.0.0.2:" + port + "\nSPA-2102-ABCDEF 127.0.0.99:" + port + "\n";
     WriteBytes(Folder / "site" / "Adapters.list", before);
     TCliResult result = Run({"scan", "127.0.0.2-127.0.0.8", "--port", port, "--timeout", "1000", "--add", "--dir", "site"});
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(ReadWholeFile((Folder / "site" / "Adapters.list").string()),
-              before + "PAP2T-654321 " + network.At(3) + "\nSPA-3000-123456-2 " + network.At(8) + "\n");
+              before + "PAP2T-654321 " + network.At(3) + "\nSPA-2102-ABCDEF-2 " + network.At(8)
+                  + " /admin/voice/advanced\n");
     EXPECT_NE(result.Out.find("Added PAP2T-654321 " + network.At(3) + " to "), std::string::npos) << result.Out;
-    EXPECT_NE(result.Out.find("Added SPA-3000-123456-2 " + network.At(8) + " to "), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("Added SPA-2102-ABCDEF-2 " + network.At(8) + " to "), std::string::npos) << result.Out;
 
     // Again: nothing new, the list as it was.
     const std::string after = ReadWholeFile((Folder / "site" / "Adapters.list").string());

@@ -25,12 +25,12 @@ TEST(FoundNames, ProductAndTheLastSixHexDigitsOfTheMacNumberedWhileTaken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Product);
-        TFoundAdapter found{0, TFoundState::Adapter, c.Product, "", c.Mac};
+        TFoundAdapter found{0, TFoundState::Adapter, c.Product, "", c.Mac, ""};
         EXPECT_EQ(FoundAdapterName(found, [](const std::string&) { return false; }), c.Name);
     }
 
     const std::set<std::string> taken = {"SPA-941-DF60AE", "SPA-941-DF60AE-2"};
-    TFoundAdapter found{0, TFoundState::Adapter, "SPA-941", "", "00:0E:08:DF:60:AE"};
+    TFoundAdapter found{0, TFoundState::Adapter, "SPA-941", "", "00:0E:08:DF:60:AE", ""};
     EXPECT_EQ(FoundAdapterName(found, [&](const std::string& name) { return taken.count(name) > 0; }),
               "SPA-941-DF60AE-3");
 }
