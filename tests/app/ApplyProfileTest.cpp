@@ -66,21 +66,10 @@ protected:
     int EntriesShown = 0;
 };
 
-std::vector<TScriptedPeer::TConnection> Changes(const std::string& before, const std::string& after)
-{
-    return {{{ModelPageAnswer(before)}}, {{OkAnswer}}, {{ModelPageAnswer(after)}}};
-}
-
 TEST_F(ApplyProfileDialog, PreviewsThenWritesEachAdapterThatChangesOnce)
 {
-    const std::string frontBefore = ProfilePage(100, "sip.old.example", "yes", "Front");
-    const std::string frontAfter = ProfilePage(100, "sip.new.example", "no", "Front");
-    const std::string backBefore = ProfilePage(700, "sip.old.example", "no", "Back");
-    const std::string backAfter = ProfilePage(700, "sip.new.example", "no", "Back");
-    const std::string done = ProfilePage(300, "sip.new.example", "no", "Done");
-    TScriptedPeer front(Changes(frontBefore, frontAfter), 0, "127.0.0.2");
-    TScriptedPeer back(Changes(backBefore, backAfter), 0, "127.0.0.3");
-    TScriptedPeer third({{{ModelPageAnswer(done)}}}, 0, "127.0.0.4");
+    TThreeAdapters adapters;
+    auto& [frontBefore, frontAfter, backBefore, backAfter, done, front, back, third] = adapters;
     TBoxScript boxes;
 
     TApplyProfileDialog dialog(Host({&front, &back, &third}, {"front", "back", "done"}));

@@ -44,22 +44,10 @@ protected:
     fs::path Folder;
 };
 
-// A page that changes: read, written, read back with the new values.
-std::vector<TScriptedPeer::TConnection> Changes(const std::string& before, const std::string& after)
-{
-    return {{{ModelPageAnswer(before)}}, {{OkAnswer}}, {{ModelPageAnswer(after)}}};
-}
-
 TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
 {
-    const std::string frontBefore = ProfilePage(100, "sip.old.example", "yes", "Front");
-    const std::string frontAfter = ProfilePage(100, "sip.new.example", "no", "Front");
-    const std::string backBefore = ProfilePage(700, "sip.old.example", "no", "Back");
-    const std::string backAfter = ProfilePage(700, "sip.new.example", "no", "Back");
-    const std::string done = ProfilePage(300, "sip.new.example", "no", "Done");
-    TScriptedPeer front(Changes(frontBefore, frontAfter), 0, "127.0.0.2");
-    TScriptedPeer back(Changes(backBefore, backAfter), 0, "127.0.0.3");
-    TScriptedPeer third({{{ModelPageAnswer(done)}}}, 0, "127.0.0.4");
+    TThreeAdapters adapters;
+    auto& [frontBefore, frontAfter, backBefore, backAfter, done, front, back, third] = adapters;
     List("front " + front.Address() + "\nback " + back.Address() + "\n# already done\ndone " + third.Address()
          + "\n");
     // What the front entry held before this run becomes a version too.
@@ -120,7 +108,7 @@ TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
 
 TEST_F(ApplyCli, NothingIsReadOrWrittenWithoutATerminalOrAYes)
 {
-    TScriptedPeer front(Changes(ProfilePage(100, "a", "yes", "F"), ProfilePage(100, "sip.new.example", "no", "F")), 0,
+    TScriptedPeer front(ChangingAdapter(ProfilePage(100, "a", "yes", "F"), ProfilePage(100, "sip.new.example", "no", "F")), 0,
                         "127.0.0.2");
     List("front " + front.Address() + "\n");
     TCliResult refused = Run({"apply", "new.xml"});
@@ -147,7 +135,7 @@ TEST_F(ApplyCli, NothingIsReadOrWrittenWithoutATerminalOrAYes)
 TEST_F(ApplyCli, AnAdapterDownFailsAloneAndKeepsItsEntry)
 {
     const std::string before = ProfilePage(100, "sip.old.example", "yes", "F");
-    TScriptedPeer front(Changes(before, ProfilePage(100, "sip.new.example", "no", "F")), 0, "127.0.0.2");
+    TScriptedPeer front(ChangingAdapter(before, ProfilePage(100, "sip.new.example", "no", "F")), 0, "127.0.0.2");
     List("down 127.0.0.5:" + std::to_string(ClosedPort()) + "\nfront " + front.Address() + "\n");
     ReplaceFileContent((Folder / "down.Sipura").string(), "1=kept\r\n");
 

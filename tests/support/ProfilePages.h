@@ -1,12 +1,16 @@
 // Small adapter pages for the tests of a profile applied to many adapters:
 // a display name, a proxy, a line's choice and a timer under field numbers
 // from `first` on, so that two models differ only in their numbers; and the
-// entry such a page makes, as fetch and backup write it.
+// entry such a page makes, as fetch and backup write it; scripted adapters
+// serving them.
 #pragma once
 
+#include "ScriptedPeer.h"
+#include "TwoModelPages.h"
 #include "config/Sipura.h"
 
 #include <string>
+#include <vector>
 
 inline std::string ProfilePage(int first, const std::string& proxy, const std::string& enabled,
                                const std::string& name)
@@ -43,3 +47,23 @@ inline std::string RequestBody(const std::string& request)
 {
     return request.substr(request.find("\r\n\r\n") + 4);
 }
+
+// An adapter's script for one change: read, written, read back with the new values.
+inline std::vector<TScriptedPeer::TConnection> ChangingAdapter(const std::string& before, const std::string& after)
+{
+    return {{{ModelPageAnswer(before)}}, {{OkAnswer}}, {{ModelPageAnswer(after)}}};
+}
+
+// Three adapters on 127.0.0.2 to .4 for TwoSettingProfile: front changes
+// both settings, back (under other field numbers) the proxy only, done
+// already holds both and is only read.
+struct TThreeAdapters {
+    const std::string FrontBefore = ProfilePage(100, "sip.old.example", "yes", "Front");
+    const std::string FrontAfter = ProfilePage(100, "sip.new.example", "no", "Front");
+    const std::string BackBefore = ProfilePage(700, "sip.old.example", "no", "Back");
+    const std::string BackAfter = ProfilePage(700, "sip.new.example", "no", "Back");
+    const std::string Done = ProfilePage(300, "sip.new.example", "no", "Done");
+    TScriptedPeer Front{ChangingAdapter(FrontBefore, FrontAfter), 0, "127.0.0.2"};
+    TScriptedPeer Back{ChangingAdapter(BackBefore, BackAfter), 0, "127.0.0.3"};
+    TScriptedPeer Third{{{{ModelPageAnswer(Done)}}}, 0, "127.0.0.4"};
+};
