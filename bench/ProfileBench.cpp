@@ -9,6 +9,7 @@
 #include "compare/NamedWrite.h"
 #include "compare/SettingNames.h"
 #include "files/FileReplace.h"
+#include "ParsedPage.h"
 #include "store/KeptPages.h"
 
 #include <benchmark/benchmark.h>
@@ -18,20 +19,6 @@
 namespace {
 
 const std::string RealPagePath = std::string(DOVRANI_FIXTURES_DIR) + "/adapter-advanced.html";
-
-struct TReadPage {
-    TSipura Config;
-    TPageDetails Details;
-};
-
-TReadPage ReadPage(std::string page)
-{
-    TReadPage read;
-    read.Config.Data = std::move(page);
-    read.Config.ParsePage();
-    read.Details = ReadPageDetails(read.Config);
-    return read;
-}
 
 bool HaveRealPage(benchmark::State& state)
 {
@@ -59,7 +46,7 @@ void ExportProfile(benchmark::State& state)
 {
     if (!HaveRealPage(state))
         return;
-    const TReadPage real = ReadPage(ReadWholeFile(RealPagePath));
+    const TParsedPage real(ReadWholeFile(RealPagePath));
     for (auto _ : state)
         benchmark::DoNotOptimize(WriteProfile(real.Config.Values, real.Details));
 }
@@ -70,7 +57,7 @@ void ExportFromKeptPage(benchmark::State& state)
 {
     if (!HaveRealPage(state))
         return;
-    const TReadPage real = ReadPage(ReadWholeFile(RealPagePath));
+    const TParsedPage real(ReadWholeFile(RealPagePath));
     const std::string entryText = real.Config.SaveToText();
     const std::string kept = CompressPage(real.Config.Data);
     for (auto _ : state) {
@@ -87,8 +74,8 @@ void MatchTwoPagesByName(benchmark::State& state)
 {
     if (!HaveRealPage(state))
         return;
-    const TReadPage entry = ReadPage(ReadWholeFile(RealPagePath));
-    TReadPage adapter = ReadPage(ReadWholeFile(RealPagePath));
+    const TParsedPage entry(ReadWholeFile(RealPagePath));
+    TParsedPage adapter(ReadWholeFile(RealPagePath));
     for (auto& field : adapter.Config.Values)
         field.Name = "n" + field.Name;
     for (auto& field : adapter.Details.Fields)
@@ -104,7 +91,7 @@ BENCHMARK(MatchTwoPagesByName)->Unit(benchmark::kMillisecond);
 
 // A profile of the page's first text setting and first choice, each given
 // a value the page doesn't hold.
-std::vector<TProfileSetting> TwoSettings(const TReadPage& page)
+std::vector<TProfileSetting> TwoSettings(const TParsedPage& page)
 {
     const TFieldsByName byName(page.Details, page.Config.Values);
     std::vector<TProfileSetting> two;
@@ -130,7 +117,7 @@ std::vector<TProfileSetting> TwoSettings(const TReadPage& page)
 // page's details (with `details`).
 void ApplyMatchOnePage(benchmark::State& state, const std::string& page)
 {
-    const TReadPage adapter = ReadPage(page);
+    const TParsedPage adapter(page);
     const auto two = TwoSettings(adapter);
     const bool details = state.range(0) != 0;
     std::size_t changes = 0;

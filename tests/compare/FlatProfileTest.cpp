@@ -4,6 +4,7 @@
 
 #include "AdapterPage.h"
 #include "files/FileReplace.h"
+#include "ParsedPage.h"
 #include "RealPage.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,10 @@ const char* const SmallPage =
     "<tr><td>Accent:<td><input name=\"16\" value=\"\xe9t\xe9\">"
     "</table></div>";
 
-struct TPageAndEntry {
-    TSipura Entry;
-    TPageDetails Details;
-    explicit TPageAndEntry(const std::string& page)
-    {
-        Entry.Data = page;
-        Entry.ParsePage();
-        Details = ReadPageDetails(Entry);
-    }
-};
-
 TEST(FlatProfile, WritesEachSettingByNameInPageOrder)
 {
-    TPageAndEntry small(SmallPage);
-    const auto profile = WriteProfile(small.Entry.Values, small.Details);
+    TParsedPage small(SmallPage);
+    const auto profile = WriteProfile(small.Config.Values, small.Details);
     EXPECT_EQ(profile.Xml, "<flat-profile>\n"
                            "  <Line_Enable_1_>yes</Line_Enable_1_>\n"
                            "  <Display_Name_1_>A &lt;b&gt; &amp; c</Display_Name_1_>\n"
@@ -52,14 +42,14 @@ TEST(FlatProfile, WritesEachSettingByNameInPageOrder)
 // of the page has, is left out and reported; what is written reads back.
 TEST(FlatProfile, NamesThatCantBeElementsOrAreRepeatedAreLeftOut)
 {
-    TPageAndEntry page("<body><table>"
+    TParsedPage page("<body><table>"
                        "<tr><td>3 Way Call:<td><input name=\"21\" value=\"yes\">"
                        "<tr><td>-Tone:<td><input name=\"22\" value=\"1\">"
                        "<tr><td>Ring:<td><input name=\"23\" value=\"2\">"
                        "<tr><td>Ring:<td><input name=\"24\" value=\"3\">"
                        "<tr><td>Volume:<td><input name=\"25\" value=\"4\">"
                        "</table>");
-    const auto profile = WriteProfile(page.Entry.Values, page.Details);
+    const auto profile = WriteProfile(page.Config.Values, page.Details);
     EXPECT_EQ(profile.Xml, "<flat-profile>\n  <Volume>4</Volume>\n</flat-profile>\n");
     EXPECT_EQ(profile.LeftOut,
               (std::vector<std::string>{"Ring: another setting of the page has this name",
@@ -68,36 +58,36 @@ TEST(FlatProfile, NamesThatCantBeElementsOrAreRepeatedAreLeftOut)
     EXPECT_EQ(ReadProfile(profile.Xml).size(), 1u);
 
     // A profile from elsewhere that names the repeated setting sets neither.
-    const std::string before = page.Entry.SaveToText();
-    const auto applied = ApplyProfile(page.Entry.Values, page.Details,
+    const std::string before = page.Config.SaveToText();
+    const auto applied = ApplyProfile(page.Config.Values, page.Details,
                                       ReadProfile("<flat-profile><Ring>9</Ring></flat-profile>"));
     EXPECT_EQ(applied.Refused, std::vector<std::string>{"Ring: more than one setting of the page has this name"});
-    EXPECT_EQ(page.Entry.SaveToText(), before);
+    EXPECT_EQ(page.Config.SaveToText(), before);
 }
 
 TEST(FlatProfile, ExportedProfileImportsBackUnchanged)
 {
     for (const std::string& page : {MakeAdapterPage(), std::string(SmallPage)}) {
-        TPageAndEntry source(page);
-        const std::string before = source.Entry.SaveToText();
-        const auto settings = ReadProfile(WriteProfile(source.Entry.Values, source.Details).Xml);
-        const auto applied = ApplyProfile(source.Entry.Values, source.Details, settings);
+        TParsedPage source(page);
+        const std::string before = source.Config.SaveToText();
+        const auto settings = ReadProfile(WriteProfile(source.Config.Values, source.Details).Xml);
+        const auto applied = ApplyProfile(source.Config.Values, source.Details, settings);
         EXPECT_EQ(applied.Changed, 0u);
         EXPECT_TRUE(applied.Unmatched.empty());
         EXPECT_TRUE(applied.Refused.empty());
-        EXPECT_EQ(source.Entry.SaveToText(), before);
+        EXPECT_EQ(source.Config.SaveToText(), before);
     }
     if (!std::filesystem::exists(RealPagePath()))
         GTEST_SKIP() << "no real adapter page at " << RealPagePath();
-    TPageAndEntry real(ReadWholeFile(RealPagePath()));
-    const std::string before = real.Entry.SaveToText();
-    ApplyProfile(real.Entry.Values, real.Details, ReadProfile(WriteProfile(real.Entry.Values, real.Details).Xml));
-    EXPECT_EQ(real.Entry.SaveToText(), before);
+    TParsedPage real(ReadWholeFile(RealPagePath()));
+    const std::string before = real.Config.SaveToText();
+    ApplyProfile(real.Config.Values, real.Details, ReadProfile(WriteProfile(real.Config.Values, real.Details).Xml));
+    EXPECT_EQ(real.Config.SaveToText(), before);
 }
 
 TEST(FlatProfile, ImportSetsWhatTheProfileNamesAlone)
 {
-    TPageAndEntry small(SmallPage);
+    TParsedPage small(SmallPage);
     const std::string xml =
         "<?xml version=\"1.0\"?>\n<!-- an adapter's own dump -->\n<config><flat-profile>\n"
         "  <Line_Enable_1_ group=\"Ext_1/General\">NO</Line_Enable_1_>\n"
@@ -111,7 +101,7 @@ TEST(FlatProfile, ImportSetsWhatTheProfileNamesAlone)
     ASSERT_EQ(settings.size(), 6u);
     EXPECT_EQ(settings[1].Value, std::nullopt);
     EXPECT_EQ(settings[2].Value, "");
-    const auto applied = ApplyProfile(small.Entry.Values, small.Details, settings);
+    const auto applied = ApplyProfile(small.Config.Values, small.Details, settings);
     EXPECT_EQ(applied.Changed, 4u);
     EXPECT_EQ(applied.Unmatched, std::vector<std::string>{"Unknown_Setting"});
     TSipura expected;
@@ -121,10 +111,10 @@ TEST(FlatProfile, ImportSetsWhatTheProfileNamesAlone)
     expected.Values[3].Value = "a & b";
     expected.Values[4].Value = "";
     expected.Values[5].Value = "\xc3\xa9";
-    EXPECT_EQ(small.Entry.SaveToText(), expected.SaveToText());
+    EXPECT_EQ(small.Config.SaveToText(), expected.SaveToText());
 
     // A label the choice doesn't offer changes nothing and is reported.
-    const auto refused = ApplyProfile(small.Entry.Values, small.Details,
+    const auto refused = ApplyProfile(small.Config.Values, small.Details,
                                       ReadProfile("<flat-profile><Line_Enable_1_>maybe</Line_Enable_1_></flat-profile>"));
     EXPECT_EQ(refused.Changed, 0u);
     ASSERT_EQ(refused.Refused.size(), 1u);
@@ -134,8 +124,8 @@ TEST(FlatProfile, ImportSetsWhatTheProfileNamesAlone)
 // profile sets.
 TEST(FlatProfile, CheckNamesEverySettingThatDidNotTake)
 {
-    TPageAndEntry small(SmallPage);
-    const auto check = CheckProfile(small.Entry.Values, small.Details,
+    TParsedPage small(SmallPage);
+    const auto check = CheckProfile(small.Config.Values, small.Details,
                                     ReadProfile("<flat-profile>"
                                                 "<Line_Enable_1_>YES</Line_Enable_1_>"  // a choice's label, any case
                                                 "<Display_Name_1_>A &lt;b&gt; &amp; c</Display_Name_1_>"

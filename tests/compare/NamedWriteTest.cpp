@@ -1,6 +1,7 @@
 // A few named settings written to an adapter's own fields, and the check of
 // the page read back.
 #include "compare/NamedWrite.h"
+#include "ParsedPage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,9 @@ const char* const Page =
     "<tr><td>Password:<td><input name=\"43\" value=\"******\">"
     "</table></div>";
 
-struct TAdapter {
-    TSipura Config;
-    TPageDetails Details;
-    explicit TAdapter(const std::string& page)
-    {
-        Config.Data = page;
-        Config.ParsePage();
-        Details = ReadPageDetails(Config);
-    }
-};
-
 TEST(NamedWrite, SetsTheNamedSettingsInTheAdaptersOwnFields)
 {
-    const TAdapter adapter(Page);
+    const TParsedPage adapter(Page);
     const auto plan = PlanNamedWrite(adapter.Config.Values, adapter.Details,
                                      {{"Proxy_1_", "sip.new.example"},
                                       {"Line_Enable_1_", "NO"},
@@ -57,7 +47,7 @@ TEST(NamedWrite, SetsTheNamedSettingsInTheAdaptersOwnFields)
 
 TEST(NamedWrite, AMaskedSettingIsWrittenButNotShown)
 {
-    const TAdapter adapter(Page);
+    const TParsedPage adapter(Page);
     const auto plan = PlanNamedWrite(adapter.Config.Values, adapter.Details, {{"Password_1_", "new secret"}});
     ASSERT_EQ(plan.Changes.size(), 1u);
     EXPECT_TRUE(plan.Changes[0].Masked);
@@ -67,7 +57,7 @@ TEST(NamedWrite, AMaskedSettingIsWrittenButNotShown)
 
 TEST(NamedWrite, ALabelTheChoiceDoesNotOfferRefusesTheWholeWrite)
 {
-    const TAdapter adapter(Page);
+    const TParsedPage adapter(Page);
     try {
         PlanNamedWrite(adapter.Config.Values, adapter.Details,
                        {{"Proxy_1_", "sip.new.example"}, {"Line_Enable_1_", "maybe"}});
@@ -79,7 +69,7 @@ TEST(NamedWrite, ALabelTheChoiceDoesNotOfferRefusesTheWholeWrite)
 
 TEST(NamedWrite, TheCheckListsChangesThePageReadBackLacks)
 {
-    const TAdapter adapter(Page);
+    const TParsedPage adapter(Page);
     const auto plan = PlanNamedWrite(adapter.Config.Values, adapter.Details,
                                      {{"Proxy_1_", "sip.new.example"}, {"Line_Enable_1_", "no"},
                                       {"SIP_T1", "1"}, {"Password_1_", "x"}});
