@@ -49,6 +49,22 @@ std::optional<std::string> TArguments::Value(const std::string& option) const
     return found->second;
 }
 
+unsigned long TArguments::Number(const std::string& option, unsigned long otherwise, unsigned long min,
+                                 unsigned long max) const
+{
+    const auto text = Value(option);
+    if (!text)
+        return otherwise;
+    // Nine digits at most: the number then fits whatever it is compared with.
+    const bool digits = !text->empty() && text->size() <= 9
+                        && text->find_first_not_of("0123456789") == std::string::npos;
+    const unsigned long number = digits ? std::stoul(*text) : 0;
+    if (!digits || number < min || number > max)
+        throw UsageError(option + " takes a number from " + std::to_string(min) + " to " + std::to_string(max) + ": "
+                         + *text);
+    return number;
+}
+
 const std::vector<std::string>& TArguments::Operands(std::size_t count, const std::string& usage) const
 {
     if (Positional.size() != count)

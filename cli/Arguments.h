@@ -20,6 +20,11 @@ public:
 
     bool Has(const std::string& option) const { return Flags.count(option) > 0 || Values.count(option) > 0; }
     std::optional<std::string> Value(const std::string& option) const;
+    // The whole number given with `option`, `otherwise` when it isn't given;
+    // a usage error ("--jobs takes a number from 1 to 256: x") unless it is
+    // digits alone from `min` to `max`.
+    unsigned long Number(const std::string& option, unsigned long otherwise, unsigned long min,
+                         unsigned long max) const;
 
     // The operands; throws a usage error unless there are exactly `count`.
     const std::vector<std::string>& Operands(std::size_t count, const std::string& usage) const;

@@ -61,15 +61,6 @@ bool CheckAfterResync(TDeviceHttp& http, const TAdapterPlace& adapter, const TLo
     return false;
 }
 
-std::chrono::seconds WaitOption(const std::optional<std::string>& text)
-{
-    if (!text)
-        return std::chrono::seconds(30);
-    if (text->empty() || text->size() > 5 || text->find_first_not_of("0123456789") != std::string::npos)
-        throw UsageError("--wait takes whole seconds, 0 to 99999: " + *text);
-    return std::chrono::seconds(std::stoul(*text));
-}
-
 } // namespace
 
 int RunProfileAll(const TArguments& arguments)
@@ -123,7 +114,7 @@ int RunResync(const std::vector<std::string>& words)
     const auto profile = arguments.Value("--check");
     if (arguments.Has("--wait") && !profile)
         throw UsageError("--wait goes with --check PROFILE");
-    const auto wait = WaitOption(arguments.Value("--wait"));
+    const auto wait = std::chrono::seconds(arguments.Number("--wait", 30, 0, 99999));
     // The profile is read before the adapter is asked: a profile that can't
     // be read asks nothing of it.
     std::vector<TProfileSetting> settings;

@@ -25,25 +25,6 @@
 
 namespace {
 
-// A whole number from `min` to `max` given with `option`, or `otherwise`.
-unsigned long NumberOption(const TArguments& arguments, const std::string& option, unsigned long otherwise,
-                           unsigned long min, unsigned long max)
-{
-    auto text = arguments.Value(option);
-    if (!text)
-        return otherwise;
-    unsigned long number = 0;
-    bool valid = !text->empty() && text->size() <= 9;
-    for (char c : *text)
-        valid = valid && c >= '0' && c <= '9';
-    if (valid)
-        number = std::stoul(*text);
-    if (!valid || number < min || number > max)
-        throw UsageError(option + " takes a number from " + std::to_string(min) + " to " + std::to_string(max) + ": "
-                         + *text);
-    return number;
-}
-
 // "" stands for what the page does not name.
 std::string Shown(const std::string& text)
 {
@@ -146,10 +127,10 @@ int RunScan(const std::vector<std::string>& words)
     if (ranges.empty())
         throw UsageError(std::string("no range to scan\nusage: ") + usage);
     TScanSettings settings;
-    settings.Port = static_cast<std::uint16_t>(NumberOption(arguments, "--port", 80, 1, 65535));
+    settings.Port = static_cast<std::uint16_t>(arguments.Number("--port", 80, 1, 65535));
     settings.PagePath = PagePathOption(arguments.Value("--page"));
-    settings.Jobs = static_cast<unsigned>(NumberOption(arguments, "--jobs", 256, 1, 1024));
-    settings.Timeout = std::chrono::milliseconds(NumberOption(arguments, "--timeout", 1500, 1, 600000));
+    settings.Jobs = static_cast<unsigned>(arguments.Number("--jobs", 256, 1, 1024));
+    settings.Timeout = std::chrono::milliseconds(arguments.Number("--timeout", 1500, 1, 600000));
     const bool json = arguments.Has("--json");
     const std::string folder = arguments.Value("--dir").value_or(".");
     if (folder.empty())
