@@ -20,12 +20,6 @@
 
 namespace {
 
-// "front (192.168.0.2)"
-std::string Named(const TAdapterLine& adapter)
-{
-    return adapter.Name + " (" + adapter.Address + ")";
-}
-
 std::string Plural(std::size_t count, const char* one)
 {
     return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
@@ -52,7 +46,7 @@ TApplyProfileDialog::TApplyProfileDialog(TApplyProfileHost host, QWidget* parent
     AdapterList = new QListWidget;
     AdapterList->setAccessibleName("Adapters to write");
     for (const auto& adapter : Host.Adapters) {
-        auto* item = new QListWidgetItem(ShownText(Named(adapter)), AdapterList);
+        auto* item = new QListWidgetItem(ShownText(AdapterTitle(adapter)), AdapterList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
@@ -251,7 +245,7 @@ void TApplyProfileDialog::ShowProgress()
     if (StopWanted)
         text += "; stopping after the adapters under way";
     for (std::size_t index : UnderWay)
-        text += (Stage == TStage::Reading ? "\nReading " : "\nWriting ") + Named(Adapters[index].Adapter);
+        text += (Stage == TStage::Reading ? "\nReading " : "\nWriting ") + AdapterTitle(Adapters[index].Adapter);
     ProgressLabel->setText(ShownText(text));
 }
 
@@ -263,20 +257,15 @@ void TApplyProfileDialog::RunEnded()
     // The report in list order, as the command line prints it.
     std::string report, summary;
     if (Stage == TStage::Reading) {
-        const std::size_t writes = AdaptersToWrite(Adapters).size();
-        std::size_t unchanged = 0, failed = 0, notRead = 0;
-        for (const auto& adapter : Adapters) {
+        for (const auto& adapter : Adapters)
             report += ApplyPreviewLines(adapter) + "\n";
-            unchanged += adapter.State == TApplyState::Unchanged;
-            failed += adapter.State == TApplyState::Failed;
-            notRead += adapter.State == TApplyState::NotAsked;
-        }
+        const TApplyCounts counts = CountApply(Adapters);
         Previewed = !stopped;
-        summary = (stopped ? "Stopped: " : "") + Plural(writes, "adapter") + " to change; "
-                  + std::to_string(unchanged) + " unchanged; " + std::to_string(failed) + " failed";
-        if (notRead > 0)
-            summary += "; " + std::to_string(notRead) + " not read";
-        if (Previewed && writes > 0)
+        summary = (stopped ? "Stopped: " : "") + Plural(counts.Planned, "adapter") + " to change; "
+                  + std::to_string(counts.Unchanged) + " unchanged; " + std::to_string(counts.Failed) + " failed";
+        if (counts.NotRead > 0)
+            summary += "; " + std::to_string(counts.NotRead) + " not read";
+        if (Previewed && counts.Planned > 0)
             summary += ". Apply writes the changes";
     } else {
         for (const auto& adapter : Adapters)

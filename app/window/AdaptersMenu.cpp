@@ -41,12 +41,6 @@ std::string PageOf(const TAdapterLine& adapter)
     return adapter.PagePath.empty() ? std::string(DefaultPagePath) : adapter.PagePath;
 }
 
-// "front (192.168.0.2)"
-std::string Named(const TAdapterLine& adapter)
-{
-    return adapter.Name + " (" + adapter.Address + ")";
-}
-
 // A line of the result, as the command line prints it.
 std::string ResultText(const TFleetResult& result)
 {
@@ -107,7 +101,7 @@ void TMainWindow::LoadAdapterList()
     const std::size_t count = Adapters ? Adapters->Size() : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const TAdapterLine adapter = Adapters->Adapters()[i];
-        auto* item = new QAction(ShownText(Named(adapter)), AdapterChoices);
+        auto* item = new QAction(ShownText(AdapterTitle(adapter)), AdapterChoices);
         item->setCheckable(true);
         item->setData(static_cast<qulonglong>(i));
         if (i < 9)
@@ -162,7 +156,7 @@ void TMainWindow::ShowAdapterTooltips()
         if (adapter != nullptr && adapter->Name + std::string(EntryExtension) != file)
             adapter = nullptr;
         EntryList->item(i)->setToolTip(
-            adapter ? ShownText("Backed up from the adapter " + Named(*adapter) + " of Adapters.list") : QString());
+            adapter ? ShownText("Backed up from the adapter " + AdapterTitle(*adapter) + " of Adapters.list") : QString());
     }
 }
 
@@ -232,14 +226,14 @@ std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapter
                 return result;
             },
             [&](std::size_t, const TAdapterLine& adapter) {
-                QMetaObject::invokeMethod(&relay, [&, shown = Named(adapter)] {
+                QMetaObject::invokeMethod(&relay, [&, shown = AdapterTitle(adapter)] {
                     underWay.insert(shown);
                     showState();
                 });
             },
             [&](const TFleetResult& result) {
                 QMetaObject::invokeMethod(&relay, [&, result] {
-                    underWay.erase(Named(result.Adapter));
+                    underWay.erase(AdapterTitle(result.Adapter));
                     ++finished;
                     AdapterResults[result.Adapter.Name] = result;
                     progress.setValue(static_cast<int>(finished));

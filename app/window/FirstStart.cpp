@@ -111,7 +111,7 @@ void TMainWindow::UpdateEmptyListText()
 void TMainWindow::ShowAddressInTitle()
 {
     if (const TAdapterLine* adapter = CurrentAdapter())
-        setWindowTitle("Dovrani — " + ShownText(adapter->Name + " (" + DeviceAddress + ")"));
+        setWindowTitle("Dovrani — " + ShownText(AdapterTitle(*adapter)));
     else
         setWindowTitle(DeviceAddress.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(DeviceAddress));
     UpdateEmptyListText();

@@ -40,6 +40,12 @@ struct TAdapterLine {
     std::string PagePath;    // the line's PAGE; empty when it has none
 };
 
+// "front (192.168.0.2)": a listed adapter as the window names it.
+inline std::string AdapterTitle(const TAdapterLine& adapter)
+{
+    return adapter.Name + " (" + adapter.Address + ")";
+}
+
 class TAdapterList {
 public:
     // An empty list; `where` names it in errors.

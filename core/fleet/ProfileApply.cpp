@@ -197,8 +197,8 @@ TApplyCounts CountApply(const std::vector<TApplyAdapter>& work)
         switch (adapter.State) {
         case TApplyState::Changed: ++counts.Changed; break;
         case TApplyState::Unchanged: ++counts.Unchanged; break;
-        case TApplyState::NotAsked:
-        case TApplyState::Planned: ++counts.NotWritten; break;
+        case TApplyState::NotAsked: ++counts.NotRead; break;
+        case TApplyState::Planned: ++counts.Planned; break;
         case TApplyState::Failed:
         case TApplyState::DidNotTake: ++counts.Failed; break;
         }
@@ -211,7 +211,7 @@ std::string ApplySummary(const TApplyCounts& counts, bool stopped)
     std::string summary = (stopped ? "Stopped: changed " : "Changed ") + std::to_string(counts.Changed) + " of "
                           + std::to_string(counts.Total) + " adapters; " + std::to_string(counts.Unchanged)
                           + " unchanged; " + std::to_string(counts.Failed) + " failed";
-    if (counts.NotWritten > 0)
-        summary += "; " + std::to_string(counts.NotWritten) + " not written";
+    if (counts.NotWritten() > 0)
+        summary += "; " + std::to_string(counts.NotWritten()) + " not written";
     return summary;
 }

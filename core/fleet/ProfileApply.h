@@ -87,8 +87,10 @@ struct TApplyCounts {
     std::size_t Total = 0;
     std::size_t Changed = 0;
     std::size_t Unchanged = 0;
-    std::size_t Failed = 0;      // failed, or some changes did not take
-    std::size_t NotWritten = 0;  // stopped before: planned or not read
+    std::size_t Failed = 0;    // failed, or some changes did not take
+    std::size_t Planned = 0;   // read, with changes not written (yet)
+    std::size_t NotRead = 0;   // not asked: stopped before
+    std::size_t NotWritten() const { return Planned + NotRead; }
 };
 TApplyCounts CountApply(const std::vector<TApplyAdapter>& work);
 
