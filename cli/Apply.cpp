@@ -16,6 +16,7 @@
 #include "store/EntryVersions.h"
 #include "RunStop.h"
 #include "Terminal.h"
+#include "text/Counted.h"
 
 #include <unistd.h>
 
@@ -130,8 +131,7 @@ int RunApply(const std::vector<std::string>& words)
     }
     const std::vector<std::size_t> writes = AdaptersToWrite(work);
     if (ask && !writes.empty()
-        && !AskYesNo("Write these changes to " + std::to_string(writes.size()) + " adapter"
-                     + (writes.size() == 1 ? "" : "s")))
+        && !AskYesNo("Write these changes to " + Counted(writes.size(), "adapter")))
         throw TCliError(ExitRefused, "not applied: not confirmed");
 
     // Write those that change.

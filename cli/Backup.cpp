@@ -127,16 +127,7 @@ int RunBackup(const std::vector<std::string>& words)
     // Only the adapters saved count as backed up.
     const TFleetCounts counts = CountResults(run.Results(), list.Size());
     std::ostream& closing = json ? std::cerr : std::cout;
-    std::string line = (run.Stopped() ? "Stopped: backed up " : "Backed up ") + std::to_string(counts.Saved) + " of "
-                       + std::to_string(counts.Total) + " adapter" + (counts.Total == 1 ? "" : "s") + " into "
-                       + Printable(folder) + "; " + std::to_string(counts.Changed) + " changed";
-    if (counts.New > 0)
-        line += "; " + std::to_string(counts.New) + " new";
-    if (counts.Failed > 0)
-        line += "; " + std::to_string(counts.Failed) + " failed";
-    if (run.Stopped() && counts.NotAsked() > 0)
-        line += "; " + std::to_string(counts.NotAsked()) + " not asked";
-    closing << line << std::endl;
+    closing << BackupSummary(counts, run.Stopped(), folder) << std::endl;
     if (run.Stopped() && counts.Saved < counts.Total)
         return ExitRefused;
     return counts.Saved == counts.Total ? ExitOk : ExitFailed;

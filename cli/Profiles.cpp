@@ -10,6 +10,7 @@
 #include "files/FileReplace.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
+#include "text/Counted.h"
 
 #include <iostream>
 
@@ -74,7 +75,6 @@ int RunImport(const std::vector<std::string>& words)
     TEntryVersions().Replace(name + std::string(EntryExtension), applied.Changed > 0 ? entry.SaveToText() : likeText,
                              TKeptPages().CompressedCurrent(likeFile));
     std::cout << "Imported " << Printable(operands[0]) << " into " << Printable(name) << " like "
-              << Printable(*like) << ": " << applied.Changed << (applied.Changed == 1 ? " setting" : " settings")
-              << " changed" << std::endl;
+              << Printable(*like) << ": " << Counted(applied.Changed, "setting") << " changed" << std::endl;
     return ExitOk;
 }

@@ -11,6 +11,7 @@
 #include "device/ResyncPath.h"
 #include "files/FileReplace.h"
 #include "provision/ProfileExport.h"
+#include "text/Counted.h"
 
 #include <chrono>
 #include <iostream>
@@ -89,7 +90,7 @@ int RunProfileAll(const TArguments& arguments)
         std::cout << "refused " << Printable(item) << "\n";
     for (const auto& item : result.Failed)
         std::cout << "failed " << Printable(item) << "\n";
-    std::cout << "Wrote " << result.Written.size() << (result.Written.size() == 1 ? " profile" : " profiles")
+    std::cout << "Wrote " << Counted(result.Written.size(), "profile")
               << " into " << Printable(*out) << "; " << result.Skipped.size() << " skipped, "
               << result.Refused.size() << " refused, " << result.Failed.size() << " failed" << std::endl;
     if (!result.Failed.empty())

@@ -13,6 +13,7 @@
 #include "scan/FoundNames.h"
 #include "StopSignal.h"
 #include "Terminal.h"
+#include "text/Counted.h"
 
 #include <unistd.h>
 
@@ -50,12 +51,6 @@ std::string Line(const TFoundAdapter& found, std::uint16_t port, bool json)
     if (!found.VoicePage.empty())
         line += "  telephone settings at " + found.VoicePage;
     return line;
-}
-
-// "3 adapters", "1 adapter".
-std::string Adapters(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " adapter" : " adapters");
 }
 
 std::string Seconds(std::chrono::steady_clock::duration elapsed)
@@ -155,7 +150,7 @@ int RunScan(const std::vector<std::string>& words)
             scan.Cancel();
         if (drawing)
             std::cerr << "\rScanning: " << progress.Asked << " of " << progress.Total << " addresses asked, "
-                      << Adapters(progress.Found) << " found\033[K" << std::flush;
+                      << Counted(progress.Found, "adapter") << " found\033[K" << std::flush;
     };
     const auto start = std::chrono::steady_clock::now();
     const auto found = scan.Run(blocks);
@@ -168,10 +163,10 @@ int RunScan(const std::vector<std::string>& words)
     std::cout << std::flush;
     if (scan.WasCancelled()) {
         std::cerr << "Stopped: scanned " << last.Asked << " of " << last.Total << " addresses in " << Seconds(elapsed)
-                  << " s: " << Adapters(found.size()) << std::endl;
+                  << " s: " << Counted(found.size(), "adapter") << std::endl;
         return ExitRefused;
     }
-    std::cerr << "Scanned " << last.Total << " addresses in " << Seconds(elapsed) << " s: " << Adapters(found.size())
+    std::cerr << "Scanned " << last.Total << " addresses in " << Seconds(elapsed) << " s: " << Counted(found.size(), "adapter")
               << std::endl;
     // Standard output holds only the objects with --json.
     if (arguments.Has("--add"))

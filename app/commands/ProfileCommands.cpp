@@ -9,6 +9,7 @@
 #include "provision/ProfileExport.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
+#include "text/Counted.h"
 
 #include <sys/stat.h>
 
@@ -84,8 +85,7 @@ void ImportProfile(TCommandHost& host, int index)
         listed = listed || host.EntryFile(i) == file;
     if (!listed)
         host.ChooseEntry(host.AddEntry(name));
-    host.SetStatusText("Profile imported into " + name + ": " + std::to_string(applied.Changed)
-                       + (applied.Changed == 1 ? " setting" : " settings") + " changed");
+    host.SetStatusText("Profile imported into " + name + ": " + Counted(applied.Changed, "setting") + " changed");
     std::vector<std::string> notes = applied.Unmatched;
     notes.insert(notes.end(), applied.Refused.begin(), applied.Refused.end());
     ShowList("These elements of the profile set nothing:", notes);
@@ -121,11 +121,11 @@ void ExportProfilesForProvisioning(TCommandHost& host)
                                 [&progress](std::size_t done, std::size_t total) { return progress.Step(done, total); });
     }
     const std::size_t written = result.Written.size();
-    std::string text = std::to_string(written) + (written == 1 ? " profile" : " profiles") + " written to " + *folder
+    std::string text = Counted(written, "profile") + " written to " + *folder
                      + ", each named by its adapter's MAC address";
     AddList(text, "Skipped:", result.Skipped);
     AddList(text, "Refused, as they share one MAC address:", result.Refused);
     AddList(text, "Failed:", result.Failed);
-    host.SetStatusText(std::to_string(written) + (written == 1 ? " profile" : " profiles") + " written to " + *folder);
+    host.SetStatusText(Counted(written, "profile") + " written to " + *folder);
     ShowMessageBox(text, TMsgKind::Notice);
 }

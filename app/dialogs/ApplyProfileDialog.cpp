@@ -6,6 +6,7 @@
 #include "files/FileReplace.h"
 #include "platform/Platform.h"
 #include "text/Printable.h"
+#include "text/Counted.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -17,15 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-std::string Plural(std::size_t count, const char* one)
-{
-    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
-}
-
-} // namespace
 
 TApplyProfileDialog::TApplyProfileDialog(TApplyProfileHost host, QWidget* parent)
     : QDialog(parent), Host(std::move(host))
@@ -167,7 +159,7 @@ void TApplyProfileDialog::StartApply()
     TBoxExtras extras;
     extras.Default = TAnswer::No;
     extras.Informative = "Each is read back and checked; its state before is kept as a version of its entry.";
-    if (ShowMessageBox("Write these changes to " + Plural(writes.size(), "adapter") + "?", TMsgKind::Confirmation,
+    if (ShowMessageBox("Write these changes to " + Counted(writes.size(), "adapter") + "?", TMsgKind::Confirmation,
                        extras)
         != TAnswer::Yes)
         return;
@@ -241,7 +233,7 @@ void TApplyProfileDialog::AdapterDone(std::size_t index, TApplyAdapter adapter)
 void TApplyProfileDialog::ShowProgress()
 {
     std::string text = (Stage == TStage::Reading ? "Read " : "Written ") + std::to_string(Finished) + " of "
-                       + Plural(Chosen, "adapter");
+                       + Counted(Chosen, "adapter");
     if (StopWanted)
         text += "; stopping after the adapters under way";
     for (std::size_t index : UnderWay)
@@ -261,7 +253,7 @@ void TApplyProfileDialog::RunEnded()
             report += ApplyPreviewLines(adapter) + "\n";
         const TApplyCounts counts = CountApply(Adapters);
         Previewed = !stopped;
-        summary = (stopped ? "Stopped: " : "") + Plural(counts.Planned, "adapter") + " to change; "
+        summary = (stopped ? "Stopped: " : "") + Counted(counts.Planned, "adapter") + " to change; "
                   + std::to_string(counts.Unchanged) + " unchanged; " + std::to_string(counts.Failed) + " failed";
         if (counts.NotRead > 0)
             summary += "; " + std::to_string(counts.NotRead) + " not read";

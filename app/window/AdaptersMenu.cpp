@@ -250,15 +250,7 @@ std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapter
 
     std::vector<TFleetResult> results = run.Results();
     const TFleetCounts counts = CountResults(results, adapters.size());
-    std::string summary = (run.Stopped() ? "Stopped: backed up " : "Backed up ") + std::to_string(counts.Saved) + " of "
-                          + std::to_string(counts.Total) + " adapter" + (counts.Total == 1 ? "" : "s") + "; "
-                          + std::to_string(counts.Changed) + " changed";
-    if (counts.New > 0)
-        summary += "; " + std::to_string(counts.New) + " new";
-    if (counts.Failed > 0)
-        summary += "; " + std::to_string(counts.Failed) + " failed";
-    if (counts.NotAsked() > 0)
-        summary += "; " + std::to_string(counts.NotAsked()) + " not asked";
+    const std::string summary = BackupSummary(counts, run.Stopped());
     TBoxExtras extras;
     for (const auto& result : results)
         extras.Informative += (extras.Informative.empty() ? "" : "\n") + ResultText(result);

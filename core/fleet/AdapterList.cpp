@@ -7,6 +7,7 @@
 #include "files/FileReplace.h"
 #include "store/EntryLock.h"
 #include "store/EntryVersions.h"
+#include "text/Counted.h"
 #include "text/Printable.h"
 
 #include <fcntl.h>
@@ -124,8 +125,8 @@ void TAdapterList::Parse()
         std::vector<std::string> words = Words(line);
         if (!words.empty()) {
             if (words.size() != 2 && words.size() != 3)
-                malformed("expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found " + std::to_string(words.size())
-                          + " word" + (words.size() == 1 ? "" : "s") + ": " + Printable(line));
+                malformed("expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found "
+                          + Counted(words.size(), "word") + ": " + Printable(line));
             if (words[0].find('/') != std::string::npos || words[0].find('\0') != std::string::npos)
                 malformed("the name is a file name and can't hold \"/\": " + Printable(words[0]));
             if (const std::string problem = TemporaryNameProblem(words[0]); !problem.empty())

@@ -7,6 +7,7 @@
 #include "files/FileReplace.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
+#include "text/Counted.h"
 #include "text/Printable.h"
 
 #include <sys/stat.h>
@@ -22,7 +23,7 @@ std::string ChangeText(const TFleetResult& result)
         return "new";
     if (result.Changed == 0)
         return "unchanged";
-    return std::to_string(result.Changed) + (result.Changed == 1 ? " setting changed" : " settings changed");
+    return Counted(result.Changed, "setting") + " changed";
 }
 
 TFleetRun::TFleetRun(std::vector<TAdapterLine> adapters, unsigned jobs)
@@ -103,6 +104,21 @@ TFleetCounts CountResults(const std::vector<TFleetResult>& results, std::size_t 
             ++counts.Changed;
     }
     return counts;
+}
+
+std::string BackupSummary(const TFleetCounts& counts, bool stopped, const std::string& folder)
+{
+    std::string line = (stopped ? "Stopped: backed up " : "Backed up ") + std::to_string(counts.Saved) + " of "
+                       + Counted(counts.Total, "adapter") + (folder.empty() ? "" : " into " + Printable(folder)) + "; "
+                       + std::to_string(counts.Changed) + " changed";
+    if (counts.New > 0)
+        line += "; " + std::to_string(counts.New) + " new";
+    if (counts.Failed > 0)
+        line += "; " + std::to_string(counts.Failed) + " failed";
+    // Only a stop leaves adapters not asked.
+    if (counts.NotAsked() > 0)
+        line += "; " + std::to_string(counts.NotAsked()) + " not asked";
+    return line;
 }
 
 TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const std::string& folder,

@@ -84,6 +84,11 @@ struct TFleetCounts {
 };
 TFleetCounts CountResults(const std::vector<TFleetResult>& results, std::size_t total);
 
+// "Backed up K of N adapters[ into FOLDER]; M changed" (+ "; X new",
+// "; F failed", "; Y not asked"), beginning "Stopped: backed up" after a
+// stop; " into FOLDER" only where `folder` is given.
+std::string BackupSummary(const TFleetCounts& counts, bool stopped, const std::string& folder = {});
+
 // Backs up `adapter` into its entry of `folder`: fetches its page (at its
 // own page path, else at `defaultPage`), reads its settings, counts the
 // settings changed since the entry's last content and replaces the entry,

@@ -8,6 +8,7 @@
 #include "fleet/AdapterReads.h"
 #include "fleet/FleetRun.h"
 #include "store/EntryVersions.h"
+#include "text/Counted.h"
 #include "text/Printable.h"
 
 #include <algorithm>
@@ -117,8 +118,7 @@ void WriteForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string&
             adapter.BeforeVersion.empty() ? "" : "; before: " + Printable(adapter.BeforeVersion);
         if (check.DidNotTake.empty()) {
             adapter.State = TApplyState::Changed;
-            const std::size_t count = plan.Changes.size();
-            adapter.Line = "changed " + std::to_string(count) + (count == 1 ? " setting" : " settings") + before;
+            adapter.Line = "changed " + Counted(plan.Changes.size(), "setting") + before;
         } else {
             adapter.State = TApplyState::DidNotTake;
             adapter.Line = DidNotTakeLine(check) + before;
