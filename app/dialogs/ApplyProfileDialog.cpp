@@ -176,7 +176,7 @@ void TApplyProfileDialog::StartRun(TStage stage, std::vector<std::size_t> chosen
     Progress->setRange(0, static_cast<int>(Chosen));
     Progress->setValue(0);
     // The worker has its own copy of the adapters; each one's state comes
-    // back to the dialog's thread as it ends, and the whole at the end.
+    // back to the dialog's thread as it ends, before the run's end does.
     Worker = std::thread([this, stage, chosen = std::move(chosen), work = Adapters, settings = Settings,
                           host = Host]() mutable {
         const auto failure = [](const std::string& step, const DeviceError& e) {
@@ -200,13 +200,7 @@ void TApplyProfileDialog::StartRun(TStage stage, std::vector<std::size_t> chosen
                                           Qt::QueuedConnection);
             },
             [this] { return StopWanted.load(); });
-        QMetaObject::invokeMethod(
-            this,
-            [this, work = std::move(work)]() mutable {
-                Adapters = std::move(work);
-                RunEnded();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TApplyProfileDialog::RunEnded, Qt::QueuedConnection);
     });
     ShowProgress();
     UpdateButtons();
