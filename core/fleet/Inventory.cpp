@@ -2,6 +2,7 @@
 
 #include "compare/PageDetails.h"
 #include "config/Sipura.h"
+#include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 
 #include <sys/stat.h>
@@ -55,7 +56,7 @@ TKeptAdapter ReadKeptAdapter(const std::string& folder, const TAdapterLine& adap
     TKeptAdapter kept;
     kept.Adapter = adapter;
     const std::string entryFile = adapter.Name + std::string(EntryExtension);
-    const std::string entryPath = folder == "." || folder.empty() ? entryFile : folder + "/" + entryFile;
+    const std::string entryPath = TEntryVersions(folder.empty() ? "." : folder).EntryPath(entryFile);
     struct stat status {};
     if (::stat(entryPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return kept;
