@@ -171,5 +171,11 @@ int RunScan(const std::vector<std::string>& words)
     // Standard output holds only the objects with --json.
     if (arguments.Has("--add"))
         AddToList(folder, found, settings, json ? std::cerr : std::cout);
+    // An address never asked is not one without an adapter.
+    if (const std::uint64_t notAsked = scan.NotAskedCount(); notAsked > 0) {
+        std::cerr << notAsked << (notAsked == 1 ? " address was" : " addresses were")
+                  << " not asked: no file descriptor was free (raise the limit with ulimit -n)" << std::endl;
+        return ExitFailed;
+    }
     return ExitOk;
 }

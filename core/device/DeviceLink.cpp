@@ -1,6 +1,7 @@
 #include "device/DeviceLink.h"
 #include "device/DeviceError.h"
 #include "config/Sipura.h"
+#include "files/DescriptorLimit.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
@@ -29,6 +30,14 @@ bool IsClosedByPeer(const error_code& ec)
 {
     return ec == net::error::eof || ec == net::error::connection_reset || ec == net::error::broken_pipe
         || ec == net::error::connection_aborted;
+}
+
+// How long a connect waits before it tries again for a descriptor.
+constexpr auto DescriptorPause = std::chrono::milliseconds(10);
+
+bool IsOutOfDescriptors(const error_code& ec)
+{
+    return ec.category() == boost::system::system_category() && ::IsOutOfDescriptors(ec.value());
 }
 
 [[noreturn]] void Fail(const char* what, const error_code& ec)
@@ -187,12 +196,19 @@ void TDeviceLink::Connect(const TDeviceUrl& url, TDuration limit)
 
     const tcp::resolver::results_type endpoints = LookUp(url, deadline);
 
-    Stream.emplace(Io);
-    Stream->expires_at(deadline);
-    auto outcome = Await([&](auto handler) { Stream->async_connect(endpoints, handler); });
-    if (outcome.Error) {
+    // A connect that finds no descriptor free is no answer of the adapter:
+    // it is tried again, once others of the process have closed theirs.
+    for (;;) {
+        Stream.emplace(Io);
+        Stream->expires_at(deadline);
+        auto outcome = Await([&](auto handler) { Stream->async_connect(endpoints, handler); });
+        if (!outcome.Error)
+            break;
         Stream.reset();
-        Fail("Connecting to the device", outcome.Error);
+        if (!IsOutOfDescriptors(outcome.Error) || std::chrono::steady_clock::now() + DescriptorPause >= deadline)
+            Fail("Connecting to the device", outcome.Error);
+        std::this_thread::sleep_for(DescriptorPause);
+        ThrowIfCancelled();
     }
     // Reads made directly on the socket return at once when nothing has
     // arrived; the waiting ones go through the stream's time limit.

@@ -4,6 +4,7 @@
 #include "config/Sipura.h"
 #include "device/DeviceHttp.h"
 #include "device/PageSettings.h"
+#include "files/DescriptorLimit.h"
 #include "files/FileReplace.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
@@ -14,6 +15,15 @@
 
 #include <algorithm>
 #include <thread>
+
+namespace {
+
+// The most descriptors one adapter's work holds at once: its connection,
+// the folder's lock, the entry read, the new entry and page written, the
+// folders synced.
+constexpr unsigned DescriptorsPerAdapter = 8;
+
+} // namespace
 
 std::string ChangeText(const TFleetResult& result)
 {
@@ -68,7 +78,9 @@ void TFleetRun::Run(const TWork& work, const TStarted& started, const TDone& don
                 done(result);
         }
     };
-    const std::size_t threads = std::min<std::size_t>(Jobs, Adapters.size());
+    // Within the descriptors the process may open: an adapter failed for
+    // want of one would be no fault of the adapter.
+    const std::size_t threads = std::min<std::size_t>(JobsWithinDescriptors(Jobs, DescriptorsPerAdapter), Adapters.size());
     if (threads <= 1) {
         worker();
         return;

@@ -45,7 +45,8 @@ public:
     using TStarted = std::function<void(std::size_t order, const TAdapterLine& adapter)>;
     using TDone = std::function<void(const TFleetResult& result)>;
 
-    // `jobs` adapters at most at a time (at least one).
+    // `jobs` adapters at most at a time (at least one), fewer where the
+    // process may not open the descriptors that many need.
     TFleetRun(std::vector<TAdapterLine> adapters, unsigned jobs);
     TFleetRun(const TFleetRun&) = delete;
     TFleetRun& operator=(const TFleetRun&) = delete;

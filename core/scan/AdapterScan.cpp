@@ -1,24 +1,21 @@
 #include "scan/AdapterScan.h"
+#include "scan/ScanAnswer.h"
 
-#include "compare/PageDetails.h"
-#include "config/Sipura.h"
 #include "device/DeviceHttp.h"
-#include "device/DeviceLink.h"
-#include "device/PageSettings.h"
+#include "files/DescriptorLimit.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
 namespace beast = boost::beast;
-namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
@@ -26,6 +23,10 @@ namespace {
 
 // How much one read asks for.
 constexpr std::size_t ReadSize = 16 * 1024;
+// A probe that finds no descriptor free tries again this often, for at
+// most this long.
+constexpr auto DescriptorPause = std::chrono::milliseconds(10);
+constexpr auto DescriptorWait = std::chrono::seconds(30);
 
 // What the probes of one scan share: the addresses not asked yet and what
 // was found. Used on the scan's thread only.
@@ -57,6 +58,7 @@ struct TScanRun {
     std::size_t Block = 0;
     std::uint32_t Offset = 0;
     std::uint64_t Asked = 0;
+    std::uint64_t NotAsked = 0;  // of those asked: never given a descriptor
     const std::uint64_t Total;
     std::vector<TFoundAdapter> Found;
     net::steady_timer Ticker;
@@ -66,22 +68,29 @@ struct TScanRun {
 class TProbe : public std::enable_shared_from_this<TProbe> {
 public:
     TProbe(TScanRun& run, std::uint32_t address)
-        : Run(run), Address(address), Stream(run.Io)
+        : Run(run), Address(address), Stream(run.Io), Pause(run.Io)
     {
     }
 
     void Start()
     {
         Head = PlainGetHead({AddressText(Address), Run.Settings.Port, Run.Settings.PagePath});
+        Connect();
+    }
+
+private:
+    void Connect()
+    {
         // One deadline for the connect, the request and the whole answer.
         Stream.expires_after(Run.Settings.Timeout);
         Stream.async_connect(tcp::endpoint(net::ip::address_v4(Address), Run.Settings.Port),
                              beast::bind_front_handler(&TProbe::OnConnect, shared_from_this()));
     }
 
-private:
     void OnConnect(beast::error_code ec)
     {
+        if (ec && ec.category() == boost::system::system_category() && IsOutOfDescriptors(ec.value()))
+            return WaitForDescriptor();
         if (ec)
             return End();
         net::async_write(Stream, net::buffer(Head), beast::bind_front_handler(&TProbe::OnWrite, shared_from_this()));
@@ -96,87 +105,49 @@ private:
 
     void ReadMore()
     {
-        Stream.async_read_some(Buffer.prepare(ReadSize), beast::bind_front_handler(&TProbe::OnRead, shared_from_this()));
+        Stream.async_read_some(net::buffer(Chunk), beast::bind_front_handler(&TProbe::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t bytes)
     {
-        Buffer.commit(bytes);
-        try {
-            if (ec == net::error::eof && Answer && Answer->is_header_done()) {
-                // An answer without a length ends with the connection.
-                Answer->put_eof(ec);
-                return ec ? End() : Judge();
-            }
-            if (ec)
+        TScanAnswer::TVerdict verdict = Answer.Take({Chunk.data(), bytes});
+        if (verdict == TScanAnswer::TVerdict::More && ec) {
+            // An answer without a length ends with the connection.
+            if (ec != net::error::eof)
                 return End();
-            Take();
-        } catch (const std::exception&) {
-            // An unreadable answer: no adapter's.
-            End();
+            verdict = Answer.Closed();
+        }
+        switch (verdict) {
+        case TScanAnswer::TVerdict::More:
+            return ReadMore();
+        case TScanAnswer::TVerdict::NoAdapter:
+            return End();
+        case TScanAnswer::TVerdict::Login:
+            return Record({Address, TFoundState::Login, {}, {}, {}, {}});
+        case TScanAnswer::TVerdict::Adapter: {
+            Close();
+            TFoundAdapter found = Answer.Found();
+            found.Address = Address;
+            return Record(std::move(found));
+        }
         }
     }
 
-    // Goes on with what has arrived: the answer's head, then its body.
-    void Take()
-    {
-        while (!Answer) {
-            const std::string_view bytes(static_cast<const char*>(Buffer.data().data()), Buffer.size());
-            const std::size_t length = AnswerHeadLength(bytes);
-            if (length == 0)
-                return ReadMore();
-            const std::string head = NormalAnswerHead(bytes.substr(0, length));
-            Buffer.consume(length);
-            Answer.emplace();
-            Answer->header_limit(static_cast<std::uint32_t>(head.size()));
-            Answer->body_limit(TAdapterScan::MaxPage);
-            Answer->eager(true);
-            beast::error_code ec;
-            Answer->put(net::buffer(head), ec);
-            if (ec || !Answer->is_header_done())
-                return End();
-            const unsigned status = Answer->get().result_int();
-            if (status / 100 == 1) {
-                // An interim answer: the real one follows.
-                if (++Interim > TDeviceLink::MaxInterim)
-                    return End();
-                Answer.reset();
-                continue;
-            }
-            if (status == 401)
-                return Record({Address, TFoundState::Login, {}, {}, {}, {}});
-            // Taken as a fetch takes it: success without a redirect.
-            if (status / 100 != 2 || Answer->get().count(http::field::location) > 0)
-                return End();
-        }
-        if (Buffer.size() > 0) {
-            beast::error_code ec;
-            const std::size_t used = Answer->put(Buffer.data(), ec);
-            Buffer.consume(used);
-            if (ec && ec != http::error::need_more)
-                return End();
-        }
-        if (Answer->is_done())
-            return Judge();
-        ReadMore();
-    }
-
-    // The page holds settings: an adapter, and what the page names.
-    void Judge()
+    // No descriptor was free: not this address's answer. It is asked again
+    // once others have closed theirs; one that never gets one is counted
+    // as not asked, never as no adapter.
+    void WaitForDescriptor()
     {
         Close();
-        TSipura page;
-        try {
-            ReadPageSettings(page, std::move(Answer->get().body()));
-        } catch (const std::exception&) {
+        if (std::chrono::steady_clock::now() - Started > DescriptorWait) {
+            ++Run.NotAsked;
             return End();
         }
-        const TPageDetails details = ReadPageDetails(page);
-        std::string voicePage;
-        if (!VoicePageNote(page.Data, Run.Settings.PagePath).empty())
-            voicePage = VoicePagePath;
-        Record({Address, TFoundState::Adapter, details.ProductName, details.SoftwareVersion, details.MacAddress,
-                std::move(voicePage)});
+        Pause.expires_after(DescriptorPause);
+        Pause.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec)
+                self->Connect();
+        });
     }
 
     void Record(TFoundAdapter found)
@@ -205,10 +176,11 @@ private:
     TScanRun& Run;
     const std::uint32_t Address;
     beast::tcp_stream Stream;
+    net::steady_timer Pause;
+    const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
     std::string Head;
-    beast::flat_buffer Buffer{TDeviceLink::MaxHead + TAdapterScan::MaxPage};
-    std::optional<http::response_parser<http::string_body>> Answer;
-    int Interim = 0;
+    std::array<char, ReadSize> Chunk;
+    TScanAnswer Answer{Run.Settings.PagePath};
 };
 
 } // namespace
@@ -224,7 +196,8 @@ std::vector<TFoundAdapter> TAdapterScan::Run(const std::vector<TAddressBlock>& b
     // still under way when a cancelled scan returns goes with it.
     net::io_context io{1};
     TScanRun run(io, Settings, blocks);
-    const std::uint64_t starting = std::min<std::uint64_t>(std::max(Settings.Jobs, 1u), run.Total);
+    // Within the descriptors the process may open, one for each probe.
+    const std::uint64_t starting = std::min<std::uint64_t>(JobsWithinDescriptors(Settings.Jobs, 1), run.Total);
     for (std::uint64_t i = 0; i < starting && !Cancelled; ++i)
         std::make_shared<TProbe>(run, *run.NextAddress())->Start();
 
@@ -245,6 +218,7 @@ std::vector<TFoundAdapter> TAdapterScan::Run(const std::vector<TAddressBlock>& b
     }
     if (Progress)
         Progress(run.Progress());
+    NotAsked = run.NotAsked;
     std::vector<TFoundAdapter> found = std::move(run.Found);
     std::sort(found.begin(), found.end(),
               [](const TFoundAdapter& a, const TFoundAdapter& b) { return a.Address < b.Address; });

@@ -65,6 +65,11 @@ public:
     void Cancel() { Cancelled = true; }
     bool WasCancelled() const { return Cancelled; }
 
+    // After Run: the addresses that could not be asked at all, the process
+    // having had no descriptor free for them for a long while. None are
+    // counted as no adapter.
+    std::uint64_t NotAskedCount() const { return NotAsked; }
+
     // Told how far the scan is, on the scan's thread, every ProgressEvery
     // and once at its end.
     std::function<void(const TScanProgress&)> Progress;
@@ -77,4 +82,5 @@ public:
 private:
     TScanSettings Settings;
     std::atomic<bool> Cancelled{false};
+    std::uint64_t NotAsked = 0;
 };

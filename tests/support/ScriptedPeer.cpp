@@ -23,7 +23,8 @@ int Listen(std::uint16_t port, std::uint16_t& bound, const std::string& on = "12
     address.sin_port = htons(port);
     if (::inet_pton(AF_INET, on.c_str(), &address.sin_addr) != 1 || (ntohl(address.sin_addr.s_addr) >> 24) != 127)
         throw std::runtime_error("not a loopback address: " + on);
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Not inherited by the programs a test starts, whose descriptors it counts.
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("socket failed");
     int reuse = 1;
@@ -140,7 +141,7 @@ int TScriptedPeer::Accept()
     while (!Stopping) {
         pollfd waiting{Listener, POLLIN, 0};
         if (::poll(&waiting, 1, PollMillis) > 0)
-            return ::accept(Listener, nullptr, nullptr);
+            return ::accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
     }
     return -1;
 }
