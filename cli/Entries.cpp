@@ -43,13 +43,16 @@ std::string PagePathOption(const std::optional<std::string>& pagePath)
 TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::string>& pagePath)
 {
     TAdapterPlace adapter;
+    const std::string given = pagePath ? PagePathOption(pagePath) : std::string();
     try {
-        adapter.Address = NormalAddress(address);
-        CheckAddress(adapter.Address);
+        const TAdapterAddress read = ReadAdapterAddress(address);
+        adapter.Address = read.Address;
+        adapter.PagePath = OnePage(read, given);
     } catch (const DeviceError& e) {
         throw UsageError(e.what());
     }
-    adapter.PagePath = PagePathOption(pagePath);
+    if (adapter.PagePath.empty())
+        adapter.PagePath = DefaultPagePath;
     return adapter;
 }
 

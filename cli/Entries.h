@@ -33,8 +33,11 @@ struct TAdapterPlace {
 // there is none; a usage error for a path that can't be one.
 std::string PagePathOption(const std::optional<std::string>& pagePath);
 
-// The adapter an address operand and a "--page" option give; a usage error
-// for an "https://" address or a page path that can't be one.
+// The adapter an address operand and a "--page" option give: the page
+// after the address ("192.168.0.5/admin/voice/advanced", as a browser shows
+// it), else the option's, else the default page. A usage error for an
+// "https://" address, a page path that can't be one, or an address and an
+// option naming two pages.
 TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::string>& pagePath);
 
 // Fetches the adapter's page and reads its fields into `config`, leaving

@@ -288,17 +288,25 @@ void TMainWindow::ReadSettings()
 {
     DeviceAddress = AddressFromSetting(IniFile->value("Device/BaseURL", QString()));
     // An address pasted into the file from a browser is taken as the dialog
-    // takes it; an "https://" one stays, and each exchange says why it fails.
+    // takes it, a page after it as the page; an "https://" one stays, and
+    // each exchange says why it fails.
+    std::string addressPage;
     try {
-        DeviceAddress = NormalAddress(DeviceAddress);
+        TAdapterAddress read = ReadAdapterAddress(DeviceAddress);
+        DeviceAddress = std::move(read.Address);
+        addressPage = std::move(read.Page);
     } catch (const DeviceError&) {
+        try {
+            DeviceAddress = NormalAddress(DeviceAddress);
+        } catch (const DeviceError&) {
+        }
     }
     const std::string page = ToBytes(IniFile->value("Device/Page", QString()).toString().toLocal8Bit());
     try {
         CheckPagePath(page);
         DevicePage = page;
     } catch (const DeviceError&) {
-        DevicePage = std::string(DefaultPagePath);
+        DevicePage = addressPage.empty() ? std::string(DefaultPagePath) : addressPage;
     }
 }
 
@@ -350,6 +358,8 @@ void TMainWindow::ConfigurationClick()
     // An address pasted from a browser loses its "http://" and trailing
     // "/"; an address or a page's path that can't be one keeps the dialog
     // open, the text as typed and the reason under it.
+    // A page after the address ("192.168.0.5/admin/voice/advanced") is the
+    // page, unless the Page box was changed to another one.
     std::string address = DeviceAddress;
     std::string page;
     SettingsDialog->CheckInput = [&] {
@@ -359,8 +369,11 @@ void TMainWindow::ConfigurationClick()
             page = DefaultPagePath;
         try {
             if (typed != shown) {
-                address = NormalAddress(ToBytes(typed.toLocal8Bit()));
-                CheckAddress(address);
+                const TAdapterAddress read = ReadAdapterAddress(ToBytes(typed.toLocal8Bit()));
+                address = read.Address;
+                page = OnePage(read, page == DevicePage ? std::string() : page);
+                if (page.empty())
+                    page = DevicePage;
             }
         } catch (const DeviceError& e) {
             SettingsDialog->ShowProblem(SettingsDialog->AddressEdit, "IP address: " + ShownText(e.what()));

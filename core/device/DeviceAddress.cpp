@@ -163,3 +163,29 @@ void CheckPagePath(std::string_view path)
         if (IsUnsafe(c))
             throw DeviceError("Space or control character in the page's path");
 }
+
+TAdapterAddress ReadAdapterAddress(std::string_view typed)
+{
+    // What a browser shows after "#" is never sent to the adapter.
+    typed = typed.substr(0, typed.find('#'));
+    const std::string normal = NormalAddress(typed);
+    const std::size_t slash = normal.find('/');
+    TAdapterAddress read;
+    read.Address = normal.substr(0, slash);
+    CheckAddress(read.Address);
+    if (slash != std::string::npos) {
+        read.Page = normal.substr(slash);
+        CheckPagePath(read.Page);
+    }
+    return read;
+}
+
+std::string OnePage(const TAdapterAddress& address, std::string_view page)
+{
+    if (page.empty() || page == address.Page)
+        return address.Page;
+    if (address.Page.empty())
+        return std::string(page);
+    throw DeviceError("the address names the page " + address.Page + " and the page given is " + std::string(page)
+                      + ": give the page once");
+}

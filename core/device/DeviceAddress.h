@@ -30,6 +30,26 @@ inline constexpr std::string_view DefaultPagePath = "/admin/advanced";
 // case): the adapters serve plain HTTP only.
 std::string NormalAddress(std::string_view typed);
 
+// An address as a user gives it, read once where the text comes in: where
+// the adapter is reached, and the page when the text names one, as a
+// browser's address bar shows it ("192.168.0.5:8080/admin/advanced").
+struct TAdapterAddress {
+    std::string Address;  // host and optional ":PORT", letter case kept
+    std::string Page;     // the path from the first "/" on; empty when the text names none
+};
+
+// Reads an address typed or pasted (in a dialog, on the command line, in a
+// list): a leading "http://" (any letter case), a "#" and what follows it
+// and every trailing "/" dropped, then the host and port checked as
+// CheckAddress does and the page as CheckPagePath does. Throws DeviceError
+// saying why, also for an "https://" address.
+TAdapterAddress ReadAdapterAddress(std::string_view typed);
+
+// The page of an adapter given both in its address and apart from it (an
+// option, a column): the one given where only one is or both agree; empty
+// where neither is. Throws DeviceError naming both where they differ.
+std::string OnePage(const TAdapterAddress& address, std::string_view page);
+
 // Throws DeviceError, saying why, unless the address (as NormalAddress makes
 // it) names a host the adapter can be: a dotted IPv4 address of four numbers
 // up to 255, or a host name of letters, digits and hyphens in dot-separated

@@ -127,15 +127,15 @@ void TAdapterList::Parse()
             if (words.size() != 2 && words.size() != 3)
                 malformed("expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found "
                           + Counted(words.size(), "word") + ": " + Printable(line));
-            if (words[0].find('/') != std::string::npos || words[0].find('\0') != std::string::npos)
-                malformed("the name is a file name and can't hold \"/\": " + Printable(words[0]));
-            if (const std::string problem = TemporaryNameProblem(words[0]); !problem.empty())
-                malformed(problem + ": " + Printable(words[0]));
+            // A name is refused as an edit refuses it (a carriage return
+            // within a line too).
+            if (const std::string fault = NameFault(words[0]); !fault.empty())
+                malformed(fault);
             TAdapterLine adapter;
+            TAdapterAddress address;
             try {
-                adapter.Address = NormalAddress(words[1]);
-                CheckAddress(adapter.Address);
-                ParseDeviceUrl(PageUrl(adapter.Address, DefaultPagePath));
+                address = ReadAdapterAddress(words[1]);
+                ParseDeviceUrl(PageUrl(address.Address, DefaultPagePath));
             } catch (const DeviceError& e) {
                 malformed("unusable address " + Printable(words[1]) + ": " + e.what());
             }
@@ -145,8 +145,14 @@ void TAdapterList::Parse()
                 } catch (const DeviceError& e) {
                     malformed("unusable page " + Printable(words[2]) + ": " + e.what());
                 }
-                adapter.PagePath = std::move(words[2]);
             }
+            // A page after the address, as a browser shows it, is the line's PAGE.
+            try {
+                adapter.PagePath = OnePage(address, words.size() == 3 ? words[2] : std::string());
+            } catch (const DeviceError& e) {
+                malformed(Printable(e.what()));
+            }
+            adapter.Address = std::move(address.Address);
             adapter.Number = number;
             adapter.Name = std::move(words[0]);
             // Two adapters written into one entry would lose one of them;
@@ -182,11 +188,10 @@ const TAdapterLine& TAdapterList::Add(const std::string& name, const std::string
     if (const TAdapterLine* listed = Find(name))
         refuse("the entry " + Printable(name) + " is named on line " + std::to_string(listed->Number)
                + " already: one entry holds one adapter");
-    std::string normal;
+    TAdapterAddress read;
     try {
-        normal = NormalAddress(address);
-        CheckAddress(normal);
-        ParseDeviceUrl(PageUrl(normal, DefaultPagePath));
+        read = ReadAdapterAddress(address);
+        ParseDeviceUrl(PageUrl(read.Address, DefaultPagePath));
     } catch (const DeviceError& e) {
         refuse("unusable address " + Printable(address) + ": " + e.what());
     }
@@ -196,13 +201,18 @@ const TAdapterLine& TAdapterList::Add(const std::string& name, const std::string
         } catch (const DeviceError& e) {
             refuse("unusable page " + Printable(pagePath) + ": " + e.what());
         }
-        if (pagePath.find_first_of(" \t\r\n#") != std::string::npos)
-            refuse("unusable page " + Printable(pagePath) + ": a listed page can't hold a blank or \"#\"");
+    }
+    std::string page;
+    try {
+        page = OnePage(read, pagePath);
+    } catch (const DeviceError& e) {
+        refuse(Printable(e.what()));
     }
     const std::size_t was = Bytes.size();
     if (!Bytes.empty() && Bytes.back() != '\n')
         Bytes += '\n';
-    Bytes += name + " " + normal + (pagePath.empty() ? "" : " " + pagePath) + "\n";
+    // The address and its page each in their own column.
+    Bytes += name + " " + read.Address + (page.empty() ? "" : " " + page) + "\n";
     try {
         Parse();
     } catch (...) {

@@ -1,6 +1,7 @@
 // The adapter list of a folder of entries: "Adapters.list" beside the
 // entries, one adapter a line, "NAME ADDRESS" or "NAME ADDRESS PAGE" for an
-// adapter whose page is at another path. NAME is the entry the adapter is
+// adapter whose page is at another path (or "NAME ADDRESS/PAGE", as a
+// browser shows it). NAME is the entry the adapter is
 // backed up into (NAME.Sipura in the folder). Blank lines and comments (from
 // a "#" that starts a word to the end of the line) are skipped. The same
 // lines make the device list `dovrani-cli backup --list` reads.
@@ -36,8 +37,8 @@ class TAdapterListError : public std::runtime_error {
 struct TAdapterLine {
     std::size_t Number = 0;  // line number in the list, from 1
     std::string Name;        // the entry name: the adapter is saved as NAME.Sipura
-    std::string Address;     // as NormalAddress makes it
-    std::string PagePath;    // the line's PAGE; empty when it has none
+    std::string Address;     // host and optional ":PORT" (ReadAdapterAddress)
+    std::string PagePath;    // the line's PAGE, or the page after its address; empty when it has neither
 };
 
 // "front (192.168.0.2)": a listed adapter as the window names it.
@@ -79,7 +80,9 @@ public:
     // break, where the text did not end with one). Throws TAdapterListError,
     // the list unchanged, for a name already listed, a name that can't name
     // an entry or stand in a line, an unusable address or page. Returns the
-    // adapter added, its address as NormalAddress makes it.
+    // adapter added, its address as ReadAdapterAddress reads it. A page
+    // after the address ("192.168.0.5/admin/voice/advanced") is written as
+    // the line's PAGE.
     const TAdapterLine& Add(const std::string& name, const std::string& address, const std::string& pagePath = {});
 
     // Removes the line of entry `name`, its line break with it; false, and

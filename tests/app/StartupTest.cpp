@@ -356,6 +356,42 @@ TEST_F(StartUp, ConfigurationDialogTakesAPastedAddressAndThePage)
     EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=192.168.0.2\n");
 }
 
+// An address copied from the browser's address bar, in the settings file
+// or the dialog, is the address plus the page; a Page box changed to
+// another page is refused with the reason.
+TEST_F(StartUp, AnAddressWithItsPageIsTheAddressAndThePage)
+{
+    std::filesystem::create_directory(ConfigDir);
+    WriteFile(SettingsFile(), "[Device]\nBaseURL=192.168.0.5:8080/admin/voice/advanced\n");
+    Start();
+    EXPECT_EQ(Form->DeviceAddress, "192.168.0.5:8080");
+    EXPECT_EQ(Form->DevicePage, "/admin/voice/advanced");
+
+    OnNextModal([](QWidget*) {
+        SettingsDialog->AddressEdit->setText("http://192.168.0.6/admin/advanced/");
+        SettingsDialog->OkButton->click();
+    });
+    Form->ConfigurationClick();
+    EXPECT_EQ(Form->DeviceAddress, "192.168.0.6");
+    EXPECT_EQ(Form->DevicePage, "/admin/advanced");
+
+    TBoxScript boxes;
+    OnNextModal([](QWidget*) {
+        SettingsDialog->AddressEdit->setText("192.168.0.7/admin/voice/advanced");
+        SettingsDialog->PageEdit->setText("/admin/other");
+        SettingsDialog->OkButton->click();
+        EXPECT_TRUE(SettingsDialog->isVisible());
+        EXPECT_EQ(SettingsDialog->ProblemLabel->text(),
+                  "IP address: the address names the page /admin/voice/advanced and the page given is "
+                  "/admin/other: give the page once");
+        SettingsDialog->CancelButton->click();
+    });
+    Form->ConfigurationClick();
+    EXPECT_EQ(Form->DeviceAddress, "192.168.0.6");
+    Stop();
+    EXPECT_EQ(ReadFile(SettingsFile()), "[Device]\nBaseURL=192.168.0.6\n");
+}
+
 TEST_F(StartUp, AddressSurvivesTheSettingsFileByteForByte)
 {
     const std::string addresses[] = {

@@ -93,6 +93,41 @@ TEST(Address, PastedFromABrowser)
     EXPECT_EQ(PageUrl("http://adapter/", "/admin/voice/advanced"), "http://adapter/admin/voice/advanced");
 }
 
+// An address copied from a browser's address bar is the address plus the
+// page, wherever an address is taken.
+TEST(Address, PastedWithItsPageIsTheAddressAndThePage)
+{
+    struct TCase {
+        const char* Typed;
+        const char* Address;
+        const char* Page;
+    };
+    const TCase cases[] = {
+        {"192.168.0.5", "192.168.0.5", ""},
+        {"192.168.0.5/", "192.168.0.5", ""},
+        {"192.168.0.5:8080/admin/advanced", "192.168.0.5:8080", "/admin/advanced"},
+        {"http://192.168.0.5:8080/admin/voice/advanced/", "192.168.0.5:8080", "/admin/voice/advanced"},
+        {"HTTP://Adapter.lan/admin/advanced#Ext%201", "Adapter.lan", "/admin/advanced"},
+        {"192.168.0.5/admin/advanced?tab=1", "192.168.0.5", "/admin/advanced?tab=1"},
+    };
+    for (const auto& [typed, address, page] : cases) {
+        const TAdapterAddress read = ReadAdapterAddress(typed);
+        EXPECT_EQ(read.Address, address) << typed;
+        EXPECT_EQ(read.Page, page) << typed;
+    }
+    for (const char* bad : {"https://192.168.0.5/admin/advanced", "192.168.0.5:80800/admin/advanced",
+                            "192.168.0.300/admin/advanced", "/admin/advanced", "192.168.0.5/admin advanced"})
+        EXPECT_THROW(ReadAdapterAddress(bad), DeviceError) << bad;
+
+    // A page given apart as well: taken where the two agree.
+    const TAdapterAddress withPage = ReadAdapterAddress("192.168.0.5/admin/voice/advanced");
+    EXPECT_EQ(OnePage(withPage, ""), "/admin/voice/advanced");
+    EXPECT_EQ(OnePage(withPage, "/admin/voice/advanced"), "/admin/voice/advanced");
+    EXPECT_EQ(OnePage(ReadAdapterAddress("192.168.0.5"), "/admin/voice/advanced"), "/admin/voice/advanced");
+    EXPECT_EQ(OnePage(ReadAdapterAddress("192.168.0.5"), ""), "");
+    EXPECT_THROW(OnePage(withPage, "/admin/advanced"), DeviceError);
+}
+
 TEST(Address, PagePathStartsWithASlash)
 {
     EXPECT_NO_THROW(CheckPagePath("/admin/voice/advanced"));

@@ -49,16 +49,21 @@ TEST_F(AdapterList, ReadsNamesAddressesAndPagesSkippingCommentsAndBlankLines)
               "front 127.0.0.2\r\n"
               "  back\t127.0.0.3:8080   # by the door\n"
               "upstairs http://127.0.0.4/ /admin/voice/advanced\n"
-              "last#one 127.0.0.5");
+              "last#one 127.0.0.5\n"
+              "pasted http://127.0.0.6:8080/admin/voice/advanced/");
     TAdapterList list = TAdapterList::Read(ListPath());
-    ASSERT_EQ(list.Size(), 4u);
+    ASSERT_EQ(list.Size(), 5u);
     const auto& adapters = list.Adapters();
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"front", "back", "upstairs", "last#one"}));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"front", "back", "upstairs", "last#one", "pasted"}));
     EXPECT_EQ(adapters[0].Number, 3u);
     EXPECT_EQ(adapters[0].Address, "127.0.0.2");
     EXPECT_EQ(adapters[1].Address, "127.0.0.3:8080");
     EXPECT_EQ(adapters[2].PagePath, "/admin/voice/advanced");
     EXPECT_EQ(adapters[3].Number, 6u);
+    EXPECT_EQ(adapters[3].PagePath, "");
+    // Copied from a browser's address bar: the address and its page.
+    EXPECT_EQ(adapters[4].Address, "127.0.0.6:8080");
+    EXPECT_EQ(adapters[4].PagePath, "/admin/voice/advanced");
     ASSERT_NE(list.Find("back"), nullptr);
     EXPECT_EQ(list.Find("back")->Number, 4u);
     EXPECT_EQ(list.Find("Back"), nullptr);
@@ -72,8 +77,11 @@ TEST_F(AdapterList, RefusesMalformedLinesAndNamesTwiceByLineNumber)
         {"b 127.0.0.2 extra\n", "L:1: unusable page extra"},
         {"b https://127.0.0.2\n", "L:1: unusable address https://"},
         {"x/y 127.0.0.2\n", "L:1: the name is a file name"},
+        {"x\ry 127.0.0.2\n", "L:1: a listed name can't start with \"#\" or hold a blank or a line break: x\\x0dy"},
         {"c 127.0.0.1:99999\n", "L:1: unusable address 127.0.0.1:99999"},
         {"d \x1b[31m\n", "L:1: unusable address \\x1b[31m"},
+        {"e 127.0.0.2/admin/voice/advanced /admin/advanced\n",
+         "L:1: the address names the page /admin/voice/advanced and the page given is /admin/advanced"},
         {"front 127.0.0.2\n\n  front\t127.0.0.3\n",
          "L:3: the entry front is named on line 1 too: one entry holds one adapter"},
         {"a 127.0.0.2\n" + std::string(5000, 'x') + "\n", "L:2: line longer than 4096 bytes"},
