@@ -26,13 +26,15 @@ void Report(const std::string& what, const std::vector<std::string>& items)
 
 int RunProfile(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--all"}, {"--out", "--out-dir", "--dir", "--by"});
+    TArguments arguments(words, {"--help", "--all", "--all-entries"}, {"--out", "--out-dir", "--dir", "--by", "--list"});
     if (arguments.Has("--help"))
         return ShowHelp(ProfileHelp);
     if (arguments.Has("--all"))
         return RunProfileAll(arguments);
-    if (arguments.Has("--out-dir") || arguments.Has("--dir") || arguments.Has("--by"))
-        throw UsageError("--out-dir, --dir and --by go with --all\nusage: dovrani-cli profile NAME [--out FILE]");
+    if (arguments.Has("--out-dir") || arguments.Has("--dir") || arguments.Has("--by") || arguments.Has("--list")
+        || arguments.Has("--all-entries"))
+        throw UsageError("--out-dir, --dir, --list, --all-entries and --by go with --all\n"
+                         "usage: dovrani-cli profile NAME [--out FILE]");
     const std::string& name = arguments.Operands(1, "dovrani-cli profile NAME [--out FILE]")[0];
     CheckEntryName(name);
     const std::string file = name + std::string(EntryExtension);

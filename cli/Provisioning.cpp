@@ -1,6 +1,7 @@
 // profile --all and resync: the profiles adapters fetch for themselves from
 // a web server, written for a whole folder of entries, and the request that
 // makes an adapter fetch its profile now.
+#include "AdapterLists.h"
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
@@ -14,6 +15,7 @@
 #include "text/Counted.h"
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -66,7 +68,8 @@ bool CheckAfterResync(TDeviceHttp& http, const TAdapterPlace& adapter, const TLo
 
 int RunProfileAll(const TArguments& arguments)
 {
-    const char* usage = "dovrani-cli profile --all --out-dir OUT [--dir DIR] [--by mac|name]";
+    const char* usage =
+        "dovrani-cli profile --all --out-dir OUT [--dir DIR] [--list DEVICES | --all-entries] [--by mac|name]";
     arguments.Operands(0, usage);
     const auto out = arguments.Value("--out-dir");
     if (!out)
@@ -77,8 +80,26 @@ int RunProfileAll(const TArguments& arguments)
     if (by != "mac" && by != "name")
         throw UsageError(std::string("--by takes mac or name\nusage: ") + usage);
 
-    const TProfileExport result = ExportProfiles(arguments.Value("--dir").value_or("."), *out,
-                                                 by == "mac" ? TProfileNaming::ByMac : TProfileNaming::ByName);
+    if (arguments.Has("--list") && arguments.Has("--all-entries"))
+        throw UsageError(std::string("--list names the adapters; --all-entries takes every entry\nusage: ") + usage);
+    const std::string folder = arguments.Value("--dir").value_or(".");
+    // The listed adapters only: an entry made from another (import --like)
+    // shares its MAC address and is not an adapter of its own.
+    std::optional<std::vector<std::string>> only;
+    if (!arguments.Has("--all-entries")) {
+        const auto listOption = arguments.Value("--list");
+        if (!listOption && !std::filesystem::exists(AdapterListPath(folder)))
+            throw UsageError("no adapter list: " + Printable(AdapterListPath(folder))
+                             + " is missing: --all writes the profiles of the listed adapters (add them with "
+                               "dovrani-cli adapters add, or give --list DEVICES), or of every entry with "
+                               "--all-entries");
+        const TAdapterList list = listOption ? ReadDeviceList(*listOption) : ReadFolderList(folder);
+        only.emplace();
+        for (const auto& adapter : list.Adapters())
+            only->push_back(adapter.Name);
+    }
+    const TProfileExport result = ExportProfiles(
+        folder, *out, by == "mac" ? TProfileNaming::ByMac : TProfileNaming::ByName, {}, only);
     for (const auto& written : result.Written) {
         std::cout << "wrote " << Printable(written.File) << " (" << Printable(written.Entry) << ")\n";
         for (const auto& item : written.LeftOut)

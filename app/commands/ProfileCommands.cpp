@@ -4,6 +4,7 @@
 #include "commands/EntryCommands.h"
 #include "compare/FlatProfile.h"
 #include "files/FileReplace.h"
+#include "fleet/AdapterList.h"
 #include "platform/Platform.h"
 #include "platform/ProgressBox.h"
 #include "provision/ProfileExport.h"
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,15 +116,26 @@ void ExportProfilesForProvisioning(TCommandHost& host)
     const auto folder = ChooseFile({TFileMode::Folder, "Export Profiles for Provisioning", ""});
     if (!folder)
         return;
+    // The adapters of the folder's list, as `profile --all` takes them: an
+    // entry made from another shares its MAC address. A folder without a
+    // list has its entries only.
+    std::optional<std::vector<std::string>> listed;
+    if (const auto list = TAdapterList::ReadOfFolder(".")) {
+        listed.emplace();
+        for (const auto& adapter : list->Adapters())
+            listed->push_back(adapter.Name);
+    }
     TProfileExport result;
     {
         TProgressBox progress("Writing the entries' provisioning profiles…");
-        result = ExportProfiles(".", *folder, TProfileNaming::ByMac,
-                                [&progress](std::size_t done, std::size_t total) { return progress.Step(done, total); });
+        result = ExportProfiles(
+            ".", *folder, TProfileNaming::ByMac,
+            [&progress](std::size_t done, std::size_t total) { return progress.Step(done, total); }, listed);
     }
     const std::size_t written = result.Written.size();
     std::string text = Counted(written, "profile") + " written to " + *folder
-                     + ", each named by its adapter's MAC address";
+                     + ", each named by its adapter's MAC address"
+                     + (listed ? "; the adapters of " + std::string(AdapterListFile) + " only" : "");
     AddList(text, "Skipped:", result.Skipped);
     AddList(text, "Refused, as they share one MAC address:", result.Refused);
     AddList(text, "Failed:", result.Failed);

@@ -242,14 +242,30 @@ std::string ReadToEnd(int fd, std::size_t largest, const std::string& cannotRead
     return content;
 }
 
-void ReplaceFileContent(const std::string& path, std::string_view content)
+void ReplaceFileContent(const std::string& path, std::string_view content, const std::string& folder)
 {
     const std::string cannotCreate = "Cannot create file " + path;
     const TReplaceTarget target = TargetOf(path);
 
-    // Written beside the file and renamed over it, so that a failed write
-    // leaves the previous content whole.
+    // Written beside the file (or in the folder given) and renamed over it,
+    // so that a failed write leaves the previous content whole.
     const std::string directory = DirectoryOf(target.Destination);
+    if (!folder.empty()) {
+        TemporaryFile file(folder);
+        if (file.Opened()) {
+            if (target.Exists)
+                file.TakeOwnerAndMode(target.Info);
+            if (!file.WriteAndFlush(content))
+                throw std::runtime_error(FileError("Stream write error", file.LastError()));
+            if (file.RenameTo(target.Destination)) {
+                SyncFolder(directory);
+                return;
+            }
+            // On another file system (a link leading there): beside the file.
+            if (file.LastError() != EXDEV)
+                throw std::runtime_error(FileError(cannotCreate, file.LastError()));
+        }
+    }
     TemporaryFile file(directory);
     if (!file.Opened()) {
         if (!target.Exists)
@@ -268,7 +284,7 @@ void ReplaceFileContent(const std::string& path, std::string_view content)
 
 TPreparedReplace::TPreparedReplace(std::string path, std::string_view content, const std::string& folder,
                                    bool syncNow)
-    : Path(std::move(path)), NewContent(content)
+    : Path(std::move(path)), NewContent(content), Folder(folder)
 {
     try {
         const TReplaceTarget target = TargetOf(Path);
@@ -312,6 +328,6 @@ std::string TPreparedReplace::Commit()
                 throw std::runtime_error(FileError("Cannot create file " + Path, errno));
         }
     }
-    ReplaceFileContent(Path, NewContent);
+    ReplaceFileContent(Path, NewContent, Folder);
     return {};
 }

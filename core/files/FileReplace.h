@@ -32,7 +32,10 @@ inline constexpr std::string_view ReplacingPrefix = ".replace-";
 // file <path>: <the system's reason>" when the file can't be created or
 // replaced (also when it is no regular file or has no write permission), and
 // "Stream write error: <the system's reason>" when writing fails part way.
-void ReplaceFileContent(const std::string& path, std::string_view content);
+// With `folder`, the new file is made there (a folder of the writer's own
+// on the same file system, where no one else can read it before it is
+// renamed into place) instead of beside the file.
+void ReplaceFileContent(const std::string& path, std::string_view content, const std::string& folder = {});
 
 // A replace in two steps, for a writer that holds a lock around the rename
 // alone: the new content is written and synced in a new file first (the slow
@@ -64,12 +67,14 @@ public:
     // errors, but leaves the folder unsynced: returns the folder to sync
     // (SyncFolder) once the lock is let go, or "" when nothing is left to
     // sync. Where the file changed meanwhile (its owner or mode, or a file
-    // appeared), or nothing could be prepared, the whole replace is done now.
+    // appeared), or nothing could be prepared, the whole replace is done now
+    // (its new file made in the folder given, when one was).
     std::string Commit();
 
 private:
     std::string Path;
     std::string NewContent;
+    std::string Folder;       // where the new file is made; empty: beside the file
     std::string Temporary;    // the prepared file; empty when none is left
     std::string Destination;  // the file it replaces
     bool Existed = false;     // and whether that file was there, with

@@ -5,11 +5,22 @@
 #include "files/FileReplace.h"
 #include "store/KeptPages.h"
 
+#include "files/FileError.h"
+#include "store/EntryVersions.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -58,19 +69,49 @@ struct TPlanned {
     std::string Stem;
 };
 
-// Profiles written a batch at a time: each into a new file beside its own,
-// the batch synced at once, then each renamed over its file, so that every
-// file is replaced whole and survives a crash without a sync of its own.
+// The folder of an export's new files in the out folder: ".export-" and
+// six letters or digits, made for the writer alone (mode 0700), so that the
+// web server's group, which may read the profiles, reads none of them
+// before it is renamed into place. Removed with what is left in it.
+constexpr std::string_view WritingPrefix = ".export-";
+
+class TWritingFolder {
+public:
+    explicit TWritingFolder(const std::string& outFolder)
+    {
+        std::string name = Join(outFolder, std::string(WritingPrefix) + "XXXXXX");
+        if (::mkdtemp(name.data()) == nullptr)
+            throw std::runtime_error(FileError("Cannot write profiles into " + outFolder, errno));
+        Path = std::move(name);
+    }
+    ~TWritingFolder() { std::filesystem::remove_all(Path, Ignored); }
+    TWritingFolder(const TWritingFolder&) = delete;
+    TWritingFolder& operator=(const TWritingFolder&) = delete;
+
+    const std::string& Get() const { return Path; }
+
+private:
+    std::string Path;
+    std::error_code Ignored;
+};
+
+// Profiles written a batch at a time: each into a new file in the writing
+// folder, the batch synced at once, then each renamed over its file, so that
+// every file is replaced whole and survives a crash without a sync of its
+// own.
 class TProfileBatch {
 public:
-    TProfileBatch(const std::string& folder, TProfileExport& result) : Folder(folder), Result(result) {}
+    TProfileBatch(const std::string& folder, TProfileExport& result) : Folder(folder), Writing(folder), Result(result)
+    {
+    }
     ~TProfileBatch() = default;  // what was not committed is removed unwritten
     TProfileBatch(const TProfileBatch&) = delete;
     TProfileBatch& operator=(const TProfileBatch&) = delete;
 
     void Add(TExportedProfile profile, const std::string& path, const std::string& xml)
     {
-        Prepared.push_back({std::move(profile), std::make_unique<TPreparedReplace>(path, xml, "", false), path});
+        Prepared.push_back(
+            {std::move(profile), std::make_unique<TPreparedReplace>(path, xml, Writing.Get(), false), path});
         if (Prepared.size() == Size)
             Commit();
     }
@@ -85,7 +126,7 @@ public:
                 if (synced)
                     item.Replace->Commit();
                 else
-                    ReplaceFileContent(item.Path, item.Replace->Content());
+                    ReplaceFileContent(item.Path, item.Replace->Content(), Writing.Get());
                 Result.Written.push_back(std::move(item.Profile));
             } catch (const std::exception& e) {
                 Result.Failed.push_back(item.Profile.Entry + ": " + e.what());
@@ -103,9 +144,55 @@ private:
         std::string Path;
     };
     const std::string& Folder;
+    TWritingFolder Writing;
     TProfileExport& Result;
     std::vector<TItem> Prepared;
 };
+
+bool OlderThanAMinute(const struct stat& status)
+{
+    return status.st_mtime < std::time(nullptr) - 60;
+}
+
+// Removes from the out folder what an export that ended part-way left: a
+// writing folder with the new files in it, and new files made beside the
+// profiles, each of their exact shape and older than a minute (an export
+// under way has newer ones). Nothing else is touched.
+void RemoveLeftovers(const std::string& outFolder)
+{
+    DIR* listing = ::opendir(outFolder.c_str());
+    if (!listing)
+        return;
+    std::vector<std::string> files, folders;
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string name = item->d_name;
+        if (IsTemporaryName(name, ReplacingPrefix))
+            files.push_back(Join(outFolder, name));
+        else if (IsTemporaryName(name, WritingPrefix))
+            folders.push_back(Join(outFolder, name));
+    }
+    ::closedir(listing);
+    struct stat status {};
+    for (const auto& file : files)
+        if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && OlderThanAMinute(status))
+            ::unlink(file.c_str());
+    for (const auto& folder : folders) {
+        if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || !OlderThanAMinute(status))
+            continue;
+        // Only the new files an export makes there: anything else keeps the folder.
+        if (DIR* inside = ::opendir(folder.c_str())) {
+            while (const dirent* item = ::readdir(inside)) {
+                const std::string name = item->d_name;
+                const std::string path = Join(folder, name);
+                if (IsTemporaryName(name, ReplacingPrefix) && ::lstat(path.c_str(), &status) == 0
+                    && S_ISREG(status.st_mode))
+                    ::unlink(path.c_str());
+            }
+            ::closedir(inside);
+        }
+        ::rmdir(folder.c_str());
+    }
+}
 
 } // namespace
 
@@ -125,19 +212,38 @@ std::string MacFileStem(std::string_view shown)
 }
 
 TProfileExport ExportProfiles(const std::string& folder, const std::string& outFolder, TProfileNaming naming,
-                              const TExportProgress& progress)
+                              const TExportProgress& progress, const std::optional<std::vector<std::string>>& only)
 {
-    std::error_code error;
-    if (!fs::is_directory(outFolder, error))
+    struct stat status {};
+    if (::stat(outFolder.c_str(), &status) != 0)
+        throw std::runtime_error(FileError("Cannot write profiles into " + outFolder, errno));
+    if (!S_ISDIR(status.st_mode))
         throw std::runtime_error("Cannot write profiles into " + outFolder + ": it is no folder");
-    const std::vector<TEntryFile> entries = EntryFiles(folder);
+    RemoveLeftovers(outFolder);
+    std::vector<TEntryFile> entries = EntryFiles(folder);
+    TProfileExport result;
+    if (only) {
+        // The entries named, in the folder's order; a name without an entry
+        // file is skipped.
+        const std::set<std::string> named(only->begin(), only->end());
+        std::set<std::string> found;
+        std::erase_if(entries, [&](const TEntryFile& entry) {
+            if (!named.contains(entry.Name))
+                return true;
+            found.insert(entry.Name);
+            return false;
+        });
+        for (const auto& name : *only)
+            if (!found.contains(name))
+                result.Skipped.push_back(name + ": no entry " + name + std::string(EntryExtension)
+                                         + ": back it up first");
+    }
     const TKeptPages pages(folder);
     const bool byMac = naming == TProfileNaming::ByMac;
     const std::size_t total = entries.size() * (byMac ? 2 : 1);
     std::size_t done = 0;
     auto goOn = [&] { return !progress || progress(++done, total); };
 
-    TProfileExport result;
     // First the file each entry goes to, so that entries sharing one are
     // known before any of them is written.
     std::vector<TPlanned> planned;

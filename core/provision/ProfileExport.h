@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,17 @@ struct TProfileExport {
 using TExportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // Writes the profile of every entry of `folder` (its files ending in
-// ".Sipura", any letter case, in name order) into `outFolder`, which must
-// exist, each file replaced atomically (mode 0600 when new: a profile may
-// hold passwords). By MAC address, the entries whose pages show one MAC
-// address are refused, every one of them, and their files left as they
-// were.
+// ".Sipura", any letter case, in name order), or of those `only` names (the
+// adapters of a list: an entry made from another with `import --like`
+// shares its MAC address and is left out; a name without an entry file is
+// skipped), into `outFolder`, each file replaced atomically (mode 0600 when
+// new: a profile may hold passwords). The new files are written in a
+// folder of the writer's own inside `outFolder` and renamed into place, so
+// that no one else reads them before; what an export that ended part-way
+// left there is removed at the next. By MAC address, the entries whose
+// pages show one MAC address are refused, every one of them, and their
+// files left as they were. Throws, naming `outFolder` and why, when it is
+// missing or no folder.
 TProfileExport ExportProfiles(const std::string& folder, const std::string& outFolder, TProfileNaming naming,
-                              const TExportProgress& progress = {});
+                              const TExportProgress& progress = {},
+                              const std::optional<std::vector<std::string>>& only = std::nullopt);

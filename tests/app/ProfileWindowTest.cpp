@@ -127,6 +127,18 @@ TEST_F(ProfileWindow, ExportProfilesForProvisioningWritesEachByMacAddress)
                                         + ", each named by its adapter's MAC address\n\nSkipped:\n"
                                           "Old: no page is kept: refresh it from its adapter");
     EXPECT_EQ(Form->StatusText(), "1 profile written to " + out.string());
+
+    // With a list, its adapters only, as profile --all takes them.
+    WriteFile(WorkDir / "Adapters.list", "Home " + simulator.Address() + "\n");
+    script.Boxes.clear();
+    {
+        TFileScript file(out.string());
+        action->trigger();
+    }
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text, "1 profile written to " + out.string()
+                                        + ", each named by its adapter's MAC address; the adapters of "
+                                          "Adapters.list only");
 }
 
 TEST_F(ProfileWindow, TheWrongModelWarningWritesBySettingName)

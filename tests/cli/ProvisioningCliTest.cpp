@@ -2,6 +2,7 @@
 // entries fetched from simulators with their own MAC addresses, and the
 // simulator told to fetch its profile from Debian's lighttpd serving them.
 #include "CliProcess.h"
+#include "ClosedPort.h"
 #include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
 #include "WebServerProcess.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -62,7 +65,7 @@ TEST_F(ProvisioningCli, ProfileAllNamesEachProfileByItsAdaptersMacAddress)
     // What a refused address had before stays.
     ReplaceFileContent((Folder / "out/000e08bbbb02.xml").string(), "earlier");
 
-    TCliResult all = Run({"profile", "--all", "--out-dir", "out"});
+    TCliResult all = Run({"profile", "--all", "--out-dir", "out", "--all-entries"});
     EXPECT_EQ(all.Status, 3) << all.Err;
     EXPECT_EQ(all.Out, "wrote 000e08aaaa01.xml (Alpha)\n"
                        "skipped Delta: its page shows no MAC address\n"
@@ -77,7 +80,7 @@ TEST_F(ProvisioningCli, ProfileAllNamesEachProfileByItsAdaptersMacAddress)
 
     // By name every entry with a kept page is written, also from elsewhere.
     fs::create_directories(Folder / "named");
-    TCliResult named = RunCli(DOVRANI_CLI, {"profile", "--all", "--dir", Folder.string(), "--out-dir", "../named", "--by", "name"},
+    TCliResult named = RunCli(DOVRANI_CLI, {"profile", "--all", "--dir", Folder.string(), "--out-dir", "../named", "--by", "name", "--all-entries"},
                               (Folder / "out").string());
     EXPECT_EQ(named.Status, 0) << named.Err;
     EXPECT_EQ(named.Out, "wrote Alpha.xml (Alpha)\nwrote Bravo.xml (Bravo)\nwrote Charlie.xml (Charlie)\n"
@@ -89,6 +92,122 @@ TEST_F(ProvisioningCli, ProfileAllNamesEachProfileByItsAdaptersMacAddress)
     EXPECT_EQ(Run({"profile", "--all"}).Status, 2);
     EXPECT_EQ(Run({"profile", "--all", "--out-dir", "out", "--by", "serial"}).Status, 2);
     EXPECT_EQ(Run({"profile", "Alpha", "--out-dir", "out"}).Status, 2);
+}
+
+// The README's nights: an adapter backed up from the folder's list, an
+// entry made from it with import --like (same kept page, same MAC address),
+// a crash's leftovers in OUT. By default only the listed adapters are
+// written, night after night; the leftovers go, nothing else in OUT does.
+TEST_F(ProvisioningCli, ProfileAllWritesTheListedAdaptersAndLeavesNothingBehind)
+{
+    TSimulatorProcess front(DOVRANI_SIMULATOR, {"--mac", "000E08AAAA01"});
+    const TClosedPort attic;
+    ReplaceFileContent((Folder / "Adapters.list").string(),
+                       "front " + front.Address() + "\nattic " + attic.Address() + "  # not backed up yet\n");
+    ASSERT_EQ(Run({"backup"}).Status, 1);  // the attic does not answer
+    ReplaceFileContent((Folder / "rule.xml").string(),
+                       "<flat-profile><Setting_3>rule</Setting_3></flat-profile>");
+    const TCliResult imported = Run({"import", "rule.xml", "front-rule", "--like", "front"});
+    ASSERT_EQ(imported.Status, 0) << imported.Err;
+
+    // What an export killed part-way leaves, a minute and more ago, beside
+    // what is not its own.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto leave = [&](const std::string& file) {
+        ReplaceFileContent((Folder / "out" / file).string(), "half a profile");
+        fs::last_write_time(Folder / "out" / file, old);
+    };
+    leave(".replace-Ab12Cd");
+    fs::create_directory(Folder / "out/.export-Xy34Zw");
+    leave(".export-Xy34Zw/.replace-Qw12Er");
+    fs::last_write_time(Folder / "out/.export-Xy34Zw", old);
+    leave(".replace-toolong7");
+    leave("notes.txt");
+    ReplaceFileContent((Folder / "out/.replace-Young1").string(), "being written now");
+
+    for (int night = 1; night <= 2; ++night) {
+        SCOPED_TRACE(night);
+        const TCliResult all = Run({"profile", "--all", "--out-dir", "out"});
+        EXPECT_EQ(all.Status, 0) << all.Out << all.Err;
+        EXPECT_EQ(all.Out, "wrote 000e08aaaa01.xml (front)\n"
+                           "skipped attic: no entry attic.Sipura: back it up first\n"
+                           "Wrote 1 profile into out; 1 skipped, 0 refused, 0 failed\n");
+        std::set<std::string> files;
+        for (const auto& item : fs::directory_iterator(Folder / "out"))
+            files.insert(item.path().filename().string());
+        EXPECT_EQ(files, (std::set<std::string>{"000e08aaaa01.xml", ".replace-toolong7", ".replace-Young1",
+                                                "notes.txt"}));
+    }
+    EXPECT_EQ(Read("out/000e08aaaa01.xml"), Run({"profile", "front"}).Out);
+
+    // Every entry: the copy shares the adapter's MAC address.
+    const TCliResult every = Run({"profile", "--all", "--out-dir", "out", "--all-entries"});
+    EXPECT_EQ(every.Status, 3) << every.Out;
+    EXPECT_NE(every.Out.find("refused front-rule, front: one MAC address 000e08aaaa01"), std::string::npos)
+        << every.Out;
+
+    // Another list, as backup --list reads it.
+    ReplaceFileContent((Folder / "devices").string(), "front-rule 127.0.0.1:1\n");
+    fs::create_directory(Folder / "rules");
+    const TCliResult listed = Run({"profile", "--all", "--out-dir", "rules", "--list", "devices", "--by", "name"});
+    EXPECT_EQ(listed.Out, "wrote front-rule.xml (front-rule)\nWrote 1 profile into rules; 0 skipped, 0 refused, 0 failed\n");
+
+    // Without a list, or OUT missing: said so, nothing written.
+    fs::remove(Folder / "Adapters.list");
+    const TCliResult unlisted = Run({"profile", "--all", "--out-dir", "out"});
+    EXPECT_EQ(unlisted.Status, 2);
+    EXPECT_NE(unlisted.Err.find("Adapters.list is missing"), std::string::npos) << unlisted.Err;
+    EXPECT_NE(unlisted.Err.find("--all-entries"), std::string::npos) << unlisted.Err;
+    const TCliResult nowhere = Run({"profile", "--all", "--out-dir", "nowhere", "--all-entries"});
+    EXPECT_EQ(nowhere.Status, 4);
+    EXPECT_EQ(nowhere.Err, "dovrani-cli: Cannot write profiles into nowhere: No such file or directory\n");
+    EXPECT_EQ(Run({"profile", "--all", "--out-dir", "out", "--all-entries", "--list", "devices"}).Status, 2);
+}
+
+// A profile the web server's group may read (a replace keeps the file's
+// group and mode) is written where that group can't look until it is
+// renamed into place: in a folder of the writer's alone.
+TEST_F(ProvisioningCli, ProfileAllWritesWhereTheWebServersGroupCantRead)
+{
+    TSimulatorProcess alpha(DOVRANI_SIMULATOR, {"--mac", "000E08AAAA01"});
+    Fetch(alpha, "Alpha");
+    const fs::path served = Folder / "out/000e08aaaa01.xml";
+    ReplaceFileContent(served.string(), "earlier");
+    fs::permissions(served, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    std::size_t looked = 0;
+    const auto look = [&](std::size_t done, std::size_t total) {
+        // Once the profile is written and before it is renamed in.
+        if (done != total)
+            return true;
+        ++looked;
+        for (const auto& item : fs::directory_iterator(Folder / "out")) {
+            const std::string name = item.path().filename().string();
+            if (name == "000e08aaaa01.xml") {
+                EXPECT_EQ(ReadWholeFile(item.path().string()), "earlier");
+                continue;
+            }
+            EXPECT_TRUE(item.is_directory()) << name;
+            EXPECT_EQ(name.rfind(".export-", 0), 0u) << name;
+            EXPECT_EQ(item.status().permissions() & fs::perms::all, fs::perms::owner_all) << name;
+            std::size_t inside = 0;
+            for (const auto& file : fs::directory_iterator(item.path())) {
+                ++inside;
+                EXPECT_EQ(file.status().permissions() & fs::perms::all,
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            }
+            EXPECT_EQ(inside, 1u);
+        }
+        return true;
+    };
+    const TProfileExport result =
+        ExportProfiles(Folder.string(), (Folder / "out").string(), TProfileNaming::ByMac, look);
+    EXPECT_EQ(looked, 1u);
+    ASSERT_EQ(result.Written.size(), 1u);
+    EXPECT_EQ(fs::status(served).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_NE(ReadWholeFile(served.string()), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator()), 1);
 }
 
 // The adapter's profile with one setting changed, written where the web
