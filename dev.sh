@@ -53,7 +53,8 @@ run_fuzzers() {
     configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVRANI_FUZZ=ON \
         -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$cflags"
     local target work
-    for target in fuzz_parse_page fuzz_load_from_file fuzz_decode_value fuzz_cookie_jar fuzz_device_answer fuzz_challenges fuzz_printable fuzz_read_profile; do
+    for target in fuzz_parse_page fuzz_load_from_file fuzz_decode_value fuzz_cookie_jar fuzz_device_answer fuzz_challenges fuzz_printable fuzz_read_profile \
+        fuzz_adapter_list fuzz_scan_ranges fuzz_found_names fuzz_scan_answer; do
         work=$(mktemp -d)
         cp "$root/tests/fuzz/corpus/$target"/* "$work/"
         echo "Fuzzing $target for 30 s"
