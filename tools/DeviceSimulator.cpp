@@ -35,6 +35,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -73,12 +74,16 @@ bool Restarting()
     return std::chrono::steady_clock::now() < RestartEnds.load();
 }
 
+constexpr const char* UsageText =
+    "usage: dovrani-simulator PORT [PAGE-FILE] [--bind ADDRESS] [--model phone|two-port|router]\n"
+    "                         [--status CODE] [--delay MS] [--close]\n"
+    "                         [--restart MS] [--ignore NAME]... [--mac HEX]\n"
+    "                         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n";
+
+// A mistake on the command line: the usage on standard error, exit 2.
 [[noreturn]] void Usage()
 {
-    std::cerr << "usage: dovrani-simulator PORT [PAGE-FILE] [--bind ADDRESS] [--model phone|two-port|router]\n"
-                 "                         [--status CODE] [--delay MS] [--close]\n"
-                 "                         [--restart MS] [--ignore NAME]... [--mac HEX]\n"
-                 "                         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n";
+    std::cerr << UsageText;
     std::exit(2);
 }
 
@@ -125,6 +130,14 @@ net::ip::address_v4 LoopbackAddress(const char* text)
 
 TOptions ReadOptions(int argc, char** argv)
 {
+    // Asked for: the usage on standard output, exit 0.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << UsageText << "\nStands in for a Sipura adapter's web administration on 127.0.0.1:PORT\n"
+                                      "(0: any free port), printing \"Listening on ADDRESS:PORT\" once it listens.\n"
+                      << std::flush;
+            std::exit(0);
+        }
     if (argc < 2)
         Usage();
     TOptions options;

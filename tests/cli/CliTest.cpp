@@ -89,6 +89,20 @@ protected:
     fs::path Folder;
 };
 
+// Help asked for goes to standard output with exit 0; a mistake's usage to
+// standard error with exit 2.
+TEST_F(Cli, SimulatorHelpIsItsUsageOnStandardOutput)
+{
+    const TCliResult help = RunCli(DOVRANI_SIMULATOR, {"--help"}, Folder.string());
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Out.rfind("usage: dovrani-simulator PORT", 0), 0u) << help.Out;
+    EXPECT_EQ(help.Err, "");
+    const TCliResult wrong = RunCli(DOVRANI_SIMULATOR, {"--model", "fax"}, Folder.string());
+    EXPECT_EQ(wrong.Status, 2);
+    EXPECT_EQ(wrong.Out, "");
+    EXPECT_EQ(wrong.Err.rfind("usage: dovrani-simulator PORT", 0), 0u) << wrong.Err;
+}
+
 TEST_F(Cli, FetchSavesTheAdaptersConfigurationAsAnEntry)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
@@ -802,6 +816,38 @@ TEST_F(Cli, EveryModelOfTheSimulatorRoundTrips)
         EXPECT_EQ(backup.Status, 0) << backup.Out << backup.Err;
         EXPECT_EQ(ReadWholeFile(Folder / "saved" / "Listed.Sipura"), entry.SaveToText());
     }
+}
+
+// An address copied from the browser's address bar, its page after it:
+// the address plus the page, on the command line, in a list and in
+// `adapters add`.
+TEST_F(Cli, AnAddressWithItsPageReadsThatPage)
+{
+    TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", "router"});
+    const std::string pasted = simulator.Address() + "/admin/voice/advanced";
+    TCliResult fetched = Run({"fetch", pasted, "Voice"});
+    ASSERT_EQ(fetched.Status, 0) << fetched.Err;
+    EXPECT_EQ(fetched.Out, "Copying Sipura configuration to Voice\nSipura configuration copied to Voice\n");
+    const std::string voice = ReadWholeFile(Folder / "Voice.Sipura");
+    TSipura entry;
+    entry.LoadFromText(voice);
+    EXPECT_GT(entry.Values.Count(), 4u);
+    EXPECT_EQ(Run({"fetch", "http://" + pasted + "/", "Again", "--page", "/admin/voice/advanced"}).Status, 0);
+    EXPECT_EQ(ReadWholeFile(Folder / "Again.Sipura"), voice);
+
+    TCliResult twoPages = Run({"fetch", pasted, "Other", "--page", "/admin/advanced"});
+    EXPECT_EQ(twoPages.Status, 2);
+    EXPECT_NE(twoPages.Err.find("give the page once"), std::string::npos) << twoPages.Err;
+    EXPECT_FALSE(fs::exists(Folder / "Other.Sipura"));
+
+    WriteBytes(Folder / "devices", "Listed " + pasted + "\n");
+    TCliResult backup = Run({"backup", "--list", "devices", "--dir", "saved"});
+    EXPECT_EQ(backup.Status, 0) << backup.Out << backup.Err;
+    EXPECT_EQ(ReadWholeFile(Folder / "saved" / "Listed.Sipura"), voice);
+
+    TCliResult added = Run({"adapters", "add", "Desk", "http://" + pasted, "--dir", "saved"});
+    EXPECT_EQ(added.Status, 0) << added.Err;
+    EXPECT_EQ(ReadWholeFile(Folder / "saved" / "Adapters.list"), "Desk " + simulator.Address() + " /admin/voice/advanced\n");
 }
 
 // The router's own page, where the default path leads, holds its network
