@@ -113,11 +113,12 @@ TEST_F(ApplyProfileDialog, PreviewsThenWritesEachAdapterThatChangesOnce)
     EXPECT_EQ(EntriesShown, 2);
 
     // One POST each of the adapter's own fields with the settings set.
-    ASSERT_EQ(front.Received().size(), 3u);
-    EXPECT_EQ(front.Received()[1].rfind("POST /admin/apply.spa HTTP/1.0\r\n", 0), 0u) << front.Received()[1];
-    EXPECT_EQ(RequestBody(front.Received()[1]), "100=Front&101=sip.new.example&102=0&103=.5");
-    ASSERT_EQ(back.Received().size(), 3u);
-    EXPECT_EQ(RequestBody(back.Received()[1]), "700=Back&701=sip.new.example&702=0&703=.5");
+    ASSERT_EQ(front.Received().size(), 4u);
+    EXPECT_EQ(front.Received()[1].rfind("GET ", 0), 0u) << front.Received()[1];
+    EXPECT_EQ(front.Received()[2].rfind("POST /admin/apply.spa HTTP/1.0\r\n", 0), 0u) << front.Received()[2];
+    EXPECT_EQ(RequestBody(front.Received()[2]), "100=Front&101=sip.new.example&102=0&103=.5");
+    ASSERT_EQ(back.Received().size(), 4u);
+    EXPECT_EQ(RequestBody(back.Received()[2]), "700=Back&701=sip.new.example&702=0&703=.5");
     EXPECT_EQ(third.Received().size(), 1u);
 
     // The entries hold the states after, their newest versions those before.
