@@ -74,7 +74,7 @@ std::vector<TProfileSetting> ReadProfileFile(const std::string& path)
     try {
         return ReadProfile(xml);
     } catch (const std::exception& e) {
-        throw TCliError(ExitLocal, path + ": " + e.what());
+        throw TCliError(ExitLocal, Printable(path) + ": " + Printable(e.what()));
     }
 }
 

@@ -179,6 +179,27 @@ TEST_F(ApplyProfileDialog, OnlyCheckedAdaptersAreReadNoWritesNothingAndCancelSta
     EXPECT_FALSE(stopped.ApplyButton->isEnabled());
 }
 
+// A setting no adapter has is a mistake: the preview names it once, with the
+// nearest name the adapters have, and Apply stays off.
+TEST_F(ApplyProfileDialog, ASettingNoAdapterHasKeepsApplyOff)
+{
+    TScriptedPeer front({{{ModelPageAnswer(ProfilePage(100, "a", "yes", "F"))}}}, 0, "127.0.0.2");
+    TScriptedPeer back({{{ModelPageAnswer(ProfilePage(700, "b", "yes", "B"))}}}, 0, "127.0.0.3");
+    ReplaceFileContent(Folder + "/typo.xml", "<flat-profile><Proxy_1_>x</Proxy_1_><Proxy_1>y</Proxy_1></flat-profile>");
+    TApplyProfileDialog dialog(Host({&front, &back}, {"front", "back"}));
+    dialog.ProfileEdit->setText(QString::fromStdString(Folder + "/typo.xml"));
+    dialog.StartPreview();
+    WaitForTheRun(dialog);
+    EXPECT_EQ(dialog.Report->toPlainText().toStdString(),
+              "Proxy_1: no adapter has it; did you mean Proxy_1_?\n"
+              "front: Proxy_1_: a -> x\n"
+              "back: Proxy_1_: b -> x\n"
+              "2 adapters to change; 0 unchanged; 0 failed; 1 setting no adapter has: nothing will be written");
+    EXPECT_FALSE(dialog.ApplyButton->isEnabled());
+    EXPECT_EQ(front.Received().size(), 1u);
+    EXPECT_EQ(back.Received().size(), 1u);
+}
+
 TEST_F(ApplyProfileDialog, AProfileThatCantBeReadIsShownAndNothingIsAsked)
 {
     TScriptedPeer front({}, 0, "127.0.0.2");
