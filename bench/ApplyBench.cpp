@@ -1,6 +1,6 @@
 // dovrani-cli apply of a two-setting profile to many simulated adapters on
 // loopback, each answering after 100 ms: one simulator process stands for
-// all of them. Every adapter is read, written once and read back; the
+// all of them. Every adapter is read, read again, written once and read back; the
 // simulator leaves the two settings as they were (--ignore), so that every
 // adapter of every run has them to change (each then reports that they did
 // not take, and the command ends with status 1). Prints the time with

@@ -1,10 +1,10 @@
 // apply: a few settings, named as a provisioning profile names them, written
 // to every adapter of a folder's list. Each adapter is first read and kept
-// as its entry, as a backup keeps it, so that the state before the change is
-// a version of the entry once the change is made; then the changes are
-// shown and asked for once; then each adapter that changes gets one write
-// of its own fields with the settings set, is read back, checked and kept
-// as its entry again.
+// as its entry, as a backup keeps it; then the changes are shown (a setting
+// no adapter has stops the run there) and asked for once; then each adapter
+// that changes is read again, gets one write of its own fields as read then
+// with the settings set, is read back, checked and kept as its entry again,
+// its state just before the write a version of the entry.
 #include "AdapterLists.h"
 #include "Arguments.h"
 #include "CliError.h"
@@ -12,6 +12,7 @@
 #include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "Entries.h"
+#include "fleet/ApplyPreview.h"
 #include "fleet/ProfileApply.h"
 #include "store/EntryVersions.h"
 #include "RunStop.h"
@@ -31,7 +32,8 @@ namespace {
 constexpr auto ReadBackLimit = std::chrono::seconds(30);
 
 // Runs `step` on the adapters `chosen` with each one's login, and prints
-// each one's `line` as it ends, in order.
+// each one's `line` as it ends, in order (with no `line`, only the progress
+// shows).
 void RunStep(std::vector<TApplyAdapter>& work, const std::vector<std::size_t>& chosen, unsigned jobs,
              const TCredentialSource& credentials,
              const std::function<void(TDeviceHttp&, TApplyAdapter&, const TApplyFailureText&)>& step,
@@ -51,7 +53,13 @@ void RunStep(std::vector<TApplyAdapter>& work, const std::vector<std::size_t>& c
             });
             UseLogin(http, nullptr);
         },
-        {}, [&](std::size_t index) { progress.Done(order[index], line(work[index]), !work[index].Ok()); },
+        {},
+        [&](std::size_t index) {
+            if (line)
+                progress.Done(order[index], line(work[index]), !work[index].Ok());
+            else
+                progress.Done(!work[index].Ok());
+        },
         FleetStopAsked);
 }
 
@@ -66,7 +74,7 @@ std::vector<TProfileSetting> ReadProfileFile(const std::string& path)
     try {
         return ReadProfile(xml);
     } catch (const std::exception& e) {
-        throw TCliError(ExitLocal, path + ": " + e.what());
+        throw TCliError(ExitLocal, Printable(path) + ": " + Printable(e.what()));
     }
 }
 
@@ -89,11 +97,12 @@ std::vector<TAdapterLine> ChosenAdapters(const std::string& folder, const std::v
 
 int RunApply(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes", "--allow-basic"}, {"--dir", "--jobs", "--page", "--password-file"});
+    TArguments arguments(words, {"--help", "--yes", "--dry-run", "--strict", "--allow-basic"},
+                         {"--dir", "--jobs", "--page", "--password-file"});
     if (arguments.Has("--help"))
         return ShowHelp(ApplyHelp);
-    const char* usage =
-        "dovrani-cli apply PROFILE [NAME...] [--dir DIR] [--yes] [--jobs N] [--page PATH] [--password-file FILE]";
+    const char* usage = "dovrani-cli apply PROFILE [NAME...] [--dir DIR] [--yes] [--dry-run] [--strict] [--jobs N] "
+                        "[--page PATH] [--password-file FILE]";
     const auto& operands = arguments.AllOperands();
     if (operands.empty())
         throw UsageError(std::string("missing operand\nusage: ") + usage);
@@ -102,11 +111,12 @@ int RunApply(const std::vector<std::string>& words)
         throw UsageError(std::string("--dir needs a folder\nusage: ") + usage);
     const unsigned jobs = FleetJobsOption(arguments);
     const std::string pagePath = PagePathOption(arguments.Value("--page"));
-    const bool ask = !arguments.Has("--yes");
+    const bool dryRun = arguments.Has("--dry-run");
+    const bool ask = !arguments.Has("--yes") && !dryRun;
     // Nothing is read or sent unless the question can be asked.
     if (ask && !IsTerminal(STDIN_FILENO))
-        throw TCliError(ExitRefused,
-                        "not applied: there is no terminal to ask on; add --yes to apply without asking");
+        throw TCliError(ExitRefused, "not applied: there is no terminal to ask on; add --yes to apply without "
+                                     "asking, or --dry-run to see what it would change");
 
     const std::vector<TProfileSetting> settings = ReadProfileFile(operands[0]);
     std::vector<TApplyAdapter> work =
@@ -115,7 +125,7 @@ int RunApply(const std::vector<std::string>& words)
     TEntryVersions(folder).RemoveLeftovers();
     TFleetStop stopOnSignal;
 
-    // Read and match every adapter; their lines are the preview.
+    // Read and match every adapter; the preview follows once all are read.
     std::vector<std::size_t> all(work.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = i;
@@ -124,29 +134,51 @@ int RunApply(const std::vector<std::string>& words)
         [&](TDeviceHttp& http, TApplyAdapter& adapter, const TApplyFailureText& failure) {
             ReadForApply(http, adapter, folder, settings, failure);
         },
-        ApplyPreviewLines);
-    if (FleetStopAsked()) {
+        {});
+    const bool stoppedReading = FleetStopAsked();
+    const std::vector<TMissingSetting> missing = MissingSettings(work);
+    const std::vector<std::string> namedOnce = MissingNames(missing);
+    std::cout << ApplyPreviewSummary(CountApply(work), stoppedReading, missing.size()) << "\n";
+    for (const auto& setting : missing)
+        std::cout << MissingSettingLine(setting) << "\n";
+    for (const auto& adapter : work)
+        std::cout << ApplyPreviewLines(adapter, namedOnce) << "\n";
+    std::cout.flush();
+    if (stoppedReading) {
         std::cout << "Stopped before writing: nothing was written" << std::endl;
         return ExitRefused;
     }
+    // A setting no adapter has is a mistake in the profile, not a skip.
+    if (!missing.empty())
+        throw TCliError(ExitUsage, "not applied: no adapter has " + Counted(missing.size(), "setting")
+                                       + " of the profile");
+    if (arguments.Has("--strict") && AnySkipped(work))
+        throw TCliError(ExitRefused, "not applied: --strict, and some adapters lack a setting of the profile");
+    if (dryRun)
+        return CountApply(work).Failed == 0 ? ExitOk : ExitFailed;
     const std::vector<std::size_t> writes = AdaptersToWrite(work);
     if (ask && !writes.empty()
         && !AskYesNo("Write these changes to " + Counted(writes.size(), "adapter")))
         throw TCliError(ExitRefused, "not applied: not confirmed");
 
-    // Write those that change.
+    // Write those that change, each read again first.
     RunStep(
         work, writes, jobs, credentials,
         [&](TDeviceHttp& http, TApplyAdapter& adapter, const TApplyFailureText& failure) {
-            WriteForApply(http, adapter, folder, failure, ReadBackLimit, FleetStopAsked);
+            WriteForApply(http, adapter, folder, settings, failure, ReadBackLimit, FleetStopAsked);
         },
         [](const TApplyAdapter& adapter) { return Printable(adapter.Adapter.Name) + ": " + adapter.Line; });
 
-    // Those nothing was written to are reported here.
-    for (const auto& adapter : work)
-        if (!adapter.Plan || adapter.Plan->Changes.empty())
-            std::cout << Printable(adapter.Adapter.Name) << ": " << (adapter.Line.empty() ? "not asked" : adapter.Line)
-                      << "\n";
+    // Those nothing was to be written to, and those a stop left unwritten,
+    // are reported here.
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const bool toWrite = std::find(writes.begin(), writes.end(), i) != writes.end();
+        if (toWrite && work[i].State == TApplyState::Planned)
+            std::cout << Printable(work[i].Adapter.Name) << ": not written\n";
+        else if (!toWrite)
+            std::cout << Printable(work[i].Adapter.Name) << ": "
+                      << (work[i].Line.empty() ? "not asked" : work[i].Line) << "\n";
+    }
     const bool stopped = FleetStopAsked();
     const TApplyCounts counts = CountApply(work);
     std::cout << ApplySummary(counts, stopped) << std::endl;

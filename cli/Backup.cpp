@@ -14,6 +14,7 @@
 #include "RunStop.h"
 #include "store/EntryVersions.h"
 #include "Terminal.h"
+#include "text/Counted.h"
 
 #include <sys/stat.h>
 
@@ -46,7 +47,7 @@ std::string ResultLine(const TFleetResult& result)
     if (!result.Ok)
         return "FAILED  " + who + ": " + result.Error;
     return "ok      " + who + ": Sipura configuration copied to " + Printable(result.Adapter.Name) + " ("
-           + std::to_string(result.Settings) + " settings), " + ChangeText(result)
+           + Counted(result.Settings, "setting") + "), " + ChangeText(result)
            + VoiceNoteText(TFetched{result.Settings, result.VoiceNote});
 }
 

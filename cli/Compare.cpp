@@ -101,10 +101,10 @@ TConfigurationSide LoadSide(const std::string& operand, const TCredentialSource&
     return side;
 }
 
-TEntryOperand EntryOperand(const std::string& operand)
+TEntryOperand EntryOperand(const std::string& operand, const std::string& folder)
 {
     const std::size_t at = operand.rfind('@');
-    if (at == std::string::npos || IsFile(EntryPath(".", operand))) {
+    if (at == std::string::npos || IsFile(EntryPath(folder, operand))) {
         CheckEntryName(operand);
         return {operand, {}};
     }
@@ -119,20 +119,20 @@ TEntryOperand EntryOperand(const std::string& operand)
     return entry;
 }
 
-void LoadEntry(const TEntryOperand& entry, TSipura& config)
+void LoadEntry(const TEntryOperand& entry, TSipura& config, const std::string& folder)
 {
     if (entry.Version.empty())
-        config.LoadFromFile(EntryPath(".", entry.Name));
+        config.LoadFromFile(EntryPath(folder, entry.Name));
     else
-        config.LoadFromText(TEntryVersions(".").Read(EntryPath(".", entry.Name), entry.Version));
+        config.LoadFromText(TEntryVersions(folder).Read(entry.Name + std::string(EntryExtension), entry.Version));
 }
 
-std::string KeptPage(const TEntryOperand& entry, const std::string& operand)
+std::string KeptPage(const TEntryOperand& entry, const std::string& operand, const std::string& folder)
 {
-    const std::string file = EntryPath(".", entry.Name);
+    const std::string file = entry.Name + std::string(EntryExtension);
     if (entry.Version.empty())
-        return TKeptPages().RequireCurrent(file, operand);
-    if (auto page = TKeptPages().OfVersion(file, entry.Version))
+        return TKeptPages(folder).RequireCurrent(file, operand);
+    if (auto page = TKeptPages(folder).OfVersion(file, entry.Version))
         return std::move(*page);
     throw std::runtime_error("no page is kept for " + operand);
 }

@@ -38,17 +38,18 @@ struct TEntryOperand {
     std::string Version;  // the version's file name; empty for the entry now
 };
 
-// The entry or version `operand` names, in the working directory; a usage
-// error for a name that can't name an entry or a version.
-TEntryOperand EntryOperand(const std::string& operand);
+// The entry or version `operand` names, in `folder` (the working
+// directory unless given); a usage error for a name that can't name an
+// entry or a version.
+TEntryOperand EntryOperand(const std::string& operand, const std::string& folder = ".");
 
-// Reads that entry or version into `config`.
-void LoadEntry(const TEntryOperand& entry, TSipura& config);
+// Reads that entry or version of `folder` into `config`.
+void LoadEntry(const TEntryOperand& entry, TSipura& config, const std::string& folder = ".");
 
 // The page kept with that entry or version; throws "no page is kept for
 // OPERAND" (for the entry now with ": refresh it from its adapter") when
 // none is.
-std::string KeptPage(const TEntryOperand& entry, const std::string& operand);
+std::string KeptPage(const TEntryOperand& entry, const std::string& operand, const std::string& folder = ".");
 
 // Reads the side an operand names: "adapter:ADDRESS" (its page at
 // `pagePath`, the default page's path when none), an entry name, or

@@ -12,6 +12,7 @@
 #include "Terminal.h"
 #include "compare/SettingNames.h"
 #include "compare/WriteCheck.h"
+#include "text/Counted.h"
 
 #include <unistd.h>
 
@@ -67,8 +68,9 @@ TSendPreview SendPreview(const TConfigurationSide& adapter, const TSipura& entry
 std::string SharedShare(const TSendPreview& preview)
 {
     const std::string& product = preview.Details.ProductName;
-    return "only " + std::to_string(preview.Shared) + " of its " + std::to_string(preview.EntryFields)
-        + " settings are among the " + std::to_string(preview.AdapterFields) + " settings of this adapter"
+    return "only " + std::to_string(preview.Shared) + " of its " + Counted(preview.EntryFields, "setting")
+        + " are among the " + Counted(preview.AdapterFields, "setting")
+        + " of this adapter"
         + (product.empty() ? "" : " (" + Printable(product) + ")");
 }
 
@@ -84,13 +86,16 @@ void ShowSendPreview(const TSendPreview& preview)
                       << Printable(row.Name) << "): adapter now \"" << Printable(row.Left) << "\", entry \""
                       << Printable(row.Right) << "\"\n";
     if (comparison.Changed > 0)
-        std::cout << comparison.Changed << " settings will change\n";
+        std::cout << Counted(comparison.Changed, "setting") << " will change\n";
     else if (preview.AlreadyThere())
         std::cout << "The adapter already has this configuration\n";
     else if (preview.Shared > 0)
-        std::cout << "None of the " << preview.Shared << " settings this adapter shares with the entry will change\n";
+        std::cout << (preview.Shared == 1 ? "The 1 setting this adapter shares with the entry won't change\n"
+                                          : "None of the " + Counted(preview.Shared, "setting")
+                                                + " this adapter shares with the entry will change\n");
     if (comparison.OnlyRight > 0)
-        std::cout << comparison.OnlyRight << " settings of this entry are unknown to this adapter\n";
+        std::cout << Counted(comparison.OnlyRight, "setting") << " of this entry "
+                  << (comparison.OnlyRight == 1 ? "is" : "are") << " unknown to this adapter\n";
     if (preview.OtherModel)
         std::cout << "Warning: " << SharedShare(preview)
                   << ": the entry may be for another model (--by-name writes it by setting name)\n";
@@ -102,9 +107,9 @@ void ShowSendPreview(const TSendPreview& preview)
 // the counts and the settings left out, and returns the adapter's fields
 // with the entry's values: what is written.
 TSipuraValues PrepareByName(const TConfigurationSide& adapter, const TEntryOperand& operand, const std::string& name,
-                            const TSipura& entry, bool verbose)
+                            const std::string& folder, const TSipura& entry, bool verbose)
 {
-    const TPageDetails entryPage = ReadPageDetails(KeptPage(operand, name));
+    const TPageDetails entryPage = ReadPageDetails(KeptPage(operand, name, folder));
     const TByNameMatch match = MatchByName(entry.Values, entryPage, adapter.Config.Values, *adapter.Details);
     const TFieldComparison comparison = ByNameComparison(match, adapter.Config.Values);
     ShowAdapterNames(*adapter.Details);
@@ -136,7 +141,7 @@ TSipuraValues PrepareByName(const TConfigurationSide& adapter, const TEntryOpera
             break;
         }
     }
-    std::cout << match.Matched.size() << " settings matched, " << comparison.Changed << " will change; "
+    std::cout << Counted(match.Matched.size(), "setting") << " matched, " << comparison.Changed << " will change; "
               << match.OnlyEntry.size() << " only in the entry, " << match.OnlyAdapter.size()
               << " only on the adapter, " << match.LeftOut.size()
               << " left out (masked, or a choice the adapter doesn't offer)";
@@ -167,13 +172,21 @@ int ReadBackAndCheck(TDeviceHttp& http, const TAdapterPlace& adapter, const std:
         throw TCliError(ExitFailed, "could not check " + name + " on Sipura at " + adapter.Address
                                         + ": the adapter's configuration could not be read within "
                                         + std::to_string(CheckLimit.count()) + " s (--no-check skips the check)");
-    const TWriteCheck check = CheckSend(*readBack);
+    const TWriteCheck check = CheckSend(*readBack, written);
+    // Masked settings are set, but what they hold can't be read back.
+    const std::string masked =
+        check.Masked == 0 ? "" : "; " + Counted(check.Masked, "setting") + " set, not checked (masked)";
     if (!check.DidNotTake.empty())
-        throw TCliError(ExitFailed, std::to_string(check.DidNotTake.size()) + " of the " + std::to_string(check.Checked)
-                                        + " settings of " + name + " did not take on Sipura at " + adapter.Address
-                                        + ": the adapter refused or ignores them\n"
+        throw TCliError(ExitFailed, std::to_string(check.DidNotTake.size()) + " of the "
+                                        + Counted(check.Checked, "setting") + " of " + Printable(name)
+                                        + " did not take on Sipura at " + Printable(adapter.Address)
+                                        + ": the adapter refused or ignores them" + masked + "\n"
                                         + DidNotTakeText(check, check.DidNotTake.size()));
-    std::cout << "All " << check.Checked << " settings took" << std::endl;
+    if (check.Checked > 0)
+        std::cout << (check.Checked == 1 ? "The 1 setting" : "All " + Counted(check.Checked, "setting")) << " took";
+    else
+        std::cout << "No setting could be checked";
+    std::cout << masked << std::endl;
     return ExitOk;
 }
 
@@ -210,16 +223,20 @@ int RunSend(const std::vector<std::string>& words)
 {
     TArguments arguments(words,
                          {"--help", "--yes", "--by-name", "--any-model", "--no-check", "--verbose", "--allow-basic"},
-                         PageAndPasswordOptions);
+                         {"--page", "--password-file", "--dir"});
     if (arguments.Has("--help"))
         return ShowHelp(SendHelp);
-    const auto& operands = arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--yes] [--by-name] [--any-model] "
-                                                 "[--no-check] [--verbose] [--page PATH] [--password-file FILE]");
+    const auto& operands = arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--dir DIR] [--yes] [--by-name] "
+                                                 "[--any-model] [--no-check] [--verbose] [--page PATH] "
+                                                 "[--password-file FILE]");
+    const std::string folder = arguments.Value("--dir").value_or(".");
+    if (folder.empty())
+        throw UsageError("--dir needs a folder");
     const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
     const std::string& address = adapter.Address;
     // An entry, or a version of one kept by a fetch, a backup or an apply.
     const std::string& name = operands[1];
-    const TEntryOperand operand = EntryOperand(name);
+    const TEntryOperand operand = EntryOperand(name, folder);
     const bool ask = !arguments.Has("--yes");
     if (ask && !IsTerminal(STDIN_FILENO))
         throw TCliError(ExitRefused, "not sent: there is no terminal to ask on; add --yes to send " + name
@@ -227,7 +244,7 @@ int RunSend(const std::vector<std::string>& words)
     TCredentialSource credentials = CredentialsFrom(arguments);
 
     TSipura entry;
-    LoadEntry(operand, entry);
+    LoadEntry(operand, entry, folder);
     // An entry without settings (one whose fetch never happened) would set
     // nothing and look written.
     if (entry.Values.Count() == 0)
@@ -248,7 +265,7 @@ int RunSend(const std::vector<std::string>& words)
         } catch (const DeviceError& e) {
             throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura at " + address, e, notes));
         }
-        written = PrepareByName(side, operand, name, entry, arguments.Has("--verbose"));
+        written = PrepareByName(side, operand, name, folder, entry, arguments.Has("--verbose"));
         postUrl = side.PostUrl;
     } else {
         postUrl = ReadBeforeWrite(http, adapter, notes, ask, adapterSide);

@@ -54,12 +54,13 @@ bool CheckAfterResync(TDeviceHttp& http, const TAdapterPlace& adapter, const TLo
     for (const auto& name : last->Unreadable)
         std::cout << "  " << Printable(name) << ": masked on the adapter's page, not checked\n";
     if (last->DidNotTake.empty()) {
-        std::cout << "All " << last->Checked << " settings of the profile took" << std::endl;
+        std::cout << (last->Checked == 1 ? "The 1 setting" : "All " + Counted(last->Checked, "setting"))
+                  << " of the profile took" << std::endl;
         return true;
     }
     for (const auto& item : last->DidNotTake)
         std::cout << "  " << Printable(item) << "\n";
-    std::cout << last->DidNotTake.size() << " settings of the profile did not take within " << wait.count() << " s"
+    std::cout << Counted(last->DidNotTake.size(), "setting") << " of the profile did not take within " << wait.count() << " s"
               << std::endl;
     return false;
 }

@@ -77,10 +77,12 @@ void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& foun
                std::ostream& out)
 {
     std::vector<TAdapterLine> added;
+    std::size_t listedBefore = 0, askingLogin = 0;  // found, not added
     const std::string page = settings.PagePath == DefaultPagePath ? std::string() : settings.PagePath;
     try {
         EditAdapterList(folder, [&](TAdapterList& list) {
             added.clear();
+            listedBefore = askingLogin = 0;
             std::set<std::pair<std::string, std::uint16_t>> listed;
             for (const auto& line : list.Adapters())
                 listed.insert(Place(line.Address));
@@ -89,8 +91,14 @@ void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& foun
             };
             for (const auto& adapter : found) {
                 const std::string address = ScanAddress(adapter.Address, settings.Port);
-                if (adapter.State != TFoundState::Adapter || !listed.insert(Place(address)).second)
+                if (!listed.insert(Place(address)).second) {
+                    ++listedBefore;
                     continue;
+                }
+                if (adapter.State != TFoundState::Adapter) {
+                    ++askingLogin;
+                    continue;
+                }
                 // A router is listed at its voice page, where its telephone settings are.
                 added.push_back(
                     list.Add(FoundAdapterName(adapter, taken), address, adapter.VoicePage.empty() ? page : adapter.VoicePage));
@@ -105,7 +113,18 @@ void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& foun
     for (const auto& line : added)
         out << "Added " << Printable(line.Name) << " " << line.Address << " to " << listPath << "\n";
     if (added.empty())
-        out << "Nothing added to " << listPath << ": it holds every adapter found\n";
+        out << "Nothing added to " << listPath << (askingLogin == 0 ? ": it holds every adapter found" : "") << "\n";
+    // Those found and not added, and why.
+    if (askingLogin > 0 || (listedBefore > 0 && !added.empty())) {
+        std::string why;
+        if (listedBefore > 0)
+            why = std::to_string(listedBefore) + " already in " + listPath;
+        if (askingLogin > 0)
+            why += (why.empty() ? "" : "; ") + std::to_string(askingLogin)
+                   + (askingLogin == 1 ? " asks for a login: add it" : " ask for a login: add them")
+                   + " with `dovrani-cli adapters add`";
+        out << "Not added: " << why << "\n";
+    }
     out << std::flush;
 }
 

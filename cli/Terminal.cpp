@@ -51,6 +51,15 @@ void TProgress::Done(std::size_t order, const std::string& line, bool failed)
     Draw();
 }
 
+void TProgress::Done(bool failed)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    ++Finished;
+    if (failed)
+        ++Failed;
+    Draw();
+}
+
 void TProgress::Draw()
 {
     if (!Drawing)

@@ -33,6 +33,8 @@ public:
     // the items' order: the line of item `order` (from 0) waits until the
     // lines of the items before it are printed.
     void Done(std::size_t order, const std::string& line, bool failed);
+    // Counts one item done, printing no line.
+    void Done(bool failed);
 
 private:
     void Draw();

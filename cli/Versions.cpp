@@ -126,7 +126,7 @@ int RunVersions(const std::vector<std::string>& words)
         std::cout << Printable(name) << "@" << Printable(VersionName(versions[i].Name)) << "  "
                   << UtcTime(versions[i].Time);
         if (!changed[i].empty())
-            std::cout << "  " << changed[i] << " settings changed in the next";
+            std::cout << "  " << changed[i] << (changed[i] == "1" ? " setting" : " settings") << " changed in the next";
         std::cout << "\n";
     }
     return ExitOk;

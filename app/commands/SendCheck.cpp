@@ -1,6 +1,7 @@
 #include "commands/SendCheck.h"
 
 #include "commands/CommandHost.h"
+#include "text/Printable.h"
 
 #include <algorithm>
 #include <optional>
@@ -53,7 +54,7 @@ void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraVa
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::optional<TSendPreview> readBack;
     try {
-        TCountdown countdown(host, "Checking " + name + " on Sipura", deadline);
+        TCountdown countdown(host, "Checking " + Printable(name) + " on Sipura", deadline);
         readBack = ReadBack(host, entry, deadline);
     } catch (const DeviceCancelled&) {
         return;
@@ -64,7 +65,7 @@ void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraVa
         const std::string within = host.LoginGaveUp()
             ? ""
             : " within " + std::to_string(std::chrono::ceil<std::chrono::seconds>(limit).count()) + " s";
-        ShowMessageBox("Could not check " + name + " on Sipura: the adapter's configuration could not be read" + within,
+        ShowMessageBox("Could not check " + Printable(name) + " on Sipura: the adapter's configuration could not be read" + within,
                        TMsgKind::Notice);
         return;
     }
@@ -81,6 +82,6 @@ void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraVa
     host.SetStatusText(name + " copied to Sipura; " + std::to_string(check.DidNotTake.size())
                        + " settings did not take");
     ShowMessageBox(std::to_string(check.DidNotTake.size()) + " of the " + std::to_string(check.Checked)
-                       + " settings of " + name + " did not take on Sipura: the adapter refused or ignores them",
+                       + " settings of " + Printable(name) + " did not take on Sipura: the adapter refused or ignores them",
                    TMsgKind::Notice, extras);
 }

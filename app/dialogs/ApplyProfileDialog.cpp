@@ -4,6 +4,7 @@
 #include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
+#include "fleet/ApplyPreview.h"
 #include "platform/Platform.h"
 #include "text/Printable.h"
 #include "text/Counted.h"
@@ -133,7 +134,7 @@ void TApplyProfileDialog::StartPreview()
             throw std::runtime_error("Choose the profile to apply");
         Settings = ReadProfile(ReadWholeFile(path));
     } catch (const std::exception& e) {
-        ShowMessageBox(path.empty() ? e.what() : path + ": " + e.what(), TMsgKind::Error);
+        ShowMessageBox(path.empty() ? e.what() : Printable(path) + ": " + Printable(e.what()), TMsgKind::Error);
         return;
     }
     std::vector<TAdapterLine> chosen;
@@ -187,7 +188,7 @@ void TApplyProfileDialog::StartRun(TStage stage, std::vector<std::size_t> chosen
             if (stage == TStage::Reading)
                 ReadForApply(http, adapter, host.Folder, settings, failure);
             else
-                WriteForApply(http, adapter, host.Folder, failure, host.ReadBackLimit);
+                WriteForApply(http, adapter, host.Folder, settings, failure, host.ReadBackLimit);
             http.Credentials = nullptr;
         };
         RunApplyStep(
@@ -243,14 +244,15 @@ void TApplyProfileDialog::RunEnded()
     // The report in list order, as the command line prints it.
     std::string report, summary;
     if (Stage == TStage::Reading) {
+        // A setting no adapter has is named once, first; Apply stays off.
+        const std::vector<TMissingSetting> missing = MissingSettings(Adapters);
+        for (const auto& setting : missing)
+            report += MissingSettingLine(setting) + "\n";
         for (const auto& adapter : Adapters)
-            report += ApplyPreviewLines(adapter) + "\n";
+            report += ApplyPreviewLines(adapter, MissingNames(missing)) + "\n";
         const TApplyCounts counts = CountApply(Adapters);
-        Previewed = !stopped;
-        summary = (stopped ? "Stopped: " : "") + Counted(counts.Planned, "adapter") + " to change; "
-                  + std::to_string(counts.Unchanged) + " unchanged; " + std::to_string(counts.Failed) + " failed";
-        if (counts.NotRead > 0)
-            summary += "; " + std::to_string(counts.NotRead) + " not read";
+        Previewed = !stopped && missing.empty();
+        summary = ApplyPreviewSummary(counts, stopped, missing.size());
         if (Previewed && counts.Planned > 0)
             summary += ". Apply writes the changes";
     } else {

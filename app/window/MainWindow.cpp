@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/GradientControls.h"
 #include "store/EntryVersions.h"
+#include "text/Printable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -479,7 +480,8 @@ void TMainWindow::ShowStatusLine()
 {
     // With nothing to report and no address set, the line says what comes first.
     const std::string shown = StatusBytes.empty() && DeviceAddress.empty() ? std::string(SetAddressHint) : StatusBytes;
-    static_cast<TStatusLabel*>(StatusLabel)->SetFullText(QString::fromLocal8Bit(FromBytes(shown)));
+    // Names and texts from an adapter or a file can't break the line.
+    static_cast<TStatusLabel*>(StatusLabel)->SetFullText(QString::fromLocal8Bit(FromBytes(Printable(shown))));
 }
 
 std::string TMainWindow::StatusText() const

@@ -1,5 +1,7 @@
 #include "compare/WriteCheck.h"
 
+#include "text/Printable.h"
+
 #include <algorithm>
 
 TSendPreview PreviewSend(const std::string& page, const TSipuraValues& entry)
@@ -43,11 +45,21 @@ TWriteCheck CheckSend(const TSendPreview& readBack)
     return CheckWrite(readBack.Comparison);
 }
 
+TWriteCheck CheckSend(const TSendPreview& readBack, const TSipuraValues& written)
+{
+    TWriteCheck check = CheckWrite(readBack.Comparison);
+    for (const TCompareRow& row : readBack.Comparison.Rows)
+        if (row.Masked && row.LeftIndex != TCompareRow::NoIndex && row.RightIndex != TCompareRow::NoIndex
+            && !written[row.RightIndex].Value.empty() && !IsMaskedValue(written[row.RightIndex].Value))
+            ++check.Masked;
+    return check;
+}
+
 namespace {
 
 std::string Quoted(const std::string& value)
 {
-    return "\"" + value + "\"";
+    return "\"" + Printable(value) + "\"";
 }
 
 // How long to wait before reading again when the adapter gave no page.
@@ -63,7 +75,8 @@ std::string DidNotTakeText(const TWriteCheck& check, std::size_t shown)
         const TCompareRow& row = check.DidNotTake[i];
         if (!text.empty())
             text += "\n";
-        text += row.Caption.empty() || row.Caption == row.Name ? row.Name : row.Caption + " (" + row.Name + ")";
+        text += row.Caption.empty() || row.Caption == row.Name ? Printable(row.Name)
+                                                              : Printable(row.Caption) + " (" + Printable(row.Name) + ")";
         text += ": the adapter has " + Quoted(row.Left) + ", the entry " + Quoted(row.Right);
     }
     if (check.DidNotTake.size() > listed)

@@ -38,6 +38,7 @@ TSendPreview PreviewSend(const TSipuraValues& adapter, const TPageDetails& detai
 struct TWriteCheck {
     std::size_t Checked = 0;               // settings on both sides whose values could be compared
     std::vector<TCompareRow> DidNotTake;  // the adapter's value (left) is not the one written (right)
+    std::size_t Masked = 0;                // settings set that the page shows masked: set, not checked
 };
 
 // What `readBack`, the comparison of the page read back (left) with the
@@ -46,10 +47,15 @@ struct TWriteCheck {
 // whole entry written, a few settings by name, a profile on many adapters.
 TWriteCheck CheckWrite(const TFieldComparison& readBack);
 
-// What a read-back page says of the entry just written.
+// What a read-back page says of the entry just written; with the entry's
+// fields `written`, also how many masked settings it set: those holding a
+// value, other than the asterisks (or the empty value) a page shows for a
+// password it keeps to itself.
 TWriteCheck CheckSend(const TSendPreview& readBack);
+TWriteCheck CheckSend(const TSendPreview& readBack, const TSipuraValues& written);
 
-// The lines listing the settings that did not take, at most `shown` of them.
+// The lines listing the settings that did not take, at most `shown` of them;
+// names and values escaped as Printable escapes them, line breaks too.
 std::string DidNotTakeText(const TWriteCheck& check, std::size_t shown = 10);
 
 // How the check after a write reaches the adapter.

@@ -1,10 +1,12 @@
 #include "fleet/ProfileApply.h"
 
 #include "compare/PageDetails.h"
+#include "compare/SettingNames.h"
 #include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "device/PageSettings.h"
 #include "device/PostTarget.h"
+#include "files/FileReplace.h"
 #include "fleet/AdapterReads.h"
 #include "fleet/FleetRun.h"
 #include "store/EntryVersions.h"
@@ -37,20 +39,98 @@ TSipura ReadBack(TDeviceHttp& http, const TApplyAdapter& adapter, std::chrono::s
     throw DeviceError(NoSettingsReason);
 }
 
-// "NAME@VERSION" of the entry's newest version; empty when it has none.
-std::string NewestVersion(const std::string& folder, const std::string& name)
+std::string EntryFile(const std::string& name)
 {
-    const auto versions = TEntryVersions(folder).List(name + std::string(EntryExtension));
-    if (versions.empty())
+    return name + std::string(EntryExtension);
+}
+
+// What entry `name` of `folder` holds; empty when there is no such file.
+std::string EntryContent(const std::string& folder, const std::string& name)
+{
+    try {
+        return ReadWholeFile(TEntryVersions(folder).EntryPath(EntryFile(name)));
+    } catch (const std::exception&) {
         return {};
-    std::string version = versions.front().Name;
+    }
+}
+
+// "NAME@VERSION" of a version holding `content`: the entry's newest when it
+// does (as a replace keeps it), else one kept of it now.
+std::string VersionHolding(const std::string& folder, const std::string& name, const std::string& content)
+{
+    TEntryVersions store(folder);
+    const auto versions = store.List(EntryFile(name));
+    std::string version = !versions.empty() && store.Read(EntryFile(name), versions.front().Name) == content
+                              ? versions.front().Name
+                              : store.Keep(EntryFile(name), content).Name;
     version.resize(version.size() - std::min(version.size(), EntryExtension.size()));
     return name + "@" + version;
 }
 
+// The nearest names the page has to each setting it lacks.
+std::vector<TNearNames> NearLacking(const TNamedWrite& plan, const TPageDetails& details,
+                                    const TSipuraValues& values)
+{
+    std::vector<TNearNames> near;
+    if (plan.Lacking.empty())
+        return near;
+    const TFieldsByName byName(details, values);
+    std::vector<std::string_view> offered;
+    for (const auto& named : byName.InPageOrder())
+        offered.push_back(named.Name);
+    for (const auto& name : plan.Lacking)
+        near.push_back(NearestNames(name, offered));
+    return near;
+}
+
+// The settings whose values differ between the fields a preview planned
+// (`before`) and those planned anew from a later read (`now`, of the page
+// `details`), by setting name where the page gives one. The profile's own
+// settings hold the same values in both and are never among them.
+std::vector<std::string> ChangedSince(const TNamedWrite& before, const TNamedWrite& now, const TPageDetails& details)
+{
+    std::unordered_map<std::size_t, std::string> names;
+    const TFieldsByName byName(details, now.Fields);
+    for (const auto& named : byName.InPageOrder())
+        names.emplace(named.Field, named.Name);
+    std::vector<std::string> changed;
+    for (const TCompareRow& row : CompareFields(before.Fields, now.Fields, details.MaskedNames()).Rows) {
+        if (row.State == TCompareState::Same)
+            continue;
+        const auto named = names.find(row.RightIndex);
+        changed.push_back(named != names.end() ? named->second : row.Name);
+    }
+    return changed;
+}
+
+// "; also changed since the preview: A, B" (the first ten, and how many more).
+std::string AlsoChangedText(const std::vector<std::string>& changed)
+{
+    if (changed.empty())
+        return {};
+    constexpr std::size_t Shown = 10;
+    std::string text = "; also changed since the preview: ";
+    for (std::size_t i = 0; i < changed.size() && i < Shown; ++i)
+        text += (i == 0 ? "" : ", ") + Printable(changed[i]);
+    if (changed.size() > Shown)
+        text += " and " + std::to_string(changed.size() - Shown) + " more";
+    return text;
+}
+
+// "changed 2 settings", "changed 1 setting; 1 setting set, not checked
+// (masked)": what was written and checked.
+std::string ChangedLine(const TNamedWrite& plan, const TNamedCheck& check)
+{
+    const std::size_t masked = plan.Changes.size() - check.Checked;
+    if (masked == 0)
+        return "changed " + Counted(check.Checked, "setting");
+    const std::string set = Counted(masked, "setting") + " set, not checked (masked)";
+    return check.Checked == 0 ? set : "changed " + Counted(check.Checked, "setting") + "; " + set;
+}
+
 std::string DidNotTakeLine(const TNamedCheck& check)
 {
-    std::string line = std::to_string(check.DidNotTake.size()) + " settings did not take (";
+    std::string line = Counted(check.DidNotTake.size(), "setting") + " did not take (";
     for (std::size_t i = 0; i < check.DidNotTake.size(); ++i) {
         const auto& setting = check.DidNotTake[i];
         line += (i == 0 ? "" : ", ") + Printable(setting.Name) + " is \"" + Printable(setting.Before) + "\", not \""
@@ -77,6 +157,7 @@ void ReadForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& 
                   const std::vector<TProfileSetting>& settings, const TApplyFailureText& failure)
 {
     adapter.Plan.reset();
+    adapter.NearLacking.clear();
     adapter.State = TApplyState::Failed;
     try {
         TSipura config;
@@ -85,6 +166,7 @@ void ReadForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& 
         adapter.PostUrl = PostUrl(adapter.Adapter.Address, adapter.PagePath, config.Data);
         KeepAsEntry(config, folder, adapter.Adapter.Name);
         adapter.Plan = PlanNamedWrite(config.Values, details, settings);
+        adapter.NearLacking = NearLacking(*adapter.Plan, details, config.Values);
         adapter.State = adapter.Plan->Changes.empty() ? TApplyState::Unchanged : TApplyState::Planned;
         adapter.Line = adapter.Plan->Changes.empty() ? "unchanged" : "";
     } catch (const DeviceError& e) {
@@ -96,41 +178,64 @@ void ReadForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& 
 }
 
 void WriteForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& folder,
-                   const TApplyFailureText& failure, std::chrono::seconds readBackLimit,
-                   const std::function<bool()>& stopAsked)
+                   const std::vector<TProfileSetting>& settings, const TApplyFailureText& failure,
+                   std::chrono::seconds readBackLimit, const std::function<bool()>& stopAsked)
 {
-    const TNamedWrite& plan = *adapter.Plan;
     adapter.State = TApplyState::Failed;
-    const char* step = "Unable to save configuration to Sipura";
+    const std::string& name = adapter.Adapter.Name;
+    const char* step = "Unable to get configuration from Sipura";
     try {
+        // Read again right before the write, and the write planned from
+        // that read: what changed since the preview is posted as it is now.
+        TSipura now;
+        ReadPageSettings(now, http.Fetch(adapter.Adapter.Address, adapter.PagePath));
+        const TPageDetails details = ReadPageDetails(now.Data);
+        const std::string postUrl = PostUrl(adapter.Adapter.Address, adapter.PagePath, now.Data);
+        step = nullptr;
+        TNamedWrite plan = PlanNamedWrite(now.Values, details, settings);
+        adapter.AlsoChanged = ChangedSince(*adapter.Plan, plan, details);
+        const std::string also = AlsoChangedText(adapter.AlsoChanged);
+        // The state before the write is the entry's before it is written.
+        const std::string before = now.SaveToText();
+        if (EntryContent(folder, name) != before) {
+            step = "Read again, but not kept as the entry";
+            KeepAsEntry(now, folder, name);
+        }
+        adapter.Plan = std::move(plan);
+        adapter.PostUrl = postUrl;
+        if (adapter.Plan->Changes.empty()) {
+            adapter.State = TApplyState::Unchanged;
+            adapter.Line = "unchanged" + also;
+            return;
+        }
+
+        step = "Unable to save configuration to Sipura";
         TSipura posted;
-        posted.Values = plan.Fields;
+        posted.Values = adapter.Plan->Fields;
         http.SendTo(adapter.Adapter.Address, adapter.PostUrl, posted.BuildPostData());
         step = "Written, but the adapter's configuration could not be read back";
         TSipura readBack = ReadBack(http, adapter, readBackLimit, stopAsked);
         const TNameSet masked = ReadPageDetails(readBack.Data).MaskedNames();
         step = "Written and read back, but not kept as the entry";
-        KeepAsEntry(readBack, folder, adapter.Adapter.Name);
-        const TNamedCheck check = CheckNamedWrite(plan, readBack.Values, masked);
-        // The state before is now the entry's newest version.
-        adapter.BeforeVersion = NewestVersion(folder, adapter.Adapter.Name);
-        const std::string before =
-            adapter.BeforeVersion.empty() ? "" : "; before: " + Printable(adapter.BeforeVersion);
+        KeepAsEntry(readBack, folder, name);
+        const TNamedCheck check = CheckNamedWrite(*adapter.Plan, readBack.Values, masked);
+        adapter.BeforeVersion = VersionHolding(folder, name, before);
+        const std::string pointer = "; before: " + Printable(adapter.BeforeVersion);
         if (check.DidNotTake.empty()) {
             adapter.State = TApplyState::Changed;
-            adapter.Line = "changed " + Counted(plan.Changes.size(), "setting") + before;
+            adapter.Line = ChangedLine(*adapter.Plan, check) + pointer + also;
         } else {
             adapter.State = TApplyState::DidNotTake;
-            adapter.Line = DidNotTakeLine(check) + before;
+            adapter.Line = DidNotTakeLine(check) + pointer + also;
         }
     } catch (const DeviceError& e) {
-        adapter.Line = "failed: " + failure(step, e);
+        adapter.Line = "failed: " + failure(step ? step : "Unable to get configuration from Sipura", e);
     } catch (const std::exception& e) {
-        adapter.Line = "failed: " + std::string(step) + ": " + Printable(e.what());
+        adapter.Line = "failed: " + (step ? std::string(step) + ": " : std::string()) + Printable(e.what());
     }
 }
 
-std::string ApplyPreviewLines(const TApplyAdapter& adapter)
+std::string ApplyPreviewLines(const TApplyAdapter& adapter, const std::vector<std::string>& namedOnce)
 {
     if (!adapter.Plan)
         return Who(adapter) + adapter.Line;
@@ -142,7 +247,8 @@ std::string ApplyPreviewLines(const TApplyAdapter& adapter)
     for (const auto& name : adapter.Plan->AlreadySet)
         lines += Who(adapter) + Printable(name) + ": already as asked\n";
     for (const auto& name : adapter.Plan->Lacking)
-        lines += Who(adapter) + Printable(name) + ": not on this adapter, skipped\n";
+        if (std::find(namedOnce.begin(), namedOnce.end(), name) == namedOnce.end())
+            lines += Who(adapter) + Printable(name) + ": not on this adapter, skipped\n";
     if (lines.empty())
         return Who(adapter) + "nothing asked";
     lines.pop_back();
@@ -209,7 +315,7 @@ TApplyCounts CountApply(const std::vector<TApplyAdapter>& work)
 std::string ApplySummary(const TApplyCounts& counts, bool stopped)
 {
     std::string summary = (stopped ? "Stopped: changed " : "Changed ") + std::to_string(counts.Changed) + " of "
-                          + std::to_string(counts.Total) + " adapters; " + std::to_string(counts.Unchanged)
+                          + Counted(counts.Total, "adapter") + "; " + std::to_string(counts.Unchanged)
                           + " unchanged; " + std::to_string(counts.Failed) + " failed";
     if (counts.NotWritten() > 0)
         summary += "; " + std::to_string(counts.NotWritten()) + " not written";

@@ -3,13 +3,16 @@
 // window's Apply Profile alike. Two steps, each run over the adapters with
 // TFleetRun: each adapter is read and kept as its entry (so that the state
 // before the change is kept), and the profile matched on its page, which is
-// the preview; after one question, each adapter that changes gets one
-// write of its own fields with the settings set, is read back, checked and
-// kept as its entry again (its state before then the newest version).
+// the preview; after one question, each adapter that changes is read again
+// and the write planned anew from that read (so that nothing changed since
+// the preview is undone), gets one write of its own fields with the
+// settings set, is read back, checked and kept as its entry again (its
+// state just before the write then a version).
 #pragma once
 
 #include "compare/FlatProfile.h"
 #include "compare/NamedWrite.h"
+#include "compare/NearestNames.h"
 #include "fleet/AdapterList.h"
 
 #include <chrono>
@@ -34,13 +37,17 @@ enum class TApplyState {
 struct TApplyAdapter {
     TAdapterLine Adapter;
     std::string PagePath;             // where its page is read: its own, else the default
-    std::optional<TNamedWrite> Plan;  // once read and matched
+    std::optional<TNamedWrite> Plan;  // once read and matched; before a write, matched anew
+    std::vector<TNearNames> NearLacking;  // for each of Plan->Lacking, the nearest names the adapter has
     std::string PostUrl;              // where its page's form posts
     TApplyState State = TApplyState::NotAsked;
     // What is said of it after "NAME: ": "unchanged", "changed 2 settings;
-    // before: NAME@VERSION", "1 settings did not take (...)", "failed: ...".
+    // before: NAME@VERSION", "1 setting did not take (...)", "failed: ...",
+    // each written one followed by "; also changed since the preview: ..."
+    // when settings other than the profile's changed since it was read.
     std::string Line;
-    std::string BeforeVersion;        // "NAME@VERSION" holding its state before the write
+    std::string BeforeVersion;        // "NAME@VERSION" holding its state as read just before the write
+    std::vector<std::string> AlsoChanged;  // settings other than the profile's changed since the preview
     bool Ok() const { return State != TApplyState::Failed && State != TApplyState::DidNotTake; }
 };
 
@@ -58,18 +65,23 @@ std::vector<TApplyAdapter> ApplyWork(const std::vector<TAdapterLine>& adapters, 
 void ReadForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& folder,
                   const std::vector<TProfileSetting>& settings, const TApplyFailureText& failure);
 
-// Writes a Planned adapter's fields with the settings set, reads it back
-// (within `readBackLimit`, ending early once `stopAsked` says so), keeps
-// the page read back as its entry and checks each change: Changed,
-// DidNotTake or Failed.
+// Reads a Planned adapter again and matches `settings` anew on that read,
+// noting the settings other than those that changed since the preview;
+// writes its fields as read with the settings set (nothing when they all
+// hold the values asked by now: Unchanged), reads it back (within
+// `readBackLimit`, ending early once `stopAsked` says so), keeps the page
+// read back as its entry and checks each change: Changed, DidNotTake or
+// Failed. The state read just before the write is a version of the entry
+// afterwards (kept as one when no version held it), named in BeforeVersion.
 void WriteForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& folder,
-                   const TApplyFailureText& failure, std::chrono::seconds readBackLimit,
-                   const std::function<bool()>& stopAsked = {});
+                   const std::vector<TProfileSetting>& settings, const TApplyFailureText& failure,
+                   std::chrono::seconds readBackLimit, const std::function<bool()>& stopAsked = {});
 
 // The preview of one adapter: a line per setting ("front: Proxy_1_: a ->
 // b", "already as asked", "not on this adapter, skipped"), or its line
-// when it failed; no line break at the end.
-std::string ApplyPreviewLines(const TApplyAdapter& adapter);
+// when it failed; no line break at the end. The settings `namedOnce` names
+// (no adapter has them: the preview names them once) are left out.
+std::string ApplyPreviewLines(const TApplyAdapter& adapter, const std::vector<std::string>& namedOnce = {});
 
 // The indexes of the adapters a write would change.
 std::vector<std::size_t> AdaptersToWrite(const std::vector<TApplyAdapter>& work);

@@ -62,7 +62,9 @@ std::string Printable(std::string_view text, TLineBreaks lineBreaks)
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            if ((c < 0x20 && !(c == '\n' && lineBreaks == TLineBreaks::Keep)) || c == 0x7F)
+            if (c == '\n')
+                shown += lineBreaks == TLineBreaks::Keep ? "\n" : "\\n";
+            else if (c < 0x20 || c == 0x7F)
                 AppendEscaped(shown, c);
             else
                 shown += static_cast<char>(c);

@@ -12,8 +12,9 @@
 // put together of several lines keeps them; a value from outside never does.
 enum class TLineBreaks { Escape, Keep };
 
-// `text` with every byte written as \xNN that is
-//   a C0 control (below 0x20) or DEL (0x7F),
+// `text` with a line break written as \n (unless kept), and every byte
+// written as \xNN that is
+//   any other C0 control (below 0x20) or DEL (0x7F),
 //   a C1 control, raw (0x80 to 0x9F) or UTF-8 encoded (U+0080 to U+009F),
 //   a bidirectional control (U+200E, U+200F, U+202A to U+202E, U+2066 to
 //   U+2069), which would turn the text around it on the screen,

@@ -113,11 +113,12 @@ TEST_F(ApplyProfileDialog, PreviewsThenWritesEachAdapterThatChangesOnce)
     EXPECT_EQ(EntriesShown, 2);
 
     // One POST each of the adapter's own fields with the settings set.
-    ASSERT_EQ(front.Received().size(), 3u);
-    EXPECT_EQ(front.Received()[1].rfind("POST /admin/apply.spa HTTP/1.0\r\n", 0), 0u) << front.Received()[1];
-    EXPECT_EQ(RequestBody(front.Received()[1]), "100=Front&101=sip.new.example&102=0&103=.5");
-    ASSERT_EQ(back.Received().size(), 3u);
-    EXPECT_EQ(RequestBody(back.Received()[1]), "700=Back&701=sip.new.example&702=0&703=.5");
+    ASSERT_EQ(front.Received().size(), 4u);
+    EXPECT_EQ(front.Received()[1].rfind("GET ", 0), 0u) << front.Received()[1];
+    EXPECT_EQ(front.Received()[2].rfind("POST /admin/apply.spa HTTP/1.0\r\n", 0), 0u) << front.Received()[2];
+    EXPECT_EQ(RequestBody(front.Received()[2]), "100=Front&101=sip.new.example&102=0&103=.5");
+    ASSERT_EQ(back.Received().size(), 4u);
+    EXPECT_EQ(RequestBody(back.Received()[2]), "700=Back&701=sip.new.example&702=0&703=.5");
     EXPECT_EQ(third.Received().size(), 1u);
 
     // The entries hold the states after, their newest versions those before.
@@ -176,6 +177,27 @@ TEST_F(ApplyProfileDialog, OnlyCheckedAdaptersAreReadNoWritesNothingAndCancelSta
     EXPECT_TRUE(last.Received().empty());
     EXPECT_EQ(stopped.ProgressLabel->text().toStdString(), "Stopped: 1 adapter to change; 0 unchanged; 0 failed; 1 not read");
     EXPECT_FALSE(stopped.ApplyButton->isEnabled());
+}
+
+// A setting no adapter has is a mistake: the preview names it once, with the
+// nearest name the adapters have, and Apply stays off.
+TEST_F(ApplyProfileDialog, ASettingNoAdapterHasKeepsApplyOff)
+{
+    TScriptedPeer front({{{ModelPageAnswer(ProfilePage(100, "a", "yes", "F"))}}}, 0, "127.0.0.2");
+    TScriptedPeer back({{{ModelPageAnswer(ProfilePage(700, "b", "yes", "B"))}}}, 0, "127.0.0.3");
+    ReplaceFileContent(Folder + "/typo.xml", "<flat-profile><Proxy_1_>x</Proxy_1_><Proxy_1>y</Proxy_1></flat-profile>");
+    TApplyProfileDialog dialog(Host({&front, &back}, {"front", "back"}));
+    dialog.ProfileEdit->setText(QString::fromStdString(Folder + "/typo.xml"));
+    dialog.StartPreview();
+    WaitForTheRun(dialog);
+    EXPECT_EQ(dialog.Report->toPlainText().toStdString(),
+              "Proxy_1: no adapter has it; did you mean Proxy_1_?\n"
+              "front: Proxy_1_: a -> x\n"
+              "back: Proxy_1_: b -> x\n"
+              "2 adapters to change; 0 unchanged; 0 failed; 1 setting no adapter has: nothing will be written");
+    EXPECT_FALSE(dialog.ApplyButton->isEnabled());
+    EXPECT_EQ(front.Received().size(), 1u);
+    EXPECT_EQ(back.Received().size(), 1u);
 }
 
 TEST_F(ApplyProfileDialog, AProfileThatCantBeReadIsShownAndNothingIsAsked)

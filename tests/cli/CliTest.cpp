@@ -668,7 +668,7 @@ TEST_F(Cli, SendShowsWhatWillChangeBeforeAsking)
     WriteBytes(Folder / "Home.Sipura", entry.SaveToText());
     TCliResult changed = RunCli(DOVRANI_CLI, {"send", simulator.Address(), "Home"}, Folder.string(), {}, "n\n");
     EXPECT_EQ(changed.Status, 3);
-    EXPECT_NE(changed.Out.find("1 settings will change\n1 settings of this entry are unknown to this adapter\n"),
+    EXPECT_NE(changed.Out.find("1 setting will change\n1 setting of this entry is unknown to this adapter\n"),
               std::string::npos) << changed.Out;
     EXPECT_EQ(changed.Out.find("Warning"), std::string::npos);
 
@@ -805,7 +805,7 @@ TEST_F(Cli, EveryModelOfTheSimulatorRoundTrips)
         send.insert(send.end(), page.begin(), page.end());
         TCliResult asked = RunCli(DOVRANI_CLI, send, Folder.string(), {}, "n\n");
         EXPECT_NE(asked.Out.find("Adapter: " + model.Product + "\n"), std::string::npos) << asked.Out;
-        EXPECT_NE(asked.Out.find("1 settings will change\n"), std::string::npos) << asked.Out;
+        EXPECT_NE(asked.Out.find("1 setting will change\n"), std::string::npos) << asked.Out;
         send.push_back("--yes");
         TCliResult sent = Run(send);
         EXPECT_EQ(sent.Status, 0) << model.Name << sent.Err;
@@ -1198,7 +1198,7 @@ TEST_F(Cli, VersionsListsAnEntrysVersionsAndTheDeletedEntries)
 
     TCliResult listed = Run({"versions", "Home"});
     EXPECT_EQ(listed.Status, 0) << listed.Err;
-    const std::regex line("Home@([0-9]{8}T[0-9]{6}Z-[0-9]{4})  [0-9-]{10} [0-9:]{8} UTC  1 settings changed in the next\n");
+    const std::regex line("Home@([0-9]{8}T[0-9]{6}Z-[0-9]{4})  [0-9-]{10} [0-9:]{8} UTC  1 setting changed in the next\n");
     std::smatch found;
     ASSERT_TRUE(std::regex_match(listed.Out, found, line)) << listed.Out;
     TCliResult diff = Run({"diff", "Home@" + found[1].str(), "Home"});

@@ -251,7 +251,7 @@ TEST_F(ProvisioningCli, ResyncFetchesTheProfileFromAWebServerAndChecksIt)
     resync = Run({"resync", stubborn.Address(), url, "--check", "out/000e08dddd04.xml", "--wait", "2"});
     EXPECT_EQ(resync.Status, 1) << resync.Err;
     EXPECT_NE(resync.Out.find("  Setting_3: the adapter has \"value 1\", the profile \"value 1 resynced\"\n"
-                              "1 settings of the profile did not take within 2 s\n"),
+                              "1 setting of the profile did not take within 2 s\n"),
               std::string::npos)
         << resync.Out;
 }

@@ -180,6 +180,11 @@ TEST_F(ScanCli, AddPutsTheAdaptersTheListLacksIntoItNamedByProductAndMac)
                   + " /admin/voice/advanced\n");
     EXPECT_NE(result.Out.find("Added PAP2T-654321 " + network.At(3) + " to "), std::string::npos) << result.Out;
     EXPECT_NE(result.Out.find("Added SPA-2102-ABCDEF-2 " + network.At(8) + " to "), std::string::npos) << result.Out;
+    // What was found and not added, and why.
+    EXPECT_NE(result.Out.find("Not added: 1 already in site/Adapters.list; 1 asks for a login: add it with "
+                              "`dovrani-cli adapters add`\n"),
+              std::string::npos)
+        << result.Out;
 
     // Again: nothing new, the list as it was.
     const std::string after = ReadWholeFile((Folder / "site" / "Adapters.list").string());
@@ -187,7 +192,8 @@ TEST_F(ScanCli, AddPutsTheAdaptersTheListLacksIntoItNamedByProductAndMac)
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(ReadWholeFile((Folder / "site" / "Adapters.list").string()), after);
     EXPECT_EQ(result.Out.find("Added"), std::string::npos);
-    EXPECT_NE(result.Err.find("Nothing added to "), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("Nothing added to site/Adapters.list: it holds every adapter found\n"), std::string::npos)
+        << result.Err;
 }
 
 TEST_F(ScanCli, ASilentAddressIsGivenUpAtTheTimeout)

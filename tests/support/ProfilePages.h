@@ -48,10 +48,16 @@ inline std::string RequestBody(const std::string& request)
     return request.substr(request.find("\r\n\r\n") + 4);
 }
 
-// An adapter's script for one change: read, written, read back with the new values.
-inline std::vector<TScriptedPeer::TConnection> ChangingAdapter(const std::string& before, const std::string& after)
+// An adapter's script for one change: read for the preview, read again
+// right before the write (as `now`, when something changed in between),
+// written, read back with the new values.
+inline std::vector<TScriptedPeer::TConnection> ChangingAdapter(const std::string& before, const std::string& after,
+                                                               const std::string& now = {})
 {
-    return {{{ModelPageAnswer(before)}}, {{OkAnswer}}, {{ModelPageAnswer(after)}}};
+    return {{{ModelPageAnswer(before)}},
+            {{ModelPageAnswer(now.empty() ? before : now)}},
+            {{OkAnswer}},
+            {{ModelPageAnswer(after)}}};
 }
 
 // Three adapters on 127.0.0.2 to .4 for TwoSettingProfile: front changes

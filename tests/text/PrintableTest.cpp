@@ -4,14 +4,14 @@
 
 namespace {
 
-TEST(Printable, ControlsAndBrokenUtf8AreWrittenAsHexAndEverythingElseStays)
+TEST(Printable, ControlsAndBrokenUtf8AreWrittenAsHexLineBreaksAsBackslashNAndEverythingElseStays)
 {
     const struct {
         std::string In, Shown;
     } cases[] = {
         {"plain text 0-9 ~!\\x41", "plain text 0-9 ~!\\x41"},
         {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},  // OSC, bell, clear screen
-        {std::string("a\0b\tc\r\nd\x7f", 9), "a\\x00b\\x09c\\x0d\\x0ad\\x7f"},
+        {std::string("a\0b\tc\r\nd\x7f", 9), "a\\x00b\\x09c\\x0d\\nd\\x7f"},
         {"\x9b" "2J \x9d" "0;t\x9c", "\\x9b2J \\x9d0;t\\x9c"},      // C1 as raw bytes
         {"\xc2\x9b" "2J \xc2\x80", "\\xc2\\x9b2J \\xc2\\x80"},       // C1 in UTF-8
         {"caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xc2\xa0 \xe2\x82\xac \xf0\x9f\x98\x80"},
@@ -35,7 +35,7 @@ TEST(Printable, ControlsAndBrokenUtf8AreWrittenAsHexAndEverythingElseStays)
 TEST(Printable, AMessageKeepsItsLineBreaksWhenAsked)
 {
     EXPECT_EQ(Printable("one\ntwo\r\n\x1b", TLineBreaks::Keep), "one\ntwo\\x0d\n\\x1b");
-    EXPECT_EQ(Printable("one\ntwo"), "one\\x0atwo");
+    EXPECT_EQ(Printable("one\ntwo"), "one\\ntwo");
 }
 
 }  // namespace
