@@ -99,7 +99,8 @@ TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
     // The send reads the adapter back and checks the version took.
     TScriptedPeer restore({{{ModelPageAnswer(frontAfter)}}, {{OkAnswer}}, {{ModelPageAnswer(frontBefore)}}}, 0,
                           "127.0.0.2");
-    TCliResult sent = Run({"send", restore.Address(), "front@" + version, "--yes"});
+    // The scripted peer stands for front at another port than the list's.
+    TCliResult sent = Run({"send", restore.Address(), "front@" + version, "--yes", "--to-another-adapter"});
     EXPECT_EQ(sent.Status, 0) << sent.Err;
     ASSERT_EQ(restore.Received().size(), 3u);
     EXPECT_EQ(RequestBody(restore.Received()[1]), "100=Front&101=sip.old.example&102=1&103=.5");
