@@ -90,10 +90,10 @@ void TMainWindow::LoadAdapterList()
     } catch (const std::exception& e) {
         SetStatusText(e.what());
     }
-    ShowAdapterListNotice();
     // The folder changes often; the menu is made again only when the list did.
     const bool same = list.has_value() == Adapters.has_value() && (!list || list->Text() == Adapters->Text());
     Adapters = std::move(list);
+    ShowAdapterListNotice();
     if (same && !AdapterChoices->actions().isEmpty() == (Adapters && !Adapters->Empty()))
         return;
     for (QAction* old : AdapterChoices->actions()) {
