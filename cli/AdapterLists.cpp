@@ -2,6 +2,8 @@
 
 #include "CliError.h"
 
+#include <iostream>
+
 TAdapterList ReadDeviceList(const std::string& path)
 {
     try {
@@ -25,4 +27,21 @@ TAdapterList ReadFolderList(const std::string& folder)
         throw TCliError(ExitLocal, e.what());
     }
     throw UsageError("no adapter list: " + path + " is missing (add adapters with dovrani-cli adapters add, or give --list)");
+}
+
+std::size_t NameBadLines(const TAdapterList& list)
+{
+    for (const auto& bad : list.BadLines())
+        std::cerr << "dovrani-cli: " << list.BadLineMessage(bad) << "\n";
+    std::cerr << std::flush;
+    return list.BadLines().size();
+}
+
+void RequireWellFormed(const TAdapterList& list)
+{
+    try {
+        list.RequireWellFormed();
+    } catch (const TAdapterListError& e) {
+        throw UsageError(e.what());
+    }
 }

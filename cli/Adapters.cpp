@@ -61,19 +61,20 @@ int ListAdapters(const TArguments& arguments, const std::string& folder)
 {
     arguments.Operands(0, "dovrani-cli adapters [--dir DIR] [--json]");
     const TAdapterList list = ReadFolderList(folder);
+    const std::size_t unreadable = NameBadLines(list);
     std::vector<TKeptAdapter> adapters;
     adapters.reserve(list.Size());
     for (const auto& adapter : list.Adapters())
         adapters.push_back(ReadKeptAdapter(folder, adapter));
     if (!arguments.Has("--json")) {
         PrintTable(adapters);
-        return ExitOk;
+        return unreadable == 0 ? ExitOk : ExitFailed;
     }
     std::string out;
     for (const auto& kept : adapters)
         out += KeptJson(kept) + "\n";
     std::cout << out << std::flush;
-    return ExitOk;
+    return unreadable == 0 ? ExitOk : ExitFailed;
 }
 
 // Runs one edit of the list; a refused edit is a usage error.
@@ -123,6 +124,12 @@ int RunAdapters(const std::vector<std::string>& words)
         std::cout << "Removed " << Printable(all[1]) << " from " << listPath << std::endl;
         return ExitOk;
     }
+    if (action == "rename") {
+        if (all.size() != 3)
+            throw UsageError("usage: dovrani-cli adapters rename NAME NEW-NAME [--dir DIR]");
+        return RenameNamedEntry(folder, all[1], all[2]);
+    }
     throw UsageError("unknown action " + Printable(action)
-                     + "\nusage: dovrani-cli adapters [add NAME ADDRESS [PAGE] | remove NAME] [--dir DIR] [--json]");
+                     + "\nusage: dovrani-cli adapters [add NAME ADDRESS [PAGE] | remove NAME | rename NAME NEW-NAME]"
+                       " [--dir DIR] [--json]");
 }

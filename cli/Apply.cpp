@@ -13,6 +13,7 @@
 #include "device/DeviceHttp.h"
 #include "Entries.h"
 #include "fleet/ApplyPreview.h"
+#include "fleet/EntryRename.h"
 #include "fleet/ProfileApply.h"
 #include "store/EntryVersions.h"
 #include "RunStop.h"
@@ -83,6 +84,7 @@ std::vector<TProfileSetting> ReadProfileFile(const std::string& path)
 std::vector<TAdapterLine> ChosenAdapters(const std::string& folder, const std::vector<std::string>& names)
 {
     const TAdapterList list = ReadFolderList(folder);
+    RequireWellFormed(list);
     for (const auto& name : names)
         if (!list.Find(name))
             throw UsageError("no adapter " + name + " in " + AdapterListPath(folder));
@@ -122,7 +124,7 @@ int RunApply(const std::vector<std::string>& words)
     std::vector<TApplyAdapter> work =
         ApplyWork(ChosenAdapters(folder, {operands.begin() + 1, operands.end()}), pagePath);
     TCredentialSource credentials = CredentialsFrom(arguments);
-    TEntryVersions(folder).RemoveLeftovers();
+    RecoverFolder(folder);
     TFleetStop stopOnSignal;
 
     // Read and match every adapter; the preview follows once all are read.

@@ -9,6 +9,7 @@
 #include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "Entries.h"
+#include "fleet/EntryRename.h"
 #include "fleet/FleetRun.h"
 #include "JsonText.h"
 #include "RunStop.h"
@@ -68,6 +69,13 @@ std::string ResultJson(const TFleetResult& result)
            + ",\"error\":" + (result.Ok ? "null" : JsonString(result.Error)) + "}";
 }
 
+// A bad line of the list as one JSON object.
+std::string BadLineJson(const TAdapterList& list, const TBadAdapterLine& bad)
+{
+    return "{\"name\":null,\"address\":null,\"state\":\"unreadable\",\"line\":" + std::to_string(bad.Number)
+           + ",\"text\":" + JsonString(bad.Text) + ",\"error\":" + JsonString(list.BadLineMessage(bad)) + "}";
+}
+
 } // namespace
 
 int RunBackup(const std::vector<std::string>& words)
@@ -91,10 +99,18 @@ int RunBackup(const std::vector<std::string>& words)
     const bool json = arguments.Has("--json");
     TCredentialSource credentials = CredentialsFrom(arguments);
 
-    // Every line is checked before any adapter is asked.
+    // Every line is checked before any adapter is asked; a bad line is named
+    // and the other adapters are backed up.
     const TAdapterList list = listOption ? ReadDeviceList(*listOption) : ReadFolderList(folder);
+    const std::size_t unreadable = NameBadLines(list);
+    if (json && unreadable > 0) {
+        std::string out;
+        for (const auto& bad : list.BadLines())
+            out += BadLineJson(list, bad) + "\n";
+        std::cout << out << std::flush;
+    }
     MakeFolder(folder);
-    TEntryVersions(folder).RemoveLeftovers();
+    RecoverFolder(folder);
 
     TFleetRun run(list.Adapters(), jobs);
     TFleetStop stopOnSignal;
@@ -126,10 +142,11 @@ int RunBackup(const std::vector<std::string>& words)
     }
 
     // Only the adapters saved count as backed up.
-    const TFleetCounts counts = CountResults(run.Results(), list.Size());
+    TFleetCounts counts = CountResults(run.Results(), list.Size());
+    counts.Unreadable = unreadable;
     std::ostream& closing = json ? std::cerr : std::cout;
     closing << BackupSummary(counts, run.Stopped(), folder) << std::endl;
     if (run.Stopped() && counts.Saved < counts.Total)
         return ExitRefused;
-    return counts.Saved == counts.Total ? ExitOk : ExitFailed;
+    return counts.Saved == counts.Total && unreadable == 0 ? ExitOk : ExitFailed;
 }

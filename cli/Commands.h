@@ -24,6 +24,10 @@ int RunResync(const std::vector<std::string>& words);
 int RunProfileAll(const TArguments& arguments);
 int RunScan(const std::vector<std::string>& words);
 int RunApply(const std::vector<std::string>& words);
+int RunRename(const std::vector<std::string>& words);
+// Renames entry `name` of `folder`, with its versions and list line; for
+// rename and adapters rename.
+int RenameNamedEntry(const std::string& folder, const std::string& name, const std::string& newName);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -38,6 +42,7 @@ extern const char* const ImportHelp;
 extern const char* const ResyncHelp;
 extern const char* const ScanHelp;
 extern const char* const ApplyHelp;
+extern const char* const RenameHelp;
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);

@@ -1,5 +1,7 @@
 #include "Entries.h"
 
+#include "AdapterLists.h"
+
 #include "CliError.h"
 #include "device/DeviceAddress.h"
 #include "device/DeviceError.h"
@@ -7,6 +9,7 @@
 #include "device/PageSettings.h"
 #include "fleet/AdapterReads.h"
 #include "store/EntryVersions.h"
+#include "text/Printable.h"
 
 void CheckEntryName(const std::string& name)
 {
@@ -53,6 +56,20 @@ TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::
     }
     if (adapter.PagePath.empty())
         adapter.PagePath = DefaultPagePath;
+    return adapter;
+}
+
+TAdapterPlace ListedAdapterPlace(const std::string& folder, const std::string& name,
+                                 const std::optional<std::string>& pagePath)
+{
+    const TAdapterList list = ReadFolderList(folder);
+    const TAdapterLine* listed = list.Find(name);
+    if (listed == nullptr)
+        throw UsageError("no adapter " + Printable(name) + " in " + AdapterListPath(folder)
+                         + ": give the adapter's address (dovrani-cli send ADDRESS " + Printable(name) + ")");
+    TAdapterPlace adapter;
+    adapter.Address = listed->Address;
+    adapter.PagePath = listed->PagePath.empty() ? PagePathOption(pagePath) : listed->PagePath;
     return adapter;
 }
 

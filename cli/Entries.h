@@ -43,6 +43,12 @@ TAdapterPlace AdapterPlace(const std::string& address, const std::optional<std::
 // Fetches the adapter's page and reads its fields into `config`, leaving
 // the page in `config.Data`. Throws DeviceError when the exchange fails and
 // for a page without settings; the scanner's errors pass on.
+// The adapter the list of `folder` names for entry `name`, at its line's
+// page, else the "--page" option's; a usage error when the folder lists no
+// adapter of that name.
+TAdapterPlace ListedAdapterPlace(const std::string& folder, const std::string& name,
+                                 const std::optional<std::string>& pagePath);
+
 void FetchConfiguration(TDeviceHttp& http, const TAdapterPlace& adapter, TSipura& config);
 
 // What a fetch saved: the number of settings, and where the page links

@@ -7,6 +7,8 @@
 #include "device/DeviceHttp.h"
 #include "device/PostTarget.h"
 #include "Entries.h"
+#include "fleet/EntryRename.h"
+#include "fleet/EntrySource.h"
 #include "fleet/AdapterReads.h"
 #include "store/EntryVersions.h"
 #include "Terminal.h"
@@ -208,7 +210,7 @@ int RunFetch(const std::vector<std::string>& words)
     TLoginNotes notes;
     UseLogin(http, credentials.Provider(address, notes));
     std::cout << "Copying Sipura configuration to " << Printable(name) << std::endl;
-    TEntryVersions(".").RemoveLeftovers();
+    RecoverFolder(".");
     TFetched fetched;
     try {
         fetched = FetchIntoEntry(http, adapter, ".", name);
@@ -222,21 +224,25 @@ int RunFetch(const std::vector<std::string>& words)
 int RunSend(const std::vector<std::string>& words)
 {
     TArguments arguments(words,
-                         {"--help", "--yes", "--by-name", "--any-model", "--no-check", "--verbose", "--allow-basic"},
+                         {"--help", "--yes", "--by-name", "--any-model", "--to-another-adapter", "--no-check",
+                          "--verbose", "--allow-basic"},
                          {"--page", "--password-file", "--dir"});
     if (arguments.Has("--help"))
         return ShowHelp(SendHelp);
-    const auto& operands = arguments.Operands(2, "dovrani-cli send ADDRESS NAME [--dir DIR] [--yes] [--by-name] "
-                                                 "[--any-model] [--no-check] [--verbose] [--page PATH] "
-                                                 "[--password-file FILE]");
+    const char* usage = "dovrani-cli send [ADDRESS] NAME [--dir DIR] [--yes] [--by-name] [--any-model]\n"
+                        "                        [--to-another-adapter] [--no-check] [--verbose] [--page PATH]\n"
+                        "                        [--password-file FILE]";
+    const auto& operands = arguments.Operands(arguments.AllOperands().size() == 1 ? 1 : 2, usage);
     const std::string folder = arguments.Value("--dir").value_or(".");
     if (folder.empty())
         throw UsageError("--dir needs a folder");
-    const TAdapterPlace adapter = AdapterPlace(operands[0], arguments.Value("--page"));
-    const std::string& address = adapter.Address;
     // An entry, or a version of one kept by a fetch, a backup or an apply.
-    const std::string& name = operands[1];
+    const std::string& name = operands.back();
     const TEntryOperand operand = EntryOperand(name, folder);
+    // Without an address, the entry goes to the listed adapter it is kept for.
+    const TAdapterPlace adapter = operands.size() == 2 ? AdapterPlace(operands[0], arguments.Value("--page"))
+                                                       : ListedAdapterPlace(folder, operand.Name, arguments.Value("--page"));
+    const std::string& address = adapter.Address;
     const bool ask = !arguments.Has("--yes");
     if (ask && !IsTerminal(STDIN_FILENO))
         throw TCliError(ExitRefused, "not sent: there is no terminal to ask on; add --yes to send " + name
@@ -280,6 +286,16 @@ int RunSend(const std::vector<std::string>& words)
                                          + " at " + address
                                          + "; add --by-name to write it by setting name, or --any-model to write it"
                                            " as it is");
+    // One adapter's configuration never goes to another without a word.
+    const std::string another = AnotherAdapterReason(
+        folder, operand.Name, operand.Version, address,
+        adapterSide && adapterSide->Details ? adapterSide->Details->MacAddress : std::string());
+    if (!another.empty() && !arguments.Has("--to-another-adapter")) {
+        if (!ask)
+            throw TCliError(ExitRefused, "not sent: " + another
+                                             + "; add --to-another-adapter to write it to this adapter all the same");
+        std::cout << "Another adapter: " << another << std::endl;
+    }
     if (ask
         && !AskYesNo("Are you sure you want to overwrite your current Sipura configuration with the " + Printable(name)
                      + " configuration"))

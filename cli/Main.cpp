@@ -53,8 +53,10 @@ int main(int argc, char** argv)
             return RunResync(words);
         if (command == "scan")
             return RunScan(words);
+        if (command == "rename")
+            return RunRename(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|versions|backup|adapters|profile|import|apply|resync|scan ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|versions|rename|backup|adapters|profile|import|apply|resync|scan ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

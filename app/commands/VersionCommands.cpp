@@ -5,6 +5,7 @@
 #include "commands/EntryCommands.h"
 #include "compare/ChangedSettings.h"
 #include "dialogs/Choosers.h"
+#include "fleet/EntryRename.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 #include "compare/FieldComparison.h"
@@ -256,7 +257,7 @@ void RenameEntry(TCommandHost& host, int index)
     if (!entered || *entered == name || *entered == UneditedInput(name))
         return;
     const std::string newFile = *entered + file.substr(name.size());
-    TEntryVersions().Rename(file, newFile);
+    RenameEntryAndAdapter(".", file, newFile);
     for (int i = 0; i < host.EntryCount(); ++i)
         if (host.EntryFile(i) == file)
             host.SetEntry(i, *entered, newFile);

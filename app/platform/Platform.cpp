@@ -89,10 +89,17 @@ TAnswer RunBox(TMsgKind kind, const std::string& rawTitle, const std::string& ra
         box.setIcon(kind == TMsgKind::Confirmation ? QMessageBox::Question : QMessageBox::Warning);
         QPushButton* yes = box.addButton(QMessageBox::Yes);
         QPushButton* no = box.addButton(QMessageBox::No);
-        yes->setText("&Yes");
-        no->setText("&No");
+        yes->setText(extras.YesTitle.empty() ? QString("&Yes") : ToQt(Printable(extras.YesTitle)));
+        no->setText(extras.NoTitle.empty() ? QString("&No") : ToQt(Printable(extras.NoTitle)));
         box.setDefaultButton(extras.Default == TAnswer::No ? no : yes);
         box.setEscapeButton(no);
+        if (extras.WithCancel) {
+            QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+            cancel->setText("Cancel");
+            box.setEscapeButton(cancel);
+            if (extras.Default == TAnswer::None)
+                box.setDefaultButton(cancel);
+        }
         if (!extras.Alternative.empty())
             alternative = box.addButton(ToQt(extras.Alternative), QMessageBox::AcceptRole);
     }

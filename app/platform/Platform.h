@@ -36,6 +36,12 @@ struct TBoxExtras {
     TAnswer Default = TAnswer::Yes;
     std::function<void()> ShowDetails;
     std::string Alternative;
+    // A choice between two things rather than a yes or no: Yes and No are
+    // titled these, and a Cancel button (Escape) ends the box with
+    // TAnswer::None; Default None makes Cancel the default.
+    std::string YesTitle;
+    std::string NoTitle;
+    bool WithCancel = false;
 };
 
 TAnswer ShowMessageBox(const std::string& text, TMsgKind kind, const TBoxExtras& extras);

@@ -13,6 +13,7 @@
 #include "platform/ExchangeRunner.h"
 #include "platform/Platform.h"
 #include "store/EntryLock.h"
+#include "text/Counted.h"
 #include "text/Printable.h"
 
 #include <QAbstractItemModel>
@@ -21,6 +22,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,6 +93,7 @@ void TMainWindow::LoadAdapterList()
     // The folder changes often; the menu is made again only when the list did.
     const bool same = list.has_value() == Adapters.has_value() && (!list || list->Text() == Adapters->Text());
     Adapters = std::move(list);
+    ShowAdapterListNotice();
     if (same && !AdapterChoices->actions().isEmpty() == (Adapters && !Adapters->Empty()))
         return;
     for (QAction* old : AdapterChoices->actions()) {
@@ -114,6 +117,34 @@ void TMainWindow::LoadAdapterList()
     ApplyProfileAction->setEnabled(count > 0);
     ShowAddressInTitle();
     ShowAdapterTooltips();
+}
+
+void TMainWindow::ShowAdapterListNotice()
+{
+    if (!Adapters || Adapters->BadLines().empty()) {
+        AdapterListNotice->hide();
+        AdapterListNotice->clear();
+        return;
+    }
+    // Every bad line, by number, text and reason; a long list shows its
+    // first few and names them all in the tooltip.
+    constexpr std::size_t Shown = 5;
+    const auto& bad = Adapters->BadLines();
+    const std::string head = std::string(AdapterListFile) + ": " + Counted(bad.size(), "line")
+                             + " name no adapter and " + (bad.size() == 1 ? "is" : "are") + " left out:";
+    std::string shown = head;
+    std::string all = head;
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        const std::string line = "\nline " + std::to_string(bad[i].Number) + ": " + bad[i].Text + " (" + bad[i].Reason + ")";
+        all += line;
+        if (i < Shown)
+            shown += line;
+    }
+    if (bad.size() > Shown)
+        shown += "\n… and " + std::to_string(bad.size() - Shown) + " more";
+    AdapterListNotice->setText(ShownText(shown));
+    AdapterListNotice->setToolTip(ShownText(all));
+    AdapterListNotice->show();
 }
 
 const TAdapterLine* TMainWindow::CurrentAdapter() const
@@ -162,20 +193,43 @@ void TMainWindow::ShowAdapterTooltips()
 
 bool TMainWindow::ConfirmAdapterOfEntry(int index)
 {
-    if (!Adapters || index < 0 || index >= EntryCount())
+    const TAdapterLine* own = nullptr;
+    if (Adapters && index >= 0 && index < EntryCount()) {
+        const std::string file = EntryFile(index);
+        if (file.size() > EntryExtension.size())
+            own = Adapters->Find(std::string_view(file).substr(0, file.size() - EntryExtension.size()));
+        if (own != nullptr && own->Name + std::string(EntryExtension) != file)
+            own = nullptr;
+    }
+    if (DeviceAddress.empty()) {
+        // No adapter is current: a listed adapter's entry goes back to its
+        // own adapter (the usual question follows); any other has nowhere to go.
+        if (own == nullptr) {
+            ShowMessageBox("There is no adapter to write to: set its address in Options > Configuration, or choose"
+                           " one in the Adapters menu",
+                           TMsgKind::Error);
+            return false;
+        }
+        ChooseAdapter(*own);
         return true;
-    const std::string file = EntryFile(index);
-    const TAdapterLine* adapter = nullptr;
-    for (const auto& listed : Adapters->Adapters())
-        if (listed.Name + std::string(EntryExtension) == file)
-            adapter = &listed;
-    if (adapter == nullptr || (adapter->Address == DeviceAddress && PageOf(*adapter) == DevicePage))
+    }
+    if (own == nullptr || (own->Address == DeviceAddress && PageOf(*own) == DevicePage))
         return true;
+    // Another adapter is current: the entry's own and the current one are
+    // offered, and Cancel is the default.
+    const TAdapterLine* current = CurrentAdapter();
+    const std::string currentTitle = current ? AdapterTitle(*current) : DeviceAddress;
     TBoxExtras extras;
-    extras.Default = TAnswer::No;
-    return ShowMessageBox(adapter->Name + " was read from " + adapter->Address + "; write it to " + DeviceAddress + "?",
-                          TMsgKind::Confirmation, extras)
-           == TAnswer::Yes;
+    extras.YesTitle = AdapterTitle(*own);
+    extras.NoTitle = currentTitle;
+    extras.WithCancel = true;
+    extras.Default = TAnswer::None;
+    const TAnswer answer = ShowMessageBox("Write " + own->Name + "'s configuration to " + AdapterTitle(*own)
+                                              + " or to " + currentTitle + "?",
+                                          TMsgKind::Confirmation, extras);
+    if (answer == TAnswer::Yes)
+        ChooseAdapter(*own);
+    return answer == TAnswer::Yes || answer == TAnswer::No;
 }
 
 std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapterLine>& adapters)

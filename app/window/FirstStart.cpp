@@ -48,8 +48,6 @@ void TMainWindow::DescribeControls()
     AdapterPicture->setAccessibleDescription(
         "Drag onto an entry to refresh it (Ctrl+R) or onto \"New File\" to make a new entry (Ctrl+N); drop an entry "
         "here to write it to the adapter (Ctrl+U).");
-    AdapterPicture->setToolTip("The adapter: drag it onto \"New File\" (Ctrl+N) or an entry (Ctrl+R); "
-                               "drop an entry here to write it (Ctrl+U)");
     NewFileBox->setAccessibleName("New File");
     NewFileBox->setAccessibleDescription(
         "Drop the adapter here to save its configuration as a new entry; Enter or a click does the same.");
@@ -110,10 +108,14 @@ void TMainWindow::UpdateEmptyListText()
 
 void TMainWindow::ShowAddressInTitle()
 {
-    if (const TAdapterLine* adapter = CurrentAdapter())
-        setWindowTitle("Dovrani — " + ShownText(AdapterTitle(*adapter)));
-    else
-        setWindowTitle(DeviceAddress.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(DeviceAddress));
+    // The picture stands for one adapter: the title and its tooltip name it.
+    const TAdapterLine* adapter = CurrentAdapter();
+    const std::string shown = adapter ? AdapterTitle(*adapter) : DeviceAddress;
+    setWindowTitle(shown.empty() ? QString("Dovrani") : "Dovrani — " + ShownText(shown));
+    AdapterPicture->setToolTip(
+        (shown.empty() ? QString("No adapter is set (Options > Configuration, or the Adapters menu)")
+                       : "The adapter " + ShownText(shown))
+        + ": drag it onto \"New File\" (Ctrl+N) or an entry (Ctrl+R); drop an entry here to write it (Ctrl+U)");
     UpdateEmptyListText();
     if (StatusLabel)
         ShowStatusLine();

@@ -3,6 +3,7 @@
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/HelpDialog.h"
 #include "dialogs/AboutBox.h"
+#include "fleet/EntryRename.h"
 #include "platform/ExchangeRunner.h"
 #include "platform/Pictures.h"
 #include "platform/Platform.h"
@@ -16,6 +17,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -168,9 +170,25 @@ void TMainWindow::CreateControls()
 
     auto* client = new QWidget(this);
     client->setAutoFillBackground(true);
-    auto* layout = new QHBoxLayout(client);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Above the list: the bad lines of Adapters.list, while it has some.
+    AdapterListNotice = new QLabel(client);
+    AdapterListNotice->setObjectName("AdapterListNotice");
+    AdapterListNotice->setWordWrap(true);
+    AdapterListNotice->setTextFormat(Qt::PlainText);
+    AdapterListNotice->setMargin(4);
+    AdapterListNotice->setAutoFillBackground(true);
+    QPalette noticeColours = AdapterListNotice->palette();
+    noticeColours.setColor(QPalette::Window, QColor(0xFF, 0xF0, 0xB0));
+    AdapterListNotice->setPalette(noticeColours);
+    AdapterListNotice->hide();
+    column->addWidget(AdapterListNotice);
+    auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    column->addLayout(layout, 1);
 
     EntryList = new QListWidget(client);
     EntryList->setFont(FormFont(13));
@@ -259,7 +277,7 @@ void TMainWindow::FormCreate()
     // What a writer that crashed left, and a writer waiting for another
     // program that writes an entry: the status line says so and the window
     // keeps painting.
-    TEntryVersions().RemoveLeftovers();
+    RecoverFolder(".");
     InstallEntryLockWait();
     WatchFolder();
     LoadAdapterList();
@@ -479,7 +497,8 @@ void TMainWindow::SetStatusText(const std::string& text)
 void TMainWindow::ShowStatusLine()
 {
     // With nothing to report and no address set, the line says what comes first.
-    const std::string shown = StatusBytes.empty() && DeviceAddress.empty() ? std::string(SetAddressHint) : StatusBytes;
+    const char* hint = Adapters && !Adapters->Empty() ? ChooseAdapterHint : SetAddressHint;
+    const std::string shown = StatusBytes.empty() && DeviceAddress.empty() ? std::string(hint) : StatusBytes;
     // Names and texts from an adapter or a file can't break the line.
     static_cast<TStatusLabel*>(StatusLabel)->SetFullText(QString::fromLocal8Bit(FromBytes(Printable(shown))));
 }

@@ -116,8 +116,11 @@ public:
     // The last result of each listed adapter in this session, by entry name.
     std::map<std::string, TFleetResult> AdapterResults;
     // Reads the list again and shows it in the menu, the title and the
-    // entries' tooltips; a list that can't be read is shown in the status line.
+    // entries' tooltips; a list that can't be read is shown in the status
+    // line, its bad lines above the entries (AdapterListNotice).
     void LoadAdapterList();
+    void ShowAdapterListNotice();
+    class QLabel* AdapterListNotice = nullptr;
     // Makes `adapter` the current adapter, as if its address and page had
     // been entered in Options > Configuration.
     void ChooseAdapter(const TAdapterLine& adapter);
@@ -268,6 +271,9 @@ extern TMainWindow* MainWindow;
 
 // What the status line says while no address is set and nothing else is to be said.
 inline constexpr const char* SetAddressHint = "First set the adapter's address: Options > Configuration";
+// The same where the folder lists adapters.
+inline constexpr const char* ChooseAdapterHint =
+    "Choose an adapter in the Adapters menu (Ctrl+1), or set an address: Options > Configuration";
 
 // Whether a file name ends in ".Sipura", in any letter case.
 bool HasEntryExtension(std::string_view file);

@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 
 namespace {
 
@@ -101,77 +103,109 @@ std::optional<TAdapterList> TAdapterList::ReadOfFolder(const std::string& folder
     return Read(path);
 }
 
+namespace {
+
+// The adapter a list line names; throws std::invalid_argument with the
+// reason when it names none.
+TAdapterLine ParseLine(std::string_view line, std::vector<std::string> words)
+{
+    const auto malformed = [](const std::string& why) { throw std::invalid_argument(why); };
+    if (words.size() != 2 && words.size() != 3)
+        malformed("expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found " + Counted(words.size(), "word") + ": "
+                  + Printable(line));
+    // A name is refused as an edit refuses it (a carriage return within a
+    // line too).
+    if (const std::string fault = NameFault(words[0]); !fault.empty())
+        malformed(fault);
+    TAdapterLine adapter;
+    TAdapterAddress address;
+    try {
+        address = ReadAdapterAddress(words[1]);
+        ParseDeviceUrl(PageUrl(address.Address, DefaultPagePath));
+    } catch (const DeviceError& e) {
+        malformed("unusable address " + Printable(words[1]) + ": " + e.what());
+    }
+    if (words.size() == 3) {
+        try {
+            CheckPagePath(words[2]);
+        } catch (const DeviceError& e) {
+            malformed("unusable page " + Printable(words[2]) + ": " + e.what());
+        }
+    }
+    // A page after the address, as a browser shows it, is the line's PAGE.
+    try {
+        adapter.PagePath = OnePage(address, words.size() == 3 ? words[2] : std::string());
+    } catch (const DeviceError& e) {
+        malformed(Printable(e.what()));
+    }
+    adapter.Address = std::move(address.Address);
+    adapter.Name = std::move(words[0]);
+    return adapter;
+}
+
+} // namespace
+
 void TAdapterList::Parse()
 {
     std::vector<TAdapterLine> lines;
+    std::vector<TBadAdapterLine> bad;
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     std::unordered_map<std::string, std::size_t> byName;
     std::size_t number = 0;
-    std::string twice;  // the first name seen twice
     for (std::size_t start = 0; start < Bytes.size();) {
         std::size_t end = Bytes.find('\n', start);
         const std::size_t next = end == std::string::npos ? Bytes.size() : end + 1;
         if (end == std::string::npos)
             end = Bytes.size();
         ++number;
-        const auto malformed = [&](const std::string& why) {
-            throw TAdapterListError(Where + ":" + std::to_string(number) + ": " + why);
-        };
-        if (end - start > MaxLine)
-            malformed("line longer than " + std::to_string(MaxLine) + " bytes");
         std::string_view line(Bytes.data() + start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        std::vector<std::string> words = Words(line);
-        if (!words.empty()) {
-            if (words.size() != 2 && words.size() != 3)
-                malformed("expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found "
-                          + Counted(words.size(), "word") + ": " + Printable(line));
-            // A name is refused as an edit refuses it (a carriage return
-            // within a line too).
-            if (const std::string fault = NameFault(words[0]); !fault.empty())
-                malformed(fault);
-            TAdapterLine adapter;
-            TAdapterAddress address;
-            try {
-                address = ReadAdapterAddress(words[1]);
-                ParseDeviceUrl(PageUrl(address.Address, DefaultPagePath));
-            } catch (const DeviceError& e) {
-                malformed("unusable address " + Printable(words[1]) + ": " + e.what());
-            }
-            if (words.size() == 3) {
-                try {
-                    CheckPagePath(words[2]);
-                } catch (const DeviceError& e) {
-                    malformed("unusable page " + Printable(words[2]) + ": " + e.what());
-                }
-            }
-            // A page after the address, as a browser shows it, is the line's PAGE.
-            try {
-                adapter.PagePath = OnePage(address, words.size() == 3 ? words[2] : std::string());
-            } catch (const DeviceError& e) {
-                malformed(Printable(e.what()));
-            }
-            adapter.Address = std::move(address.Address);
-            adapter.Number = number;
-            adapter.Name = std::move(words[0]);
-            // Two adapters written into one entry would lose one of them;
-            // a malformed line further on is named first.
-            const auto [seen, added] = byName.emplace(adapter.Name, lines.size());
-            if (!added && twice.empty())
-                twice = Where + ":" + std::to_string(number) + ": the entry " + Printable(adapter.Name)
-                        + " is named on line " + std::to_string(lines[seen->second].Number)
-                        + " too: one entry holds one adapter";
-            lines.push_back(std::move(adapter));
-            spans.emplace_back(start, next);
-        }
         start = next;
+        const auto setAside = [&](std::string why) {
+            bad.push_back({number, Printable(line.substr(0, std::min<std::size_t>(line.size(), 200))), std::move(why)});
+        };
+        if (line.size() > MaxLine) {
+            setAside("line longer than " + std::to_string(MaxLine) + " bytes");
+            continue;
+        }
+        std::vector<std::string> words = Words(line);
+        if (words.empty())
+            continue;
+        TAdapterLine adapter;
+        try {
+            adapter = ParseLine(line, std::move(words));
+        } catch (const std::invalid_argument& e) {
+            setAside(e.what());
+            continue;
+        }
+        adapter.Number = number;
+        // Two adapters written into one entry would lose one of them: the
+        // later line is the one set aside.
+        const auto [seen, added] = byName.emplace(adapter.Name, lines.size());
+        if (!added) {
+            setAside("the entry " + Printable(adapter.Name) + " is named on line "
+                     + std::to_string(lines[seen->second].Number) + " too: one entry holds one adapter");
+            continue;
+        }
+        lines.push_back(std::move(adapter));
+        spans.emplace_back(line.data() - Bytes.data(), next);
     }
-    if (!twice.empty())
-        throw TAdapterListError(twice);
     Lines = std::move(lines);
+    Bad = std::move(bad);
     Spans = std::move(spans);
     ByName = std::move(byName);
+}
+
+std::string TAdapterList::BadLineMessage(const TBadAdapterLine& bad) const
+{
+    return Where + ":" + std::to_string(bad.Number) + ": " + bad.Reason;
+}
+
+void TAdapterList::RequireWellFormed() const
+{
+    if (!Bad.empty())
+        throw TAdapterListError(BadLineMessage(Bad.front()));
 }
 
 const TAdapterLine* TAdapterList::Find(std::string_view name) const
@@ -213,12 +247,12 @@ const TAdapterLine& TAdapterList::Add(const std::string& name, const std::string
         Bytes += '\n';
     // The address and its page each in their own column.
     Bytes += name + " " + read.Address + (page.empty() ? "" : " " + page) + "\n";
-    try {
-        Parse();
-    } catch (...) {
+    Parse();
+    if (Lines.empty() || Lines.back().Name != name) {
+        const std::string why = Bad.empty() ? "the line can't be read" : Bad.back().Reason;
         Bytes.resize(was);
         Parse();
-        throw;
+        refuse(why);
     }
     return Lines.back();
 }
@@ -234,10 +268,35 @@ bool TAdapterList::Remove(std::string_view name)
     return true;
 }
 
+bool TAdapterList::Rename(std::string_view name, const std::string& newName)
+{
+    const auto found = ByName.find(std::string(name));
+    if (found == ByName.end())
+        return false;
+    if (const std::string fault = NameFault(newName); !fault.empty())
+        throw TAdapterListError(Where + ": " + fault);
+    if (const TAdapterLine* listed = Find(newName))
+        throw TAdapterListError(Where + ": the entry " + Printable(newName) + " is named on line "
+                                + std::to_string(listed->Number) + " already: one entry holds one adapter");
+    // The name is the line's first word.
+    std::size_t at = Spans[found->second].first;
+    while (IsBlank(Bytes[at]))
+        ++at;
+    Bytes.replace(at, name.size(), newName);
+    Parse();
+    return true;
+}
+
 TAdapterList EditAdapterList(const std::string& folder, const std::function<void(TAdapterList&)>& edit)
 {
     const std::string path = AdapterListPath(folder);
     TEntryLock lock(folder.empty() ? "." : folder, std::string(AdapterListFile), "Cannot change " + path + ": ");
+    return EditAdapterListLocked(folder, edit);
+}
+
+TAdapterList EditAdapterListLocked(const std::string& folder, const std::function<void(TAdapterList&)>& edit)
+{
+    const std::string path = AdapterListPath(folder);
     std::optional<TAdapterList> read = TAdapterList::ReadOfFolder(folder);
     TAdapterList list = read ? std::move(*read) : TAdapterList(path);
     const std::string before = list.Text();

@@ -130,6 +130,8 @@ std::string BackupSummary(const TFleetCounts& counts, bool stopped, const std::s
     // Only a stop leaves adapters not asked.
     if (counts.NotAsked() > 0)
         line += "; " + std::to_string(counts.NotAsked()) + " not asked";
+    if (counts.Unreadable > 0)
+        line += "; " + Counted(counts.Unreadable, "line") + " unreadable";
     return line;
 }
 

@@ -81,12 +81,13 @@ struct TFleetCounts {
     std::size_t Failed = 0;
     std::size_t Changed = 0;  // saved with changed settings
     std::size_t New = 0;      // saved into new entries
+    std::size_t Unreadable = 0;  // lines of the list that name no adapter
     std::size_t NotAsked() const { return Total - Saved - Failed; }
 };
 TFleetCounts CountResults(const std::vector<TFleetResult>& results, std::size_t total);
 
 // "Backed up K of N adapters[ into FOLDER]; M changed" (+ "; X new",
-// "; F failed", "; Y not asked"), beginning "Stopped: backed up" after a
+// "; F failed", "; Y not asked", "; U lines unreadable"), beginning "Stopped: backed up" after a
 // stop; " into FOLDER" only where `folder` is given.
 std::string BackupSummary(const TFleetCounts& counts, bool stopped, const std::string& folder = {});
 

@@ -395,12 +395,19 @@ void TEntryVersions::Restore(const std::string& entryFile, const std::string& ve
 
 void TEntryVersions::Rename(const std::string& entryFile, const std::string& newEntryFile)
 {
+    if (entryFile == newEntryFile)
+        return;
+    const TEntryLock lock = Lock(entryFile, "Cannot rename " + EntryPath(entryFile) + " to " + EntryPath(newEntryFile) + ": ");
+    RenameLocked(entryFile, newEntryFile);
+}
+
+void TEntryVersions::RenameLocked(const std::string& entryFile, const std::string& newEntryFile)
+{
     const std::string from = EntryPath(entryFile), to = EntryPath(newEntryFile);
     const std::string fromVersions = VersionsPath(entryFile), toVersions = VersionsPath(newEntryFile);
     if (entryFile == newEntryFile)
         return;
     const std::string failed = "Cannot rename " + from + " to " + to + ": ";
-    const TEntryLock lock = Lock(entryFile, failed);
 
     const bool hasFile = Exists(from), hasVersions = Exists(fromVersions);
     if (!hasFile && !hasVersions)

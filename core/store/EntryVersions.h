@@ -103,6 +103,8 @@ public:
     // Renames the entry file and its versions folder together. Refuses, and
     // changes nothing, when the new name has an entry file or versions.
     void Rename(const std::string& entryFile, const std::string& newEntryFile);
+    // The same for a writer that holds the folder's lock already.
+    void RenameLocked(const std::string& entryFile, const std::string& newEntryFile);
 
     // Deletes the entry file by keeping its content (even empty) as its
     // newest version, then removing it. An entry file that is already gone

@@ -8,6 +8,7 @@
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressDialog>
@@ -67,6 +68,33 @@ TEST_F(AdaptersWindow, ChoosingAnAdapterMakesItTheCurrentOne)
                                          "side 127.0.0.4\n");
     for (int i = 0; i < 200 && AdapterItems().size() != 3; ++i)
         QTest::qWait(10);
+    EXPECT_EQ(AdapterItems().size(), 3u);
+}
+
+// A list with bad lines still shows every well-formed adapter; a notice
+// above the entries names each bad line until the file is mended.
+TEST_F(AdaptersWindow, BadLinesAreNamedAndHideNoAdapter)
+{
+    WriteFile(WorkDir / "Adapters.list", "front 127.0.0.2\nbroken\nback 127.0.0.3\nfront 127.0.0.4\n");
+    Start();
+    auto items = AdapterItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->text(), "front (127.0.0.2)");
+    EXPECT_EQ(items[1]->text(), "back (127.0.0.3)");
+    EXPECT_TRUE(Form->BackUpAllAction->isEnabled());
+    auto* notice = Form->findChild<QLabel*>("AdapterListNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isHidden());
+    const QString text = notice->text();
+    EXPECT_TRUE(text.startsWith("Adapters.list: 2 lines name no adapter and are left out:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("line 2: broken (expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found 1 word: broken)"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("line 4: front 127.0.0.4 (the entry front is named on line 1 too")) << text.toStdString();
+
+    WriteFile(WorkDir / "Adapters.list", "front 127.0.0.2\nback 127.0.0.3\nside 127.0.0.4\n");
+    for (int i = 0; i < 200 && !notice->isHidden(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(notice->isHidden());
     EXPECT_EQ(AdapterItems().size(), 3u);
 }
 
@@ -134,20 +162,58 @@ TEST_F(AdaptersWindow, CancelStopsAfterTheAdaptersUnderWay)
     EXPECT_FALSE(std::filesystem::exists(WorkDir / "a5.Sipura"));
 }
 
-// An entry whose listed adapter is not the current one is written only
-// after a question naming both; No (as Escape) writes nothing.
-TEST_F(AdaptersWindow, WritingToAnotherAdapterAsksFirst)
+// A write goes where the entry came from, or says where it goes: another
+// current adapter makes the question offer both (Cancel the default and
+// Escape); with none current, a listed adapter's entry goes to its own; an
+// entry of no listed adapter with no adapter at all is refused.
+TEST_F(AdaptersWindow, AWriteGoesWhereTheEntryCameFromOrSaysWhere)
 {
-    WriteFile(WorkDir / "Adapters.list", "front 127.0.0.2\n");
+    WriteFile(WorkDir / "Adapters.list", "front 127.0.0.2\ndesk 127.0.0.6\n");
     WriteFile(WorkDir / "front.Sipura", "1=a\r\n");
+    WriteFile(WorkDir / "spare.Sipura", "1=b\r\n");
     Start();
-    Form->DeviceAddress = "127.0.0.7";
-    TBoxScript script;
-    script.Answers.push_back(TAnswer::None);
-    Form->SendEntry(0);
-    ASSERT_EQ(script.Boxes.size(), 1u);
-    EXPECT_EQ(script.Boxes[0].Text, "front was read from 127.0.0.2; write it to 127.0.0.7?");
-    EXPECT_EQ(script.Boxes[0].Extras.Default, TAnswer::No);
+    EXPECT_EQ(Form->StatusLabel->toolTip().contains("Choose an adapter in the Adapters menu"), true);
+    {
+        // Nowhere to go: refused with the way to set one, nothing asked.
+        TBoxScript script;
+        Form->SendEntry(1);
+        ASSERT_EQ(script.Boxes.size(), 1u);
+        EXPECT_EQ(script.Boxes[0].Kind, TMsgKind::Error);
+        EXPECT_EQ(script.Boxes[0].Text, "There is no adapter to write to: set its address in Options > Configuration, or "
+                                        "choose one in the Adapters menu");
+    }
+    {
+        // Its own adapter becomes the current one; the usual question follows.
+        TBoxScript script;
+        script.Answers.push_back(TAnswer::No);
+        Form->SendEntry(0);
+        EXPECT_EQ(Form->DeviceAddress, "127.0.0.2");
+        EXPECT_EQ(Form->windowTitle(), "Dovrani — front (127.0.0.2)");
+        EXPECT_TRUE(Form->AdapterPicture->toolTip().startsWith("The adapter front (127.0.0.2):"));
+        ASSERT_FALSE(script.Boxes.empty());
+        EXPECT_EQ(script.Boxes.back().Text.rfind("Are you sure you want to overwrite your current Sipura configuration", 0), 0u);
+    }
+    Form->ChooseAdapter(*Form->Adapters->Find("desk"));
+    {
+        TBoxScript script;
+        script.Answers.push_back(TAnswer::None);
+        Form->SendEntry(0);
+        ASSERT_EQ(script.Boxes.size(), 1u);
+        EXPECT_EQ(script.Boxes[0].Text, "Write front's configuration to front (127.0.0.2) or to desk (127.0.0.6)?");
+        EXPECT_EQ(script.Boxes[0].Extras.YesTitle, "front (127.0.0.2)");
+        EXPECT_EQ(script.Boxes[0].Extras.NoTitle, "desk (127.0.0.6)");
+        EXPECT_TRUE(script.Boxes[0].Extras.WithCancel);
+        EXPECT_EQ(script.Boxes[0].Extras.Default, TAnswer::None);
+        EXPECT_EQ(Form->DeviceAddress, "127.0.0.6");
+    }
+    {
+        // Choosing the entry's own adapter makes it current for the write.
+        TBoxScript script;
+        script.Answers.push_back(TAnswer::Yes);
+        script.Answers.push_back(TAnswer::No);
+        Form->SendEntry(0);
+        EXPECT_EQ(Form->DeviceAddress, "127.0.0.2");
+    }
     EXPECT_EQ(ReadFile(WorkDir / "front.Sipura"), "1=a\r\n");
 }
 

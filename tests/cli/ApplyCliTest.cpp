@@ -100,9 +100,10 @@ TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
     // The send reads the adapter back and checks the version took.
     TScriptedPeer restore({{{ModelPageAnswer(frontAfter)}}, {{OkAnswer}}, {{ModelPageAnswer(frontBefore)}}}, 0,
                           "127.0.0.2");
-    // From any working directory, with --dir naming the folder.
+    // From any working directory, with --dir naming the folder; the scripted
+    // peer stands for front at another port than the list's.
     TCliResult sent = RunCli(DOVRANI_CLI, {"send", restore.Address(), "front@" + version, "--yes", "--dir",
-                                           Folder.string()},
+                                           Folder.string(), "--to-another-adapter"},
                              fs::temp_directory_path().string(), {{"DOVRANI_PASSWORD", ""}, {"DOVRANI_USER", ""}});
     EXPECT_EQ(sent.Status, 0) << sent.Err;
     ASSERT_EQ(restore.Received().size(), 3u);

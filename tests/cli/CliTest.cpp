@@ -445,7 +445,9 @@ TEST_F(Cli, BackupReadsAListThatCanBeReadOnlyOnce)
     EXPECT_NE(result.Out.find("Backed up 1 of 2 adapters into saved; 0 changed; 1 new; 1 failed\n"), std::string::npos) << result.Out;
 }
 
-TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
+// A bad line is named by its number and hides no other adapter: the rest
+// are backed up and the exit status says the list was not whole.
+TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndTheRestAreBackedUp)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
     const std::string good = "a " + simulator.Address() + "\n";
@@ -455,17 +457,21 @@ TEST_F(Cli, MalformedListLineIsNamedByItsNumberAndNothingIsFetched)
          "devices:2: expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found 4 words"},
         {good + "b " + simulator.Address() + " extra\n", "devices:2: unusable page extra"},
         {good + "b https://" + simulator.Address() + "\n", "devices:2: unusable address https://"},
-        {"x/y " + simulator.Address() + "\n", "devices:1: the name is a file name"},
-        {good + good + "c 127.0.0.1:99999\n", "devices:3: unusable address 127.0.0.1:99999"},
+        {good + "x/y " + simulator.Address() + "\n", "devices:2: the name is a file name"},
+        {good + "c 127.0.0.1:99999\n", "devices:2: unusable address 127.0.0.1:99999"},
         {good + "d \x1b[31m\n", "devices:2: unusable address \\x1b[31m"},
         {good + ".keep-home " + simulator.Address() + "\n", "devices:2: A name can't begin with \".replace-\""},
     };
     for (const auto& [list, message] : cases) {
+        fs::remove_all(Folder / "saved");
         WriteBytes(Folder / "devices", list);
         TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
-        EXPECT_EQ(result.Status, 2) << list;
+        EXPECT_EQ(result.Status, 1) << list;
         EXPECT_EQ(result.Err.rfind("dovrani-cli: " + message, 0), 0u) << result.Err;
-        EXPECT_FALSE(fs::exists(Folder / "saved")) << list;
+        EXPECT_NE(result.Out.find("Backed up 1 of 1 adapter into saved; 0 changed; 1 new; 1 line unreadable\n"),
+                  std::string::npos)
+            << result.Out;
+        EXPECT_TRUE(fs::exists(Folder / "saved" / "a.Sipura")) << list;
     }
     TCliResult missing = Run({"backup", "--list", "nowhere", "--dir", "saved"});
     EXPECT_EQ(missing.Status, 4);
@@ -933,16 +939,28 @@ TEST_F(Cli, TwoFetchesOfOneEntryAtOnceLoseNothing)
     }
 }
 
-TEST_F(Cli, BackupRefusesAListThatNamesOneEntryTwice)
+// A name listed twice: the later line is the bad one, in the text and in
+// the JSON lines alike, and the first is backed up.
+TEST_F(Cli, BackupSetsAsideTheLaterLineOfANameListedTwice)
 {
     TSimulatorProcess simulator(DOVRANI_SIMULATOR);
     WriteBytes(Folder / "devices", "front " + simulator.Address() + "\n# the back\nback " + simulator.Address()
                                        + "\n\n  front\t" + simulator.Address() + "\nFront " + simulator.Address() + "\n");
-    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved"});
-    EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Err, "dovrani-cli: devices:5: the entry front is named on line 1 too: one entry holds one adapter\n");
-    EXPECT_EQ(result.Out, "");
-    EXPECT_FALSE(fs::exists(Folder / "saved"));
+    TCliResult result = Run({"backup", "--list", "devices", "--dir", "saved", "--json"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err.rfind("dovrani-cli: devices:5: the entry front is named on line 1 too: one entry holds one adapter\n", 0),
+              0u)
+        << result.Err;
+    EXPECT_NE(result.Err.find("Backed up 3 of 3 adapters into saved; 0 changed; 3 new; 1 line unreadable\n"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_EQ(result.Out.rfind("{\"name\":null,\"address\":null,\"state\":\"unreadable\",\"line\":5,\"text\":\"  front\\\\x09"
+                               + simulator.Address() + "\",\"error\":\"devices:5: the entry front is named on line 1 too",
+                               0),
+              0u)
+        << result.Out;
+    EXPECT_TRUE(fs::exists(Folder / "saved" / "front.Sipura"));
+    EXPECT_TRUE(fs::exists(Folder / "saved" / "Front.Sipura"));
 }
 
 TEST_F(Cli, AnAdaptersOrAListsBytesNeverReachTheTerminalRaw)
@@ -1130,6 +1148,52 @@ TEST_F(Cli, SendRefusesAnotherModelsEntryAndAnEmptyOne)
     EXPECT_EQ(empty.Status, 3);
     EXPECT_EQ(empty.Err, "dovrani-cli: not sent: Empty holds no settings; fetch it from an adapter first\n");
     EXPECT_EQ(AdapterEntry(simulator.Address()), before);
+}
+
+// One adapter's configuration never reaches another without a word: the
+// MAC address on the entry's kept page, or the address the list names for
+// it, is held against the adapter about to take it.
+TEST_F(Cli, SendNamesAnEntryReadFromAnotherAdapter)
+{
+    TSimulatorProcess front(DOVRANI_SIMULATOR, {"--mac", "000E08AAAAAA"});
+    TSimulatorProcess desk(DOVRANI_SIMULATOR, {"--mac", "000E08BBBBBB"});
+    ASSERT_EQ(Run({"fetch", front.Address(), "Front"}).Status, 0);
+    const std::string deskBefore = AdapterEntry(desk.Address());
+
+    TCliResult refused = Run({"send", desk.Address(), "Front", "--yes"});
+    EXPECT_EQ(refused.Status, 3);
+    EXPECT_EQ(refused.Err, "dovrani-cli: not sent: Front was read from the adapter with MAC address 000E08AAAAAA, and the "
+                           "adapter at " + desk.Address() + " has MAC address 000E08BBBBBB; add --to-another-adapter"
+                           " to write it to this adapter all the same\n");
+    EXPECT_EQ(AdapterEntry(desk.Address()), deskBefore);
+
+    // On a terminal it is said before the question.
+    TCliResult asked = RunCli(DOVRANI_CLI, {"send", desk.Address(), "Front"}, Folder.string(), {}, "n\n");
+    EXPECT_EQ(asked.Status, 3);
+    EXPECT_NE(asked.Out.find("Another adapter: Front was read from the adapter with MAC address 000E08AAAAAA"),
+              std::string::npos)
+        << asked.Out;
+
+    TCliResult allowed = Run({"send", desk.Address(), "Front", "--yes", "--to-another-adapter", "--no-check"});
+    EXPECT_EQ(allowed.Status, 0) << allowed.Err;
+    // Its own adapter takes it without a word.
+    TCliResult own = Run({"send", front.Address(), "Front", "--yes"});
+    EXPECT_EQ(own.Status, 0) << own.Err;
+
+    // The list names the entry's adapter: without an address it goes there,
+    // and to another address only with the flag.
+    WriteBytes(Folder / "Adapters.list", "Front " + front.Address() + "\n");
+    fs::remove_all(Folder / "Versions" / "Front.Sipura" / "Entry.page.gz");
+    TCliResult listed = Run({"send", "Front", "--yes", "--no-check"});
+    EXPECT_EQ(listed.Status, 0) << listed.Err;
+    TCliResult elsewhere = Run({"send", desk.Address(), "Front", "--yes"});
+    EXPECT_EQ(elsewhere.Status, 3);
+    EXPECT_NE(elsewhere.Err.find("Adapters.list names Front at " + front.Address() + ", not at " + desk.Address()),
+              std::string::npos)
+        << elsewhere.Err;
+    TCliResult unlisted = Run({"send", "Desk", "--yes"});
+    EXPECT_EQ(unlisted.Status, 2);
+    EXPECT_NE(unlisted.Err.find("no adapter Desk in Adapters.list"), std::string::npos) << unlisted.Err;
 }
 
 // Addresses are checked before anything is sent.

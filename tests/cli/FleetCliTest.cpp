@@ -218,4 +218,40 @@ TEST_F(FleetCli, AdaptersAddAndRemoveKeepTheRestOfTheList)
     EXPECT_EQ(ReadWholeFile((Folder / "Adapters.list").string()), "# office\r\nback 127.0.0.3\n");
 }
 
+// A listed adapter renamed from the command line keeps one history: the
+// next backup goes on in the renamed entry, and no entry of the old name
+// comes back.
+TEST_F(FleetCli, ARenamedAdapterKeepsOneHistory)
+{
+    TSimulatorProcess front(DOVRANI_SIMULATOR);
+    Write("Adapters.list", "SPA-3000-000002 " + front.Address() + "\n");
+    ASSERT_EQ(Run({"backup"}).Status, 0);
+    ChangeTwoSettings(front.Address());
+
+    TCliResult renamed = Run({"adapters", "rename", "SPA-3000-000002", "Reception"});
+    EXPECT_EQ(renamed.Status, 0) << renamed.Err;
+    EXPECT_EQ(renamed.Out, "SPA-3000-000002 renamed to Reception\n");
+    EXPECT_EQ(ReadWholeFile((Folder / "Adapters.list").string()), "Reception " + front.Address() + "\n");
+
+    TCliResult backup = Run({"backup"});
+    EXPECT_EQ(backup.Status, 0) << backup.Err;
+    EXPECT_NE(backup.Out.find("Backed up 1 of 1 adapter into .; 1 changed"), std::string::npos) << backup.Out;
+    EXPECT_TRUE(fs::exists(Folder / "Reception.Sipura"));
+    EXPECT_FALSE(fs::exists(Folder / "SPA-3000-000002.Sipura"));
+    EXPECT_FALSE(fs::exists(Folder / "Versions" / "SPA-3000-000002.Sipura"));
+    // The state before the change is Reception's version now.
+    int versions = 0;
+    for (const auto& item : fs::directory_iterator(Folder / "Versions" / "Reception.Sipura"))
+        versions += item.path().extension() == ".Sipura";
+    EXPECT_EQ(versions, 1);
+
+    // The plain command does the same, and a taken name is refused.
+    Write("other.Sipura", "1=a\r\n");
+    TCliResult taken = Run({"rename", "Reception", "other"});
+    EXPECT_EQ(taken.Status, 4);
+    EXPECT_NE(taken.Err.find("other.Sipura exists"), std::string::npos) << taken.Err;
+    EXPECT_EQ(Run({"rename", "Reception", "Desk"}).Status, 0);
+    EXPECT_EQ(ReadWholeFile((Folder / "Adapters.list").string()), "Desk " + front.Address() + "\n");
+}
+
 } // namespace

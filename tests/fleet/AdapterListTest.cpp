@@ -69,7 +69,7 @@ TEST_F(AdapterList, ReadsNamesAddressesAndPagesSkippingCommentsAndBlankLines)
     EXPECT_EQ(list.Find("Back"), nullptr);
 }
 
-TEST_F(AdapterList, RefusesMalformedLinesAndNamesTwiceByLineNumber)
+TEST_F(AdapterList, SetsAsideMalformedLinesAndNamesTwiceByLineNumber)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a 127.0.0.2\n# note\n\nb\n", "L:4: expected \"NAME ADDRESS\" or \"NAME ADDRESS PAGE\", found 1 word: b"},
@@ -87,13 +87,39 @@ TEST_F(AdapterList, RefusesMalformedLinesAndNamesTwiceByLineNumber)
         {"a 127.0.0.2\n" + std::string(5000, 'x') + "\n", "L:2: line longer than 4096 bytes"},
     };
     for (const auto& [text, message] : cases) {
+        const TAdapterList list = TAdapterList::FromText(text, "L");
+        ASSERT_EQ(list.BadLines().size(), 1u) << text;
+        EXPECT_EQ(list.BadLineMessage(list.BadLines()[0]).rfind(message, 0), 0u) << list.BadLineMessage(list.BadLines()[0]);
         try {
-            TAdapterList::FromText(text, "L");
-            ADD_FAILURE() << "read: " << text;
+            list.RequireWellFormed();
+            ADD_FAILURE() << "well formed: " << text;
         } catch (const TAdapterListError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
         }
     }
+}
+
+// One typo hides no other adapter, and edits keep the bad lines' bytes.
+TEST_F(AdapterList, BadLinesHideNothingAndEditsKeepThem)
+{
+    const std::string text = "front 127.0.0.2\nbroken\nback 127.0.0.3\nfront 127.0.0.4\nside 127.0.0.5 /admin/voice/advanced\n";
+    WriteList(text);
+    TAdapterList list = TAdapterList::Read(ListPath());
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"front", "back", "side"}));
+    ASSERT_EQ(list.BadLines().size(), 2u);
+    EXPECT_EQ(list.BadLines()[0].Number, 2u);
+    EXPECT_EQ(list.BadLines()[0].Text, "broken");
+    EXPECT_EQ(list.BadLines()[1].Number, 4u);
+    EXPECT_EQ(list.BadLines()[1].Text, "front 127.0.0.4");
+    EXPECT_NE(list.BadLines()[1].Reason.find("named on line 1 too"), std::string::npos);
+
+    AddAdapter(Dir.string(), "new", "127.0.0.6");
+    RemoveAdapter(Dir.string(), "back");
+    const TAdapterList edited = TAdapterList::Read(ListPath());
+    EXPECT_EQ(edited.Text(), "front 127.0.0.2\nbroken\nfront 127.0.0.4\nside 127.0.0.5 /admin/voice/advanced\nnew 127.0.0.6\n");
+    EXPECT_EQ(edited.BadLines().size(), 2u);
+    // A new line that would itself be bad is refused, the list unchanged.
+    EXPECT_THROW(AddAdapter(Dir.string(), "front", "127.0.0.7"), TAdapterListError);
 }
 
 // The list comes whole from a pipe, read once: /dev/stdin and <(cmd) are
@@ -172,10 +198,10 @@ TEST_F(AdapterList, RefusedEditsLeaveTheListAsItWas)
     EXPECT_THROW(RemoveAdapter(Dir.string(), "back"), TAdapterListError);
     EXPECT_EQ(ReadWholeFile(ListPath()), text);
 
-    // A list that is malformed already is not edited either.
+    // A list with a bad line is edited around it.
     WriteList("front 127.0.0.2\nbroken\n");
-    EXPECT_THROW(AddAdapter(Dir.string(), "new", "127.0.0.9"), TAdapterListError);
-    EXPECT_EQ(ReadWholeFile(ListPath()), "front 127.0.0.2\nbroken\n");
+    AddAdapter(Dir.string(), "new", "127.0.0.9");
+    EXPECT_EQ(ReadWholeFile(ListPath()), "front 127.0.0.2\nbroken\nnew 127.0.0.9\n");
 }
 
 // An edit waits for the folder's writer: the list is one more file of the

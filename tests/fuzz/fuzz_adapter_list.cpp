@@ -1,7 +1,7 @@
 // Arbitrary bytes read as an adapter list (Adapters.list, backup --list):
-// refused with a message naming the line, or read into adapters whose
-// names stand in a line and name an entry file and whose addresses make a
-// request URL. Removing an adapter and adding it back keeps the list
+// read into adapters whose names stand in a line and name an entry file and
+// whose addresses make a request URL, and bad lines set aside with a message
+// naming the line. Removing an adapter and adding it back keeps the list
 // readable and every other adapter as it was.
 #include "device/DeviceAddress.h"
 #include "fleet/AdapterList.h"
@@ -26,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         // Throws for an address no request can be made to.
         ParseDeviceUrl(PageUrl(adapter.Address, adapter.PagePath.empty() ? DefaultPagePath : adapter.PagePath));
     }
-    if (list.Empty())
+    for (const auto& bad : list.BadLines())
+        if (list.BadLineMessage(bad).rfind("L:" + std::to_string(bad.Number) + ": ", 0) != 0 || bad.Reason.empty())
+            std::abort();
+    // A bad line may name the adapter removed below and stand for it then.
+    if (list.Empty() || !list.BadLines().empty())
         return 0;
     const TAdapterLine first = list.Adapters().front();
     const std::size_t size_before = list.Size();

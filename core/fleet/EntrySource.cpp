@@ -1,0 +1,55 @@
+#include "fleet/EntrySource.h"
+
+#include "config/Sipura.h"
+#include "fleet/AdapterList.h"
+#include "fleet/Inventory.h"
+#include "store/KeptPages.h"
+#include "text/Printable.h"
+
+#include <cctype>
+#include <optional>
+
+namespace {
+
+// A MAC address with its separators and letter case set aside, so that
+// "00:0E:08:12:34:56" and "000e08123456" are one.
+std::string PlainMac(const std::string& mac)
+{
+    std::string plain;
+    for (const char c : mac)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            plain += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return plain;
+}
+
+std::string KeptMac(const std::string& folder, const std::string& entryFile, const std::string& versionName)
+{
+    try {
+        const TKeptPages pages(folder);
+        const std::optional<std::string> page
+            = versionName.empty() ? pages.Current(entryFile) : pages.OfVersion(entryFile, versionName);
+        return page ? ReadInventory(*page).Mac : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+std::string AnotherAdapterReason(const std::string& folder, const std::string& name, const std::string& versionName,
+                                 const std::string& address, const std::string& adapterMac)
+{
+    const std::string where = folder.empty() ? "." : folder;
+    const std::string keptMac = KeptMac(where, name + std::string(EntryExtension), versionName);
+    if (!keptMac.empty() && !adapterMac.empty() && PlainMac(keptMac) != PlainMac(adapterMac))
+        return Printable(name) + " was read from the adapter with MAC address " + Printable(keptMac)
+               + ", and the adapter at " + Printable(address) + " has MAC address " + Printable(adapterMac);
+    try {
+        const std::optional<TAdapterList> list = TAdapterList::ReadOfFolder(where);
+        if (const TAdapterLine* listed = list ? list->Find(name) : nullptr; listed && listed->Address != address)
+            return std::string(AdapterListFile) + " names " + Printable(name) + " at " + Printable(listed->Address)
+                   + ", not at " + Printable(address);
+    } catch (const std::exception&) {
+    }
+    return {};
+}
