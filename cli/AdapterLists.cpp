@@ -2,6 +2,8 @@
 
 #include "CliError.h"
 
+#include <algorithm>
+
 TAdapterList ReadDeviceList(const std::string& path)
 {
     try {
@@ -25,4 +27,17 @@ TAdapterList ReadFolderList(const std::string& folder)
         throw TCliError(ExitLocal, e.what());
     }
     throw UsageError("no adapter list: " + path + " is missing (add adapters with dovrani-cli adapters add, or give --list)");
+}
+
+std::vector<TAdapterLine> ChosenAdapters(const std::string& folder, const std::vector<std::string>& names)
+{
+    const TAdapterList list = ReadFolderList(folder);
+    for (const auto& name : names)
+        if (!list.Find(name))
+            throw UsageError("no adapter " + name + " in " + AdapterListPath(folder));
+    std::vector<TAdapterLine> chosen;
+    for (const TAdapterLine& line : list.Adapters())
+        if (names.empty() || std::find(names.begin(), names.end(), line.Name) != names.end())
+            chosen.push_back(line);
+    return chosen;
 }

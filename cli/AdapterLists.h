@@ -7,9 +7,14 @@
 #include "fleet/AdapterList.h"
 
 #include <string>
+#include <vector>
 
 // The list at `path`, read once whole (a pipe too).
 TAdapterList ReadDeviceList(const std::string& path);
 
 // The list of `folder`; a usage error naming the file when it has none.
 TAdapterList ReadFolderList(const std::string& folder);
+
+// The adapters of the folder's list, or those `names` names, in list
+// order; a usage error for a name the list lacks.
+std::vector<TAdapterLine> ChosenAdapters(const std::string& folder, const std::vector<std::string>& names);

@@ -24,6 +24,8 @@ int RunResync(const std::vector<std::string>& words);
 int RunProfileAll(const TArguments& arguments);
 int RunScan(const std::vector<std::string>& words);
 int RunApply(const std::vector<std::string>& words);
+int RunUpgrade(const std::vector<std::string>& words);
+int RunReboot(const std::vector<std::string>& words);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -38,6 +40,8 @@ extern const char* const ImportHelp;
 extern const char* const ResyncHelp;
 extern const char* const ScanHelp;
 extern const char* const ApplyHelp;
+extern const char* const UpgradeHelp;
+extern const char* const RebootHelp;
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);
