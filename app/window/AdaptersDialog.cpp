@@ -1,7 +1,7 @@
 // "Adapters…": the folder's adapter list as a table (name, address,
 // product, software, MAC address, last backup, last result), with Add (the
-// current adapter under a name asked for), Remove, Make Current and Back Up
-// Selected.
+// current adapter under a name asked for), Remove, Make Current, Back Up
+// Selected and Restart.
 #include "window/MainWindow.h"
 
 #include "fleet/Inventory.h"
@@ -45,6 +45,7 @@ void TMainWindow::ShowAdaptersDialog()
     QPushButton* remove = buttons->addButton("&Remove", QDialogButtonBox::ActionRole);
     QPushButton* makeCurrent = buttons->addButton("&Make Current", QDialogButtonBox::ActionRole);
     QPushButton* backUp = buttons->addButton("&Back Up Selected", QDialogButtonBox::ActionRole);
+    QPushButton* restart = buttons->addButton("Res&tart", QDialogButtonBox::ActionRole);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
@@ -107,6 +108,12 @@ void TMainWindow::ShowAdaptersDialog()
         const auto adapters = selected();
         if (!adapters.empty())
             BackUpAdapters(adapters);
+        fill();
+    });
+    connect(restart, &QPushButton::clicked, &dialog, [&] {
+        const auto adapters = selected();
+        if (!adapters.empty())
+            RestartAdapters(adapters);
         fill();
     });
     fill();
