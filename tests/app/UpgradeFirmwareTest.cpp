@@ -1,7 +1,8 @@
 // Adapters > "Upgrade Firmware…": the dialog offers the adapters of one
 // product from their kept pages, previews the plan on simulators of
 // loopback addresses, asks once and upgrades each adapter once, the image
-// served by Debian's lighttpd; and the Adapters… table's Restart.
+// served by Debian's lighttpd; and the Adapters… table's Restart, sort and
+// software filter.
 #include "AdapterPage.h"
 #include "BoxScript.h"
 #include "SimulatorProcess.h"
@@ -152,6 +153,34 @@ TEST_F(RestartWindow, RestartAsksOnceAndWaitsForTheSelectedAdapter)
     EXPECT_EQ(script.Boxes[1].Text, "Restarted 1 of 1 adapter");
     EXPECT_EQ(script.Boxes[1].Extras.Informative, "front: restarted and answering again");
     EXPECT_EQ(ReadFile(log).find("GET /admin/reboot\n") != std::string::npos, true) << ReadFile(log);
+}
+
+// The table sorts by software and shows only the software a filter names.
+TEST_F(RestartWindow, TheAdaptersTableSortsAndFiltersBySoftware)
+{
+    TSimulatorProcess older(DOVRANI_SIMULATOR, {"--software", "3.1.20(GW)"});
+    TSimulatorProcess newer(DOVRANI_SIMULATOR, {"--software", "3.1.19(GW)"});
+    WriteFile(WorkDir / "Adapters.list", "older " + older.Address() + "\nnewer " + newer.Address() + "\n");
+    Start();
+    {
+        TBoxScript script;
+        Form->BackUpAllAction->trigger();
+    }
+    OnNextModal([&](QWidget* dialog) {
+        auto* table = dialog->findChild<QTableWidget*>("AdaptersTable");
+        auto* filter = dialog->findChild<QLineEdit*>("SoftwareFilter");
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(table->item(0, 0)->text(), "older");
+        table->sortByColumn(3, Qt::AscendingOrder);
+        EXPECT_EQ(table->item(0, 0)->text(), "newer");
+        EXPECT_EQ(table->item(0, 3)->text(), "3.1.19(GW)");
+        filter->setText("3.1.20");
+        EXPECT_TRUE(table->isRowHidden(0));
+        EXPECT_FALSE(table->isRowHidden(1));
+        dialog->close();
+    });
+    Form->AdaptersDialogAction->trigger();
 }
 
 } // namespace
