@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 
+#include <algorithm>
 #include <iostream>
 
 TAdapterList ReadDeviceList(const std::string& path)
@@ -44,4 +45,16 @@ void RequireWellFormed(const TAdapterList& list)
     } catch (const TAdapterListError& e) {
         throw UsageError(e.what());
     }
+std::vector<TAdapterLine> ChosenAdapters(const std::string& folder, const std::vector<std::string>& names)
+{
+    const TAdapterList list = ReadFolderList(folder);
+    RequireWellFormed(list);
+    for (const auto& name : names)
+        if (!list.Find(name))
+            throw UsageError("no adapter " + name + " in " + AdapterListPath(folder));
+    std::vector<TAdapterLine> chosen;
+    for (const TAdapterLine& line : list.Adapters())
+        if (names.empty() || std::find(names.begin(), names.end(), line.Name) != names.end())
+            chosen.push_back(line);
+    return chosen;
 }

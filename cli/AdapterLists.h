@@ -9,6 +9,7 @@
 #include "fleet/AdapterList.h"
 
 #include <string>
+#include <vector>
 
 // The list at `path`, read once whole (a pipe too).
 TAdapterList ReadDeviceList(const std::string& path);
@@ -22,3 +23,6 @@ std::size_t NameBadLines(const TAdapterList& list);
 
 // A usage error naming the first bad line, when `list` has one.
 void RequireWellFormed(const TAdapterList& list);
+// The adapters of the folder's list, or those `names` names, in list
+// order; a usage error for a name the list lacks.
+std::vector<TAdapterLine> ChosenAdapters(const std::string& folder, const std::vector<std::string>& names);

@@ -7,6 +7,7 @@
 #include "fleet/Inventory.h"
 #include "JsonText.h"
 #include "Terminal.h"
+#include "text/Counted.h"
 
 #include <algorithm>
 #include <array>
@@ -57,15 +58,59 @@ void PrintTable(const std::vector<TKeptAdapter>& adapters)
     std::cout << out << std::flush;
 }
 
+// One line per product and software version, in the order each is first
+// met on the list: "SPA-3000 3.1.20(GW): 2 adapters: front, back" ("-"
+// where the kept page tells nothing), or JSON objects with product,
+// software, count and names.
+void PrintSummary(const std::vector<TKeptAdapter>& adapters, bool json)
+{
+    struct TGroup {
+        std::string Product, Software;
+        std::vector<std::string> Names;
+    };
+    std::vector<TGroup> groups;
+    for (const auto& kept : adapters) {
+        const auto same = [&](const TGroup& group) {
+            return group.Product == kept.Inventory.Product && group.Software == kept.Inventory.Software;
+        };
+        auto group = std::find_if(groups.begin(), groups.end(), same);
+        if (group == groups.end())
+            group = groups.insert(groups.end(), {kept.Inventory.Product, kept.Inventory.Software, {}});
+        group->Names.push_back(kept.Adapter.Name);
+    }
+    const auto shown = [](const std::string& text) { return text.empty() ? std::string("-") : Printable(text); };
+    std::string out;
+    for (const auto& group : groups) {
+        if (json) {
+            std::string names;
+            for (const auto& name : group.Names)
+                names += (names.empty() ? "" : ",") + JsonString(name);
+            out += "{\"product\":" + JsonOrNull(group.Product) + ",\"software\":" + JsonOrNull(group.Software)
+                   + ",\"count\":" + std::to_string(group.Names.size()) + ",\"names\":[" + names + "]}\n";
+            continue;
+        }
+        std::string names;
+        for (const auto& name : group.Names)
+            names += (names.empty() ? "" : ", ") + Printable(name);
+        out += shown(group.Product) + " " + shown(group.Software) + ": " + Counted(group.Names.size(), "adapter") + ": "
+               + names + "\n";
+    }
+    std::cout << out << std::flush;
+}
+
 int ListAdapters(const TArguments& arguments, const std::string& folder)
 {
-    arguments.Operands(0, "dovrani-cli adapters [--dir DIR] [--json]");
+    arguments.Operands(0, "dovrani-cli adapters [--dir DIR] [--summary] [--json]");
     const TAdapterList list = ReadFolderList(folder);
     const std::size_t unreadable = NameBadLines(list);
     std::vector<TKeptAdapter> adapters;
     adapters.reserve(list.Size());
     for (const auto& adapter : list.Adapters())
         adapters.push_back(ReadKeptAdapter(folder, adapter));
+    if (arguments.Has("--summary")) {
+        PrintSummary(adapters, arguments.Has("--json"));
+        return unreadable == 0 ? ExitOk : ExitFailed;
+    }
     if (!arguments.Has("--json")) {
         PrintTable(adapters);
         return unreadable == 0 ? ExitOk : ExitFailed;
@@ -94,7 +139,7 @@ void EditList(TEdit edit)
 
 int RunAdapters(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--json"}, {"--dir"});
+    TArguments arguments(words, {"--help", "--json", "--summary"}, {"--dir"});
     if (arguments.Has("--help"))
         return ShowHelp(AdaptersHelp);
     const auto folderOption = arguments.Value("--dir");
@@ -104,8 +149,8 @@ int RunAdapters(const std::vector<std::string>& words)
     const std::vector<std::string>& all = arguments.AllOperands();
     if (all.empty())
         return ListAdapters(arguments, folder);
-    if (arguments.Has("--json"))
-        throw UsageError("--json lists the adapters; add and remove print one line");
+    if (arguments.Has("--json") || arguments.Has("--summary"))
+        throw UsageError("--json and --summary list the adapters; add and remove print one line");
     const std::string& action = all[0];
     const std::string listPath = Printable(AdapterListPath(folder));
     if (action == "add") {

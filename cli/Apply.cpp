@@ -79,22 +79,6 @@ std::vector<TProfileSetting> ReadProfileFile(const std::string& path)
     }
 }
 
-// The adapters of the folder's list, or those `names` names, in list
-// order; a usage error for a name the list lacks.
-std::vector<TAdapterLine> ChosenAdapters(const std::string& folder, const std::vector<std::string>& names)
-{
-    const TAdapterList list = ReadFolderList(folder);
-    RequireWellFormed(list);
-    for (const auto& name : names)
-        if (!list.Find(name))
-            throw UsageError("no adapter " + name + " in " + AdapterListPath(folder));
-    std::vector<TAdapterLine> chosen;
-    for (const TAdapterLine& line : list.Adapters())
-        if (names.empty() || std::find(names.begin(), names.end(), line.Name) != names.end())
-            chosen.push_back(line);
-    return chosen;
-}
-
 } // namespace
 
 int RunApply(const std::vector<std::string>& words)

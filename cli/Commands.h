@@ -28,6 +28,8 @@ int RunRename(const std::vector<std::string>& words);
 // Renames entry `name` of `folder`, with its versions and list line; for
 // rename and adapters rename.
 int RenameNamedEntry(const std::string& folder, const std::string& name, const std::string& newName);
+int RunUpgrade(const std::vector<std::string>& words);
+int RunReboot(const std::vector<std::string>& words);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -43,6 +45,8 @@ extern const char* const ResyncHelp;
 extern const char* const ScanHelp;
 extern const char* const ApplyHelp;
 extern const char* const RenameHelp;
+extern const char* const UpgradeHelp;
+extern const char* const RebootHelp;
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);

@@ -55,8 +55,12 @@ int main(int argc, char** argv)
             return RunScan(words);
         if (command == "rename")
             return RunRename(words);
+        if (command == "upgrade")
+            return RunUpgrade(words);
+        if (command == "reboot")
+            return RunReboot(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|versions|rename|backup|adapters|profile|import|apply|resync|scan ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|versions|rename|backup|adapters|profile|import|apply|resync|scan|upgrade|reboot ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

@@ -217,7 +217,33 @@ std::string RenderRouterPage()
     return std::string(RouterNetwork) + RouterStatus + RouterNetworkSettings + PageTail;
 }
 
+std::string ModelProduct(TAdapterModel model)
+{
+    switch (model) {
+    case TAdapterModel::TwoPort: return "PAP2T";
+    case TAdapterModel::Router: return "SPA-2102";
+    case TAdapterModel::Phone: break;
+    }
+    return "SPA-3000";
+}
+
+std::string ModelSoftware(TAdapterModel model)
+{
+    switch (model) {
+    case TAdapterModel::TwoPort: return "5.1.5(LS)";
+    case TAdapterModel::Router: return "3.3.6";
+    case TAdapterModel::Phone: break;
+    }
+    return "3.1.20(GW)";
+}
+
 std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, std::string_view macAddress)
+{
+    return RenderAdapterPage(fields, model, macAddress, {});
+}
+
+std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, std::string_view macAddress,
+                              const TPageLook& look)
 {
     std::string out;
     if (model == TAdapterModel::Phone)
@@ -227,11 +253,17 @@ std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, 
     else
         out = std::string(RouterHead) + RouterStatus
             + "<div class=\"tab-page\" id=\"Line1\">\n<table class=\"stat\" cellspacing=\"0\" cellpadding=\"2\">\n";
+    // Another software version shows wherever the model's own stands.
+    const std::string software = ModelSoftware(model);
+    if (!look.Software.empty())
+        for (auto at = out.find(software); at != std::string::npos; at = out.find(software, at + look.Software.size()))
+            out.replace(at, software.size(), look.Software);
     out.reserve(fields.Count() * 220 + 4096);
     std::size_t index = 0;
     for (const auto& field : fields) {
-        out += index % 2 ? "<tr bgcolor=\"#d3d3d3\"><td>Setting " : "<tr bgcolor=\"#dcdcdc\"><td>Setting ";
-        out += std::to_string(index);
+        out += index % 2 ? "<tr bgcolor=\"#d3d3d3\"><td>" : "<tr bgcolor=\"#dcdcdc\"><td>";
+        const auto caption = look.Captions.find(field.Name);
+        out += caption != look.Captions.end() ? caption->second : "Setting " + std::to_string(index);
         out += ":<td>";
         if (field.Options)
             RenderSelect(out, field, index);

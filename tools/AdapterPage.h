@@ -9,6 +9,7 @@
 
 #include "config/Sipura.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,25 @@ inline constexpr std::string_view DefaultMacAddress = "000E08123456";
 // (shown as given: the caller passes a MAC address, no markup).
 std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model = TAdapterModel::Phone,
                               std::string_view macAddress = DefaultMacAddress);
+
+// What a page shows beyond its fields: the software version (the model's
+// own when empty) and the captions of some fields by field name (every
+// other field is captioned "Setting N", N its place on the page).
+struct TPageLook {
+    std::string Software;
+    std::map<std::string, std::string> Captions;
+};
+std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, std::string_view macAddress,
+                              const TPageLook& look);
+
+// The product name and software version a model's page shows unless told
+// another version.
+std::string ModelProduct(TAdapterModel model);
+std::string ModelSoftware(TAdapterModel model);
+
+// The field the simulator captions "Upgrade Enable" (setting name
+// Upgrade_Enable): a choice of "yes" and "no", "yes" at first.
+inline constexpr std::string_view UpgradeEnableField = "29386";
 
 // The router adapter's page of its network settings, at "/admin/advanced".
 std::string RenderRouterPage();

@@ -6,6 +6,8 @@
 //                     [--status CODE] [--delay MS] [--close]
 //                     [--restart MS] [--ignore NAME]... [--mac HEX]
 //                     [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]
+//                     [--restart-ms MS] [--firmware-change VERSION:FIELD[=VALUE]]...
+//                     [--request-log FILE] [--software VERSION]
 //
 // It serves the advanced administration page laid out as the model's and
 // takes uploads where that page's form posts, nowhere else: the phone (the
@@ -22,6 +24,19 @@
 // address in lower case) is fetched and applied by setting name; only
 // "http://" URLs are fetched here, and what goes wrong is printed on
 // standard error. The phone shows the MAC address --mac gives.
+//
+// A GET of "/admin/upgrade?URL" fetches the firmware image at URL (only
+// "http://" on a loopback address) and takes it when its first line is
+// "firmware PRODUCT VERSION" for the simulator's own product, as the
+// adapter takes only its own model's image; any other image, an image that
+// can't be fetched and an "Upgrade Enable" of "no" are refused with an
+// error status. Once the answer is sent the simulator restarts: it drops
+// every connection for --restart-ms (1000 by default), then shows VERSION
+// as its software, with each --firmware-change for VERSION made (FIELD set
+// to VALUE, added when the page lacks it, or dropped without "=VALUE"). A
+// GET of "/admin/reboot" restarts it the same way. --software sets the
+// version it runs at first. --request-log appends the request line of
+// every request taken to FILE.
 #include "AdapterPage.h"
 #include "SimulatedDevice.h"
 #include "SimulatedLogin.h"
@@ -39,9 +54,11 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -63,6 +80,10 @@ struct TOptions {
     std::shared_ptr<TSimulatedLogin> Login; // the login asked for, when a password is set
     TAdapterModel Model = TAdapterModel::Phone;
     std::string Mac = std::string(DefaultMacAddress);
+    std::chrono::milliseconds RestartAfterUpgrade{1000}; // a firmware upgrade's or a reboot's restart
+    std::vector<TFirmwareChange> FirmwareChanges;
+    std::string RequestLog;               // where each request line is appended; none when empty
+    std::string Software;                 // the version run at first; the model's own when empty
 };
 
 // When the restart after the last upload ends; connections are dropped
@@ -78,7 +99,9 @@ constexpr const char* UsageText =
     "usage: dovrani-simulator PORT [PAGE-FILE] [--bind ADDRESS] [--model phone|two-port|router]\n"
     "                         [--status CODE] [--delay MS] [--close]\n"
     "                         [--restart MS] [--ignore NAME]... [--mac HEX]\n"
-    "                         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n";
+    "                         [--password P [--auth basic|digest] [--stale-after N] [--digest-no-qop]]\n"
+    "                         [--restart-ms MS] [--firmware-change VERSION:FIELD[=VALUE]]...\n"
+    "                         [--request-log FILE] [--software VERSION]\n";
 
 // A mistake on the command line: the usage on standard error, exit 2.
 [[noreturn]] void Usage()
@@ -113,6 +136,24 @@ std::string MacOption(const std::string& text)
     if (text.size() != 12 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         Usage();
     return text;
+}
+
+// "VERSION:FIELD=VALUE" or "VERSION:FIELD".
+TFirmwareChange FirmwareChangeOption(const std::string& text)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        Usage();
+    TFirmwareChange change;
+    change.Version = text.substr(0, colon);
+    const std::string rest = text.substr(colon + 1);
+    const auto equals = rest.find('=');
+    change.Field = rest.substr(0, equals);
+    if (equals != std::string::npos)
+        change.Value = rest.substr(equals + 1);
+    if (change.Field.empty())
+        Usage();
+    return change;
 }
 
 // An address of 127.0.0.0/8: the simulator is never reachable from
@@ -170,6 +211,14 @@ TOptions ReadOptions(int argc, char** argv)
             auth = argv[++i];
         else if (arg == "--stale-after" && i + 1 < argc)
             staleAfter = Number(argv[++i], 1000000);
+        else if (arg == "--restart-ms" && i + 1 < argc)
+            options.RestartAfterUpgrade = std::chrono::milliseconds(Number(argv[++i], 3600000));
+        else if (arg == "--firmware-change" && i + 1 < argc)
+            options.FirmwareChanges.push_back(FirmwareChangeOption(argv[++i]));
+        else if (arg == "--request-log" && i + 1 < argc)
+            options.RequestLog = argv[++i];
+        else if (arg == "--software" && i + 1 < argc && *argv[i + 1] != '\0')
+            options.Software = argv[++i];
         else if (arg == "--digest-no-qop")
             qop = false;
         else if (arg.rfind("--", 0) != 0 && options.PageFile.empty())
@@ -197,6 +246,8 @@ std::string ReadFile(const std::string& path)
 }
 
 constexpr std::string_view ResyncPrefix = "/admin/resync?";
+constexpr std::string_view UpgradePrefix = "/admin/upgrade?";
+constexpr std::string_view RebootPath = "/admin/reboot";
 
 int HexValue(char c)
 {
@@ -249,6 +300,53 @@ void Resync(TSimulatedDevice& device, std::string url)
     }
 }
 
+// Fetches the firmware image at `url` and checks it is one for `device`:
+// an empty text when it is taken, else why it is refused.
+std::string CheckFirmware(const TSimulatedDevice& device, const std::string& url, std::string& version)
+{
+    try {
+        if (!SameText(std::string_view(url).substr(0, 7), "http://"))
+            return "only http:// images are fetched here";
+        // Spaces and other bytes a request line can't hold go escaped.
+        std::string target;
+        for (unsigned char c : url.substr(7)) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            if (c <= 0x20 || c >= 0x7F)
+                target += {'%', Hex[c >> 4], Hex[c & 0x0F]};
+            else
+                target += static_cast<char>(c);
+        }
+        const std::string host = ParseDeviceUrl("http://" + target).Host;
+        boost::system::error_code ec;
+        const auto address = net::ip::make_address_v4(host, ec);
+        if (host != "localhost" && (ec || !address.is_loopback()))
+            return "only images on a loopback address are fetched here";
+        TDeviceHttp http;
+        http.ExchangeTimeout = std::chrono::seconds(30);
+        const std::string image = http.Get("http://" + target);
+        std::istringstream firstLine(image.substr(0, image.find('\n')));
+        std::string word, product, extra;
+        firstLine >> word >> product >> version >> extra;
+        if (word != "firmware" || version.empty() || !extra.empty())
+            return "not a firmware image";
+        if (!SameText(product, device.Product()))
+            return "the image is for " + product + ", not " + device.Product();
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("the image could not be fetched: ") + e.what();
+    }
+}
+
+// Whether `request` is an upgrade or reboot the answer `response` took: the
+// simulator restarts once it is sent.
+bool RestartsAfter(const http::request<http::string_body>& request,
+                   const http::response<http::string_body>& response)
+{
+    const std::string_view target(request.target().data(), request.target().size());
+    return request.method() == http::verb::get && response.result() == http::status::ok
+           && (target.substr(0, UpgradePrefix.size()) == UpgradePrefix || target == RebootPath);
+}
+
 http::response<http::string_body> Answer(const http::request<http::string_body>& request,
                                          TSimulatedDevice& device, const TOptions& options)
 {
@@ -287,6 +385,26 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
             response.result(http::status::bad_request);
             response.body() = "<html><body>Malformed resync URL</body></html>\r\n";
         }
+    } else if (request.method() == http::verb::get && text(request.target()).substr(0, UpgradePrefix.size()) == UpgradePrefix) {
+        auto url = ResyncUrl(text(request.target()).substr(UpgradePrefix.size()), device.MacAddress());
+        std::string version;
+        const std::string refused = !device.UpgradeEnabled() ? "upgrades are disabled (Upgrade Enable is no)"
+                                    : !url || url->empty()  ? "malformed upgrade URL"
+                                                            : CheckFirmware(device, *url, version);
+        if (refused.empty()) {
+            // The adapter is unreachable while it restarts, so the new
+            // firmware shows once it answers again.
+            RestartEnds = std::chrono::steady_clock::now() + options.RestartAfterUpgrade;
+            device.Upgrade(version, options.FirmwareChanges);
+            response.body() = "<html><body>Upgrading to " + version + "; the adapter restarts.</body></html>\r\n";
+            std::cerr << "dovrani-simulator: upgrading to " << version << "\n";
+        } else {
+            response.result(device.UpgradeEnabled() ? http::status::bad_request : http::status::forbidden);
+            response.body() = "<html><body>Upgrade refused: " + refused + "</body></html>\r\n";
+            std::cerr << "dovrani-simulator: upgrade refused: " << refused << "\n";
+        }
+    } else if (request.method() == http::verb::get && text(request.target()) == RebootPath) {
+        response.body() = "<html><body>The adapter restarts.</body></html>\r\n";
     } else if (request.method() == http::verb::post && request.target() == ModelPostPath(options.Model)) {
         try {
             device.Apply(request.body());
@@ -302,6 +420,17 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
     response.keep_alive(request.keep_alive());
     response.prepare_payload();
     return response;
+}
+
+// Appends the request line of `request` to the request log, if one is kept.
+void LogRequest(const TOptions& options, const http::request<http::string_body>& request)
+{
+    if (options.RequestLog.empty())
+        return;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    std::ofstream log(options.RequestLog, std::ios::app | std::ios::binary);
+    log << request.method_string() << ' ' << request.target() << '\n';
 }
 
 // One connection: requests are answered in turn until either side closes.
@@ -321,13 +450,18 @@ void Serve(tcp::socket socket, TSimulatedDevice& device, const TOptions& options
             if (options.Close)
                 break;
             const auto& request = parser.get();
+            LogRequest(options, request);
             auto response = Answer(request, device, options);
             // The restart begins as the upload's answer leaves.
-            const bool restarts = options.Restart.count() > 0 && request.method() == http::verb::post
-                                  && request.target() == ModelPostPath(options.Model)
-                                  && response.result() == http::status::ok;
+            bool restarts = options.Restart.count() > 0 && request.method() == http::verb::post
+                            && request.target() == ModelPostPath(options.Model)
+                            && response.result() == http::status::ok;
             if (restarts)
                 RestartEnds = std::chrono::steady_clock::now() + options.Restart;
+            if (RestartsAfter(request, response)) {
+                restarts = true;
+                RestartEnds = std::chrono::steady_clock::now() + options.RestartAfterUpgrade;
+            }
             http::write(socket, response, ec);
             if (ec || restarts || !response.keep_alive())
                 break;
@@ -346,7 +480,7 @@ int main(int argc, char** argv)
     TOptions options = ReadOptions(argc, argv);
     try {
         TSimulatedDevice device(options.PageFile.empty() ? MakeAdapterPage() : ReadFile(options.PageFile),
-                                options.Ignore, options.Model, options.Mac);
+                                options.Ignore, options.Model, options.Mac, options.Software);
         net::io_context io{1};
         tcp::acceptor acceptor(io, {options.Bind, options.Port});
         std::cout << "Listening on " << options.Bind.to_string() << ":" << acceptor.local_endpoint().port()

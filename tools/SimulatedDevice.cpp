@@ -6,13 +6,58 @@
 #include <utility>
 #include <vector>
 
-TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored, TAdapterModel model, std::string macAddress)
+TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored, TAdapterModel model, std::string macAddress,
+                                   std::string software)
     : Ignored(std::move(ignored)), Layout(model), Mac(std::move(macAddress))
 {
+    Look.Software = std::move(software);
     Device.Data = std::move(page);
     Device.ParsePage();
     Device.Data.clear();
-    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac));
+    // Each field keeps its caption when a firmware change drops or adds
+    // others before it.
+    for (std::size_t i = 0; i < Device.Values.Count(); ++i)
+        Look.Captions.emplace(Device.Values[i].Name, "Setting " + std::to_string(i));
+    Look.Captions[std::string(UpgradeEnableField)] = "Upgrade Enable";
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac, Look));
+}
+
+std::string TSimulatedDevice::Software() const
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Look.Software.empty() ? ModelSoftware(Layout) : Look.Software;
+}
+
+bool TSimulatedDevice::UpgradeEnabled() const
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    for (const auto& field : Device.Values)
+        if (field.Name == UpgradeEnableField)
+            return !SameText(field.Value, "no");
+    return true;
+}
+
+void TSimulatedDevice::Upgrade(const std::string& version, const std::vector<TFirmwareChange>& changes)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    Look.Software = version;
+    for (const auto& change : changes) {
+        if (change.Version != version)
+            continue;
+        if (!change.Value) {
+            TSipuraValues kept;
+            for (const auto& field : Device.Values)
+                if (field.Name != change.Field)
+                    kept.Add(field.Name) = field;
+            Device.Values = std::move(kept);
+        } else if (TSipuraProperty* field = Device.FindProperty(change.Field)) {
+            field->Value = *change.Value;
+        } else {
+            Device.Values.Add(change.Field).Value = *change.Value;
+            Look.Captions.emplace(change.Field, "Setting " + change.Field);
+        }
+    }
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac, Look));
 }
 
 std::shared_ptr<const std::string> TSimulatedDevice::Page() const
@@ -49,7 +94,7 @@ void TSimulatedDevice::Apply(std::string_view body)
             }
         }
     }
-    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac));
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac, Look));
 }
 
 void TSimulatedDevice::ApplyProfile(std::string_view xml)
@@ -62,5 +107,5 @@ void TSimulatedDevice::ApplyProfile(std::string_view xml)
     for (std::size_t i = 0; i < before.Count(); ++i)
         if (Ignored.count(before[i].Name) != 0)
             Device.Values[i].Value = before[i].Value;
-    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac));
+    Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac, Look));
 }

@@ -7,19 +7,32 @@
 #include "compare/FieldComparison.h"
 #include "config/Sipura.h"
 
+#include <optional>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// What a firmware version does to a setting when the adapter starts into
+// it: sets field `Field` to `Value` (adding it as an input when the page
+// lacks it), or drops the field when `Value` is none.
+struct TFirmwareChange {
+    std::string Version;
+    std::string Field;
+    std::optional<std::string> Value;
+};
 
 class TSimulatedDevice {
 public:
     // Starts from the fields found on `page`, shown as `model` lays them
-    // out (the phone with `macAddress`); uploads leave the fields named in
+    // out (the phone with `macAddress`, each model with software version
+    // `software`, its own when empty); uploads leave the fields named in
     // `ignored` as they are.
     explicit TSimulatedDevice(std::string page, TNameSet ignored = {},
                               TAdapterModel model = TAdapterModel::Phone,
-                              std::string macAddress = std::string(DefaultMacAddress));
+                              std::string macAddress = std::string(DefaultMacAddress), std::string software = {});
 
     // The advanced administration page of the present configuration.
     std::shared_ptr<const std::string> Page() const;
@@ -40,11 +53,21 @@ public:
     void ApplyProfile(std::string_view xml);
     const std::string& MacAddress() const { return Mac; }
 
+    // The product and the software version its page shows.
+    std::string Product() const { return ModelProduct(Layout); }
+    std::string Software() const;
+    // Whether its "Upgrade Enable" setting allows an upgrade.
+    bool UpgradeEnabled() const;
+    // Starts into firmware `version`: its page shows that version, and each
+    // of `changes` for that version is made.
+    void Upgrade(const std::string& version, const std::vector<TFirmwareChange>& changes);
+
 private:
     mutable std::mutex Lock;
     TSipura Device;
     const TNameSet Ignored;
     const TAdapterModel Layout;
     const std::string Mac;
+    TPageLook Look;
     std::shared_ptr<const std::string> Rendered;
 };

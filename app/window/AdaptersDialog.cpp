@@ -1,7 +1,8 @@
 // "Adapters…": the folder's adapter list as a table (name, address,
-// product, software, MAC address, last backup, last result), with Add (the
-// current adapter under a name asked for), Remove, Make Current and Back Up
-// Selected.
+// product, software, MAC address, last backup, last result) that sorts by
+// a column's header and shows only the software a filter names, with Add (the
+// current adapter under a name asked for), Remove, Make Current, Back Up
+// Selected and Restart.
 #include "window/MainWindow.h"
 
 #include "fleet/Inventory.h"
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -39,16 +41,30 @@ void TMainWindow::ShowAdaptersDialog()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
+    // List order until a header is clicked.
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     layout->addWidget(table);
+    // The rows sort by a column's header and show only the software asked for.
+    auto* softwareFilter = new QLineEdit(&dialog);
+    softwareFilter->setObjectName("SoftwareFilter");
+    softwareFilter->setPlaceholderText("Show only adapters whose software contains…");
+    softwareFilter->setClearButtonEnabled(true);
+    layout->addWidget(softwareFilter);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     QPushButton* add = buttons->addButton("&Add…", QDialogButtonBox::ActionRole);
     QPushButton* remove = buttons->addButton("&Remove", QDialogButtonBox::ActionRole);
     QPushButton* makeCurrent = buttons->addButton("&Make Current", QDialogButtonBox::ActionRole);
     QPushButton* backUp = buttons->addButton("&Back Up Selected", QDialogButtonBox::ActionRole);
+    QPushButton* restart = buttons->addButton("Res&tart", QDialogButtonBox::ActionRole);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
+    const auto filter = [&] {
+        for (int row = 0; row < table->rowCount(); ++row)
+            table->setRowHidden(row, !table->item(row, 3)->text().contains(softwareFilter->text(), Qt::CaseInsensitive));
+    };
     const auto fill = [&] {
+        table->setSortingEnabled(false);
         const std::size_t count = Adapters ? Adapters->Size() : 0;
         table->setRowCount(static_cast<int>(count));
         for (std::size_t i = 0; i < count; ++i) {
@@ -62,17 +78,23 @@ void TMainWindow::ShowAdaptersDialog()
                                          kept.BackedUp ? IsoTime(*kept.BackedUp) : std::string(), last};
             for (int column = 0; column < AdapterColumns().size(); ++column)
                 table->setItem(static_cast<int>(i), column, new QTableWidgetItem(ShownText(cells[column])));
+            // Which adapter of the list a row shows, whatever the order.
+            table->item(static_cast<int>(i), 0)->setData(Qt::UserRole, static_cast<qulonglong>(i));
         }
         table->resizeColumnsToContents();
+        table->setSortingEnabled(true);
+        filter();
     };
     const auto selected = [&] {
         std::vector<TAdapterLine> adapters;
         std::set<int> rows;
         for (const auto* item : table->selectedItems())
             rows.insert(item->row());
-        for (int row : rows)
-            if (Adapters && row < static_cast<int>(Adapters->Size()))
-                adapters.push_back(Adapters->Adapters()[static_cast<std::size_t>(row)]);
+        for (int row : rows) {
+            const std::size_t index = table->item(row, 0)->data(Qt::UserRole).toULongLong();
+            if (Adapters && index < Adapters->Size())
+                adapters.push_back(Adapters->Adapters()[index]);
+        }
         return adapters;
     };
     // A list edit refused or failed says why; the table shows the list as it is.
@@ -109,6 +131,13 @@ void TMainWindow::ShowAdaptersDialog()
             BackUpAdapters(adapters);
         fill();
     });
+    connect(restart, &QPushButton::clicked, &dialog, [&] {
+        const auto adapters = selected();
+        if (!adapters.empty())
+            RestartAdapters(adapters);
+        fill();
+    });
+    connect(softwareFilter, &QLineEdit::textChanged, &dialog, [&] { filter(); });
     fill();
     dialog.resize(720, 320);
     dialog.exec();

@@ -69,6 +69,7 @@ void TMainWindow::SetUpAdaptersMenu()
     QAction* findAdapters = AdaptersMenuBar->addAction("&Find on Network…");
     connect(findAdapters, &QAction::triggered, this, [this] { RunHandler([this] { ShowFindAdapters(*this); }); });
     SetUpApplyProfile();
+    SetUpUpgradeFirmware();
     // Rows made later (a fetch, the folder watch) name their adapters too.
     connect(EntryList->model(), &QAbstractItemModel::rowsInserted, this, [this] { ShowAdapterTooltips(); });
     AdapterListWatch = new QFileSystemWatcher(this);
@@ -115,6 +116,7 @@ void TMainWindow::LoadAdapterList()
     AdaptersEnd->setVisible(count > 0);
     BackUpAllAction->setEnabled(count > 0);
     ApplyProfileAction->setEnabled(count > 0);
+    UpgradeFirmwareAction->setEnabled(count > 0);
     ShowAddressInTitle();
     ShowAdapterTooltips();
 }

@@ -72,6 +72,7 @@ public:
     QAction* BackUpAllAction = nullptr;     // "Back Up All", Ctrl+B
     QAction* AdaptersDialogAction = nullptr;  // "Adapters…"
     QAction* ApplyProfileAction = nullptr;    // "Apply Profile to Adapters…"
+    QAction* UpgradeFirmwareAction = nullptr; // "Upgrade Firmware…"
     QMenu* HelpMenu;        // "Help", after Options
     QAction* AboutAction;   // "About Dovrani…"
     TDeviceHttp HTTP;  // the exchanges with the device, used by the entry commands
@@ -133,6 +134,11 @@ public:
     void BackUpAll();
     // A profile's settings written to adapters of the list (ApplyProfile.cpp).
     void ApplyProfile();
+    // New firmware on adapters of the list, and restarts (UpgradeFirmware.cpp).
+    void UpgradeFirmware();
+    // Restarts `adapters` after one question, with a progress dialog, and
+    // shows whether each answered again.
+    void RestartAdapters(const std::vector<TAdapterLine>& adapters);
     void ShowAdaptersDialog();
     // Before an entry is written: true when it may go to the current
     // adapter, asking first when the list names another adapter for it.
@@ -236,6 +242,7 @@ private:
     void PlaceMainPanel();
     void SetUpAdaptersMenu();
     void SetUpApplyProfile();
+    void SetUpUpgradeFirmware();
     void ShowAdapterTooltips();
     void ShowCurrentAdapter();
     // Shows a wait for another program's writer in the status line.

@@ -25,17 +25,13 @@ bool HasFetchScheme(std::string_view url)
     return false;
 }
 
-} // namespace
-
-std::string ResyncPath(std::string_view profileUrl)
+// `path` + `url`, each byte a query does not hold as it is escaped.
+std::string QueryPath(std::string path, std::string_view url)
 {
-    if (!HasFetchScheme(profileUrl))
-        throw DeviceError("The profile's URL must start with http://, https:// or tftp:// and a host");
     static constexpr std::array<char, 16> Hex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
-    std::string path = "/admin/resync?";
-    path.reserve(path.size() + profileUrl.size() * 3);
-    for (unsigned char c : profileUrl) {
+    path.reserve(path.size() + url.size() * 3);
+    for (unsigned char c : url) {
         if (StaysInQuery(c)) {
             path += static_cast<char>(c);
         } else {
@@ -45,4 +41,20 @@ std::string ResyncPath(std::string_view profileUrl)
         }
     }
     return path;
+}
+
+} // namespace
+
+std::string ResyncPath(std::string_view profileUrl)
+{
+    if (!HasFetchScheme(profileUrl))
+        throw DeviceError("The profile's URL must start with http://, https:// or tftp:// and a host");
+    return QueryPath("/admin/resync?", profileUrl);
+}
+
+std::string UpgradePath(std::string_view imageUrl)
+{
+    if (!HasFetchScheme(imageUrl))
+        throw DeviceError("The firmware's URL must start with http://, https:// or tftp:// and a host");
+    return QueryPath("/admin/upgrade?", imageUrl);
 }

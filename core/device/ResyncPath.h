@@ -1,5 +1,7 @@
-// The adapters' resync request: a GET of "/admin/resync?URL" makes the
-// adapter fetch the provisioning profile at URL at once.
+// The adapters' requests by URL: a GET of "/admin/resync?URL" makes the
+// adapter fetch the provisioning profile at URL at once, one of
+// "/admin/upgrade?URL" fetch the firmware image at URL and restart into
+// it, one of "/admin/reboot" restart.
 #pragma once
 
 #include <string>
@@ -12,3 +14,10 @@
 // that does not start with "http://", "https://" or "tftp://" (any letter
 // case) followed by a host: the adapters fetch profiles by those alone.
 std::string ResyncPath(std::string_view profileUrl);
+
+// "/admin/upgrade?" + `imageUrl`, escaped as ResyncPath escapes the
+// profile's URL; throws DeviceError for the URLs it refuses.
+std::string UpgradePath(std::string_view imageUrl);
+
+// The restart request's path.
+inline constexpr std::string_view RebootPath = "/admin/reboot";
