@@ -45,6 +45,8 @@ void RequireWellFormed(const TAdapterList& list)
     } catch (const TAdapterListError& e) {
         throw UsageError(e.what());
     }
+}
+
 std::vector<TAdapterLine> ChosenAdapters(const std::string& folder, const std::vector<std::string>& names)
 {
     const TAdapterList list = ReadFolderList(folder);
