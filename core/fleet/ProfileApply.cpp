@@ -89,16 +89,21 @@ std::vector<TNearNames> NearLacking(const TNamedWrite& plan, const TPageDetails&
 // settings hold the same values in both and are never among them.
 std::vector<std::string> ChangedSince(const TNamedWrite& before, const TNamedWrite& now, const TPageDetails& details)
 {
+    std::vector<const TCompareRow*> differ;
+    const TFieldComparison compared = CompareFields(before.Fields, now.Fields, details.MaskedNames());
+    for (const TCompareRow& row : compared.Rows)
+        if (row.State != TCompareState::Same)
+            differ.push_back(&row);
+    std::vector<std::string> changed;
+    if (differ.empty())
+        return changed;
     std::unordered_map<std::size_t, std::string> names;
     const TFieldsByName byName(details, now.Fields);
     for (const auto& named : byName.InPageOrder())
         names.emplace(named.Field, named.Name);
-    std::vector<std::string> changed;
-    for (const TCompareRow& row : CompareFields(before.Fields, now.Fields, details.MaskedNames()).Rows) {
-        if (row.State == TCompareState::Same)
-            continue;
-        const auto named = names.find(row.RightIndex);
-        changed.push_back(named != names.end() ? named->second : row.Name);
+    for (const TCompareRow* row : differ) {
+        const auto named = names.find(row->RightIndex);
+        changed.push_back(named != names.end() ? named->second : row->Name);
     }
     return changed;
 }
