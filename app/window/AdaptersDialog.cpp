@@ -1,7 +1,9 @@
-// "Adapters…": the folder's adapter list as a table (name, address,
+// "All Adapters… (N)": the folder's adapter list as a table (name, address,
 // product, software, MAC address, last backup, last result), with Add (the
 // current adapter under a name asked for), Remove, Make Current and Back Up
-// Selected.
+// Selected. The table is filled again whenever the list changes, another
+// program's edit included; the buttons act on the adapters named by the rows
+// chosen, as the list has them now.
 #include "window/MainWindow.h"
 
 #include "fleet/Inventory.h"
@@ -48,7 +50,13 @@ void TMainWindow::ShowAdaptersDialog()
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
+    // The entry name of a row, as its Name cell holds it.
+    const auto rowName = [&](int row) { return table->item(row, 0)->data(Qt::UserRole).toByteArray().toStdString(); };
     const auto fill = [&] {
+        std::set<std::string> chosen;
+        for (const auto& index : table->selectionModel()->selectedRows())
+            chosen.insert(rowName(index.row()));
+        table->clearSelection();
         const std::size_t count = Adapters ? Adapters->Size() : 0;
         table->setRowCount(static_cast<int>(count));
         for (std::size_t i = 0; i < count; ++i) {
@@ -62,20 +70,31 @@ void TMainWindow::ShowAdaptersDialog()
                                          kept.BackedUp ? IsoTime(*kept.BackedUp) : std::string(), last};
             for (int column = 0; column < AdapterColumns().size(); ++column)
                 table->setItem(static_cast<int>(i), column, new QTableWidgetItem(ShownText(cells[column])));
+            table->item(static_cast<int>(i), 0)->setData(Qt::UserRole, QByteArray::fromStdString(kept.Adapter.Name));
+            if (chosen.count(kept.Adapter.Name) > 0)
+                table->selectionModel()->select(table->model()->index(static_cast<int>(i), 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         table->resizeColumnsToContents();
     };
+    // The adapters the chosen rows name, as the list has them now; a name
+    // the list no longer holds is left out.
     const auto selected = [&] {
-        std::vector<TAdapterLine> adapters;
         std::set<int> rows;
-        for (const auto* item : table->selectedItems())
-            rows.insert(item->row());
+        for (const auto& index : table->selectionModel()->selectedRows())
+            rows.insert(index.row());
+        std::vector<std::string> names;
         for (int row : rows)
-            if (Adapters && row < static_cast<int>(Adapters->Size()))
-                adapters.push_back(Adapters->Adapters()[static_cast<std::size_t>(row)]);
+            names.push_back(rowName(row));
+        LoadAdapterList();
+        std::vector<TAdapterLine> adapters;
+        for (const auto& name : names)
+            if (const TAdapterLine* adapter = Adapters ? Adapters->Find(name) : nullptr)
+                adapters.push_back(*adapter);
         return adapters;
     };
-    // A list edit refused or failed says why; the table shows the list as it is.
+    // A list edit refused or failed says why; the table shows the list as it
+    // is (filled again as the list changes).
     const auto edit = [&](const std::function<void()>& change) {
         try {
             change();
@@ -83,7 +102,6 @@ void TMainWindow::ShowAdaptersDialog()
             ShowMessageBox(e.what(), TMsgKind::Error);
         }
         LoadAdapterList();
-        fill();
     };
     connect(add, &QPushButton::clicked, &dialog, [&] {
         if (DeviceAddress.empty()) {
@@ -109,6 +127,7 @@ void TMainWindow::ShowAdaptersDialog()
             BackUpAdapters(adapters);
         fill();
     });
+    connect(this, &TMainWindow::AdapterListChanged, &dialog, fill);
     fill();
     dialog.resize(720, 320);
     dialog.exec();

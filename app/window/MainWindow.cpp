@@ -435,6 +435,7 @@ void TMainWindow::SetEntry(int index, const std::string& name, const std::string
     item->setText(QFile::decodeName(FromBytes(name)));
     item->setData(EntryNameRole, FromBytes(name));
     item->setData(EntryFileRole, FromBytes(file));
+    item->setToolTip(AdapterTooltip(file));
 }
 
 void TMainWindow::RemoveEntry(int index)
@@ -452,6 +453,7 @@ int TMainWindow::AddEntryRow(const std::string& name, const std::string& file)
     auto* item = new QListWidgetItem(QFile::decodeName(FromBytes(name)));
     item->setData(EntryNameRole, FromBytes(name));
     item->setData(EntryFileRole, FromBytes(file));
+    item->setToolTip(AdapterTooltip(file));
     EntryList->addItem(item);
     return EntryList->count() - 1;
 }

@@ -138,6 +138,7 @@ TProfileExport ExportProfiles(const std::string& folder, const std::string& outF
     auto goOn = [&] { return !progress || progress(++done, total); };
 
     TProfileExport result;
+    result.Entries = entries.size();
     // First the file each entry goes to, so that entries sharing one are
     // known before any of them is written.
     std::vector<TPlanned> planned;
@@ -160,8 +161,10 @@ TProfileExport ExportProfiles(const std::string& folder, const std::string& outF
             } catch (const std::exception& e) {
                 result.Failed.push_back(entry.Name + ": " + e.what());
             }
-            if (!goOn())
+            if (!goOn()) {
+                result.Stopped = true;
                 return result;
+            }
             if (stem.empty())
                 continue;
         }
@@ -196,8 +199,10 @@ TProfileExport ExportProfiles(const std::string& folder, const std::string& outF
                 result.Failed.push_back(entry->Name + ": " + e.what());
             }
         }
-        if (!goOn())
+        if (!goOn()) {
+            result.Stopped = true;
             break;
+        }
     }
     batch.Commit();
     return result;
