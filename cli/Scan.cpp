@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <system_error>
 #include <sstream>
 
 namespace {
@@ -78,6 +79,7 @@ void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& foun
 {
     std::vector<TAdapterLine> added;
     std::size_t listedBefore = 0, askingLogin = 0;  // found, not added
+    std::vector<std::string> refused;
     const std::string page = settings.PagePath == DefaultPagePath ? std::string() : settings.PagePath;
     try {
         EditAdapterList(folder, [&](TAdapterList& list) {
@@ -86,8 +88,11 @@ void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& foun
             std::set<std::pair<std::string, std::uint16_t>> listed;
             for (const auto& line : list.Adapters())
                 listed.insert(Place(line.Address));
+            refused.clear();
+            // A file that can't even be looked at is left to the add to refuse.
             const auto taken = [&](const std::string& name) {
-                return list.Find(name) != nullptr || std::filesystem::exists(EntryPath(folder, name));
+                std::error_code error;
+                return list.Find(name) != nullptr || std::filesystem::exists(EntryPath(folder, name), error);
             };
             for (const auto& adapter : found) {
                 const std::string address = ScanAddress(adapter.Address, settings.Port);
@@ -99,9 +104,14 @@ void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& foun
                     ++askingLogin;
                     continue;
                 }
-                // A router is listed at its voice page, where its telephone settings are.
-                added.push_back(
-                    list.Add(FoundAdapterName(adapter, taken), address, adapter.VoicePage.empty() ? page : adapter.VoicePage));
+                // A router is listed at its voice page, where its telephone
+                // settings are. One adapter refused leaves the others added.
+                try {
+                    added.push_back(list.Add(FoundAdapterName(adapter, taken), address,
+                                             adapter.VoicePage.empty() ? page : adapter.VoicePage));
+                } catch (const TAdapterListError& e) {
+                    refused.push_back("Not added " + address + ": " + e.what());
+                }
             }
         });
     } catch (const TAdapterListError& e) {
@@ -112,8 +122,11 @@ void AddToList(const std::string& folder, const std::vector<TFoundAdapter>& foun
     const std::string listPath = Printable(AdapterListPath(folder));
     for (const auto& line : added)
         out << "Added " << Printable(line.Name) << " " << line.Address << " to " << listPath << "\n";
+    for (const auto& why : refused)
+        out << why << "\n";
     if (added.empty())
-        out << "Nothing added to " << listPath << (askingLogin == 0 ? ": it holds every adapter found" : "") << "\n";
+        out << "Nothing added to " << listPath
+            << (askingLogin == 0 && refused.empty() ? ": it holds every adapter found" : "") << "\n";
     // Those found and not added, and why.
     if (askingLogin > 0 || (listedBefore > 0 && !added.empty())) {
         std::string why;

@@ -133,12 +133,14 @@ void ExportProfilesForProvisioning(TCommandHost& host)
             [&progress](std::size_t done, std::size_t total) { return progress.Step(done, total); }, listed);
     }
     const std::size_t written = result.Written.size();
-    std::string text = Counted(written, "profile") + " written to " + *folder
-                     + ", each named by its adapter's MAC address"
+    const std::string summary = result.Stopped ? "Cancelled after " + std::to_string(written) + " of "
+                                                     + Counted(result.Entries, "profile") + " written to " + *folder
+                                               : Counted(written, "profile") + " written to " + *folder;
+    std::string text = summary + ", each named by its adapter's MAC address"
                      + (listed ? "; the adapters of " + std::string(AdapterListFile) + " only" : "");
     AddList(text, "Skipped:", result.Skipped);
     AddList(text, "Refused, as they share one MAC address:", result.Refused);
     AddList(text, "Failed:", result.Failed);
-    host.SetStatusText(Counted(written, "profile") + " written to " + *folder);
+    host.SetStatusText(summary);
     ShowMessageBox(text, TMsgKind::Notice);
 }

@@ -176,6 +176,8 @@ void TApplyProfileDialog::StartRun(TStage stage, std::vector<std::size_t> chosen
     StopWanted = false;
     Progress->setRange(0, static_cast<int>(Chosen));
     Progress->setValue(0);
+    if (Host.RunStarting)
+        Host.RunStarting();
     // The worker has its own copy of the adapters; each one's state comes
     // back to the dialog's thread as it ends, before the run's end does.
     Worker = std::thread([this, stage, chosen = std::move(chosen), work = Adapters, settings = Settings,
@@ -221,6 +223,8 @@ void TApplyProfileDialog::AdapterDone(std::size_t index, TApplyAdapter adapter)
     const std::string line = Stage == TStage::Reading ? ApplyPreviewLines(adapter)
                                                       : Printable(adapter.Adapter.Name) + ": " + adapter.Line;
     Report->appendPlainText(ShownText(line));
+    if (Host.AdapterEnded)
+        Host.AdapterEnded(adapter);
     Adapters[index] = std::move(adapter);
     ShowProgress();
 }

@@ -37,6 +37,8 @@ struct TApplyProfileHost {
     unsigned Jobs = 4;                 // adapters at once
     std::chrono::seconds ReadBackLimit{30};  // how long a written adapter may take to show its page again
     std::function<void()> EntriesChanged;    // after each run: the entries were kept anew
+    std::function<void()> RunStarting;       // before each run (the logins start anew)
+    std::function<void(const TApplyAdapter&)> AdapterEnded;  // each adapter as its part of a run ends
 };
 
 class TApplyProfileDialog : public QDialog {

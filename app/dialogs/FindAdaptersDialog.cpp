@@ -105,11 +105,14 @@ TFindAdaptersDialog::TFindAdaptersDialog(TFindAdaptersHost host, std::string pag
         for (const auto& index : Table->selectionModel()->selectedRows())
             rows.insert(index.row());
         for (int row : rows) {
+            if (row < 0 || static_cast<std::size_t>(row) >= Found.size())
+                continue;
             const auto& found = Found[static_cast<std::size_t>(row)];
             const std::string address = RowAddress(row);
-            if (found.State == TFoundState::Adapter && !Host.Listed(address)) {
+            const QTableWidgetItem* name = Table->item(row, NameColumn);
+            if (name != nullptr && found.State == TFoundState::Adapter && !Host.Listed(address)) {
                 auto& adapter = adding.emplace_back();
-                adapter.Name = Table->item(row, NameColumn)->text().toStdString();
+                adapter.Name = name->text().toStdString();
                 adapter.Address = address;
                 adapter.PagePath = found.VoicePage;
             }
@@ -248,22 +251,30 @@ void TFindAdaptersDialog::FillTable()
         const std::string address = RowAddress(row);
         const bool listed = Host.Listed(address);
         const bool login = found.State == TFoundState::Login;
-        Table->insertRow(row);
+        // A name that can't be proposed leaves the cell for the user to fill.
         std::string name;
         if (!login && !listed) {
-            name = FoundAdapterName(found, taken);
-            proposed.insert(name);
+            try {
+                name = FoundAdapterName(found, taken);
+                proposed.insert(name);
+            } catch (const std::exception&) {
+                name.clear();
+            }
         }
+        // The row is made once every cell of it is.
         auto* nameItem = new QTableWidgetItem(ShownText(name));
         if (login || listed)
             nameItem->setFlags(nameItem->flags() & ~Qt::ItemIsEditable);
-        Table->setItem(row, NameColumn, nameItem);
-        Table->setItem(row, AddressColumn, Cell(address));
-        Table->setItem(row, ProductColumn, Cell(login ? "asks for a login" : found.Product));
-        Table->setItem(row, SoftwareColumn, Cell(found.Software));
-        Table->setItem(row, MacColumn, Cell(found.Mac));
-        Table->setItem(row, ListedColumn, Cell(listed ? "yes" : "no"));
-        Table->setItem(row, PageColumn, Cell(found.VoicePage));
+        QTableWidgetItem* cells[Columns] = {nameItem,
+                                            Cell(address),
+                                            Cell(login ? "asks for a login" : found.Product),
+                                            Cell(found.Software),
+                                            Cell(found.Mac),
+                                            Cell(listed ? "yes" : "no"),
+                                            Cell(found.VoicePage)};
+        Table->insertRow(row);
+        for (int column = 0; column < Columns; ++column)
+            Table->setItem(row, column, cells[column]);
     }
     Table->resizeColumnsToContents();
     UpdateButtons();

@@ -31,8 +31,9 @@ struct TFindAdaptersHost {
     std::function<bool(const std::string& address)> Listed;
     std::function<bool(const std::string& name)> NameTaken;
     // Appends these adapters (name, address, and page path: a router's
-    // voice page, else empty for the window's page) to the list; throws
-    // with a message a user can be shown when it can't.
+    // voice page, else empty for the window's page) to the list, each on
+    // its own; throws with a message a user can be shown, naming those it
+    // could not add.
     std::function<void(const std::vector<TAdapterLine>& adapters)> AddToList;
     // Makes the adapter at this address (at this page path; empty for the
     // window's page) the current one.

@@ -7,6 +7,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
+
+namespace {
+
+TProgressWatcher ProgressWatcher;
+
+} // namespace
 
 TProgressBox::TProgressBox(const std::string& label)
     : Dialog(std::make_unique<QProgressDialog>(ShownText(label), "Cancel", 0, 0,
@@ -28,5 +35,12 @@ bool TProgressBox::Step(std::size_t done, std::size_t total)
         Dialog->setMaximum(most);
     // A modal box takes the events that keep the window painting here.
     Dialog->setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
+    if (ProgressWatcher && !ProgressWatcher(done, total))
+        Dialog->cancel();
     return !Dialog->wasCanceled();
+}
+
+void SetProgressWatcher(TProgressWatcher watcher)
+{
+    ProgressWatcher = std::move(watcher);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,3 +23,8 @@ public:
 private:
     std::unique_ptr<QProgressDialog> Dialog;
 };
+
+// Test hook, as SetBoxAnswerer: while set, every step of a progress box is
+// told to it too, and its false cancels as the user's Cancel does.
+using TProgressWatcher = std::function<bool(std::size_t done, std::size_t total)>;
+void SetProgressWatcher(TProgressWatcher watcher);

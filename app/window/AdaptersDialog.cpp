@@ -1,8 +1,10 @@
-// "Adapters…": the folder's adapter list as a table (name, address,
-// product, software, MAC address, last backup, last result) that sorts by
-// a column's header and shows only the software a filter names, with Add (the
+// "All Adapters… (N)": the folder's adapter list as a table (name, address,
+// product, software, MAC address, last backup, last result) that sorts by a
+// column's header and shows only the software a filter names, with Add (the
 // current adapter under a name asked for), Remove, Make Current, Back Up
-// Selected and Restart.
+// Selected and Restart. The table is filled again whenever the list changes,
+// another program's edit included; the buttons act on the adapters named by
+// the rows chosen, as the list has them now.
 #include "window/MainWindow.h"
 
 #include "fleet/Inventory.h"
@@ -63,7 +65,13 @@ void TMainWindow::ShowAdaptersDialog()
         for (int row = 0; row < table->rowCount(); ++row)
             table->setRowHidden(row, !table->item(row, 3)->text().contains(softwareFilter->text(), Qt::CaseInsensitive));
     };
+    // The entry name of a row, as its Name cell holds it.
+    const auto rowName = [&](int row) { return table->item(row, 0)->data(Qt::UserRole).toByteArray().toStdString(); };
     const auto fill = [&] {
+        std::set<std::string> chosen;
+        for (const auto& index : table->selectionModel()->selectedRows())
+            chosen.insert(rowName(index.row()));
+        table->clearSelection();
         table->setSortingEnabled(false);
         const std::size_t count = Adapters ? Adapters->Size() : 0;
         table->setRowCount(static_cast<int>(count));
@@ -78,26 +86,33 @@ void TMainWindow::ShowAdaptersDialog()
                                          kept.BackedUp ? IsoTime(*kept.BackedUp) : std::string(), last};
             for (int column = 0; column < AdapterColumns().size(); ++column)
                 table->setItem(static_cast<int>(i), column, new QTableWidgetItem(ShownText(cells[column])));
-            // Which adapter of the list a row shows, whatever the order.
-            table->item(static_cast<int>(i), 0)->setData(Qt::UserRole, static_cast<qulonglong>(i));
+            table->item(static_cast<int>(i), 0)->setData(Qt::UserRole, QByteArray::fromStdString(kept.Adapter.Name));
+            if (chosen.count(kept.Adapter.Name) > 0)
+                table->selectionModel()->select(table->model()->index(static_cast<int>(i), 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         table->resizeColumnsToContents();
         table->setSortingEnabled(true);
         filter();
     };
+    // The adapters the chosen rows name, as the list has them now; a name
+    // the list no longer holds is left out.
     const auto selected = [&] {
-        std::vector<TAdapterLine> adapters;
         std::set<int> rows;
-        for (const auto* item : table->selectedItems())
-            rows.insert(item->row());
-        for (int row : rows) {
-            const std::size_t index = table->item(row, 0)->data(Qt::UserRole).toULongLong();
-            if (Adapters && index < Adapters->Size())
-                adapters.push_back(Adapters->Adapters()[index]);
-        }
+        for (const auto& index : table->selectionModel()->selectedRows())
+            rows.insert(index.row());
+        std::vector<std::string> names;
+        for (int row : rows)
+            names.push_back(rowName(row));
+        LoadAdapterList();
+        std::vector<TAdapterLine> adapters;
+        for (const auto& name : names)
+            if (const TAdapterLine* adapter = Adapters ? Adapters->Find(name) : nullptr)
+                adapters.push_back(*adapter);
         return adapters;
     };
-    // A list edit refused or failed says why; the table shows the list as it is.
+    // A list edit refused or failed says why; the table shows the list as it
+    // is (filled again as the list changes).
     const auto edit = [&](const std::function<void()>& change) {
         try {
             change();
@@ -105,7 +120,6 @@ void TMainWindow::ShowAdaptersDialog()
             ShowMessageBox(e.what(), TMsgKind::Error);
         }
         LoadAdapterList();
-        fill();
     };
     connect(add, &QPushButton::clicked, &dialog, [&] {
         if (DeviceAddress.empty()) {
@@ -138,6 +152,7 @@ void TMainWindow::ShowAdaptersDialog()
         fill();
     });
     connect(softwareFilter, &QLineEdit::textChanged, &dialog, [&] { filter(); });
+    connect(this, &TMainWindow::AdapterListChanged, &dialog, fill);
     fill();
     dialog.resize(720, 320);
     dialog.exec();

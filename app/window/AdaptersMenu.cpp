@@ -1,10 +1,12 @@
-// The Adapters menu (Alt+A): the adapters of the working folder's
-// Adapters.list as checkable items (Ctrl+1 to Ctrl+9 for the first nine),
-// choosing one making it the current adapter; "Back Up All" (Ctrl+B), run
-// through the fleet core with a progress dialog; "Apply Profile to
-// Adapters…" (ApplyProfile.cpp); "Adapters…". The list is
-// read again whenever the folder changes. Other fleet commands add their
-// items after the separator that ends the adapters (AdaptersEnd).
+// The Adapters menu (Alt+A): the first nine adapters of the working
+// folder's Adapters.list as checkable items (Ctrl+1 to Ctrl+9), choosing one
+// making it the current adapter, then "All Adapters… (N)", the whole list as
+// a table (AdaptersDialog.cpp); "Back Up All" (Ctrl+B), run through the
+// fleet core with a progress dialog; "Apply Profile to Adapters…"
+// (ApplyProfile.cpp); "Find on Network…". The list is read again whenever
+// the folder changes; the entries' tooltips name their adapters. Other
+// fleet commands add their items after the separator that ends the adapters
+// (AdaptersEnd).
 #include "window/MainWindow.h"
 #include "window/FindAdapters.h"
 
@@ -16,7 +18,6 @@
 #include "text/Counted.h"
 #include "text/Printable.h"
 
-#include <QAbstractItemModel>
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -29,13 +30,24 @@
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
 namespace {
 
+// The item that opens the table, with the number of adapters listed.
+QString AllAdaptersText(std::size_t count)
+{
+    return QString("&All Adapters… (%1)").arg(count);
+}
+
 // Adapters backed up at once by Back Up All.
 constexpr unsigned WindowJobs = 4;
+
+// The adapters the menu holds itself; the table holds them all.
+constexpr std::size_t MenuAdapters = 9;
 
 // The page path a listed adapter is read at.
 std::string PageOf(const TAdapterLine& adapter)
@@ -58,20 +70,17 @@ void TMainWindow::SetUpAdaptersMenu()
     menuBar()->insertMenu(OptionsMenu->menuAction(), AdaptersMenuBar);
     AdapterChoices = new QActionGroup(this);
     AdapterChoices->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    AdaptersDialogAction = AdaptersMenuBar->addAction(AllAdaptersText(0));
     AdaptersEnd = AdaptersMenuBar->addSeparator();
-    AdaptersEnd->setVisible(false);
     BackUpAllAction = AdaptersMenuBar->addAction("&Back Up All");
     BackUpAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     BackUpAllAction->setEnabled(false);
-    AdaptersDialogAction = AdaptersMenuBar->addAction("A&dapters…");
     connect(BackUpAllAction, &QAction::triggered, this, [this] { RunHandler([this] { BackUpAll(); }); });
     connect(AdaptersDialogAction, &QAction::triggered, this, [this] { RunHandler([this] { ShowAdaptersDialog(); }); });
-    QAction* findAdapters = AdaptersMenuBar->addAction("&Find on Network…");
-    connect(findAdapters, &QAction::triggered, this, [this] { RunHandler([this] { ShowFindAdapters(*this); }); });
     SetUpApplyProfile();
     SetUpUpgradeFirmware();
-    // Rows made later (a fetch, the folder watch) name their adapters too.
-    connect(EntryList->model(), &QAbstractItemModel::rowsInserted, this, [this] { ShowAdapterTooltips(); });
+    QAction* findAdapters = AdaptersMenuBar->addAction("&Find on Network…");
+    connect(findAdapters, &QAction::triggered, this, [this] { RunHandler([this] { ShowFindAdapters(*this); }); });
     AdapterListWatch = new QFileSystemWatcher(this);
     AdapterListWatch->addPath(".");
     connect(AdapterListWatch, &QFileSystemWatcher::directoryChanged, this, [this] { LoadAdapterList(); });
@@ -103,22 +112,22 @@ void TMainWindow::LoadAdapterList()
         old->deleteLater();
     }
     const std::size_t count = Adapters ? Adapters->Size() : 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < std::min(count, MenuAdapters); ++i) {
         const TAdapterLine adapter = Adapters->Adapters()[i];
         auto* item = new QAction(ShownText(AdapterTitle(adapter)), AdapterChoices);
         item->setCheckable(true);
         item->setData(static_cast<qulonglong>(i));
-        if (i < 9)
-            item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
-        AdaptersMenuBar->insertAction(AdaptersEnd, item);
+        item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
+        AdaptersMenuBar->insertAction(AdaptersDialogAction, item);
         connect(item, &QAction::triggered, this, [this, adapter] { RunHandler([this, adapter] { ChooseAdapter(adapter); }); });
     }
-    AdaptersEnd->setVisible(count > 0);
+    AdaptersDialogAction->setText(AllAdaptersText(count));
     BackUpAllAction->setEnabled(count > 0);
     ApplyProfileAction->setEnabled(count > 0);
     UpgradeFirmwareAction->setEnabled(count > 0);
     ShowAddressInTitle();
     ShowAdapterTooltips();
+    emit AdapterListChanged();
 }
 
 void TMainWindow::ShowAdapterListNotice()
@@ -179,18 +188,22 @@ void TMainWindow::ShowCurrentAdapter()
                          && item->data().toULongLong() == static_cast<qulonglong>(current - Adapters->Adapters().data()));
 }
 
+QString TMainWindow::AdapterTooltip(const std::string& file) const
+{
+    const TAdapterLine* adapter = nullptr;
+    if (Adapters && file.size() > EntryExtension.size())
+        adapter = Adapters->Find(std::string_view(file).substr(0, file.size() - EntryExtension.size()));
+    if (adapter == nullptr || adapter->Name + std::string(EntryExtension) != file)
+        return QString();
+    return ShownText("Backed up from the adapter " + AdapterTitle(*adapter) + " of Adapters.list");
+}
+
+// Once for every row when the list changed; a row made later takes its
+// tooltip as it is made.
 void TMainWindow::ShowAdapterTooltips()
 {
-    for (int i = 0; i < EntryList->count(); ++i) {
-        const std::string file = EntryFile(i);
-        const TAdapterLine* adapter = nullptr;
-        if (Adapters && file.size() > EntryExtension.size())
-            adapter = Adapters->Find(std::string_view(file).substr(0, file.size() - EntryExtension.size()));
-        if (adapter != nullptr && adapter->Name + std::string(EntryExtension) != file)
-            adapter = nullptr;
-        EntryList->item(i)->setToolTip(
-            adapter ? ShownText("Backed up from the adapter " + AdapterTitle(*adapter) + " of Adapters.list") : QString());
-    }
+    for (int i = 0; i < EntryList->count(); ++i)
+        EntryList->item(i)->setToolTip(AdapterTooltip(EntryFile(i)));
 }
 
 bool TMainWindow::ConfirmAdapterOfEntry(int index)
@@ -263,8 +276,8 @@ std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapter
     // it when it goes is dropped.
     QObject relay;
     QEventLoop loop;
-    const TCredentialsProvider login =
-        Exchanges->OnOwnThread([this](const TCredentialRequest& request) { return Login.Answer(request); });
+    Login.StartRun();
+    const TCredentialsProvider login = RunLogin();
     // A wait for another program's writer is not shown from the workers.
     SetEntryLockWait(std::chrono::seconds(30), nullptr);
     std::thread worker([&] {
@@ -292,6 +305,7 @@ std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapter
                     underWay.erase(AdapterTitle(result.Adapter));
                     ++finished;
                     AdapterResults[result.Adapter.Name] = result;
+                    Login.AdapterDone(result.Adapter.Address, result.Ok);
                     progress.setValue(static_cast<int>(finished));
                     showState();
                 });
@@ -315,6 +329,17 @@ std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapter
     FolderChanged();
     ShowMessageBox(summary, counts.Saved == counts.Total ? TMsgKind::Notice : TMsgKind::Error, extras);
     return results;
+}
+
+TCredentialsProvider TMainWindow::RunLogin()
+{
+    auto oneAtATime = std::make_shared<std::mutex>();
+    const TCredentialsProvider answer =
+        Exchanges->OnOwnThread([this](const TCredentialRequest& request) { return Login.Answer(request); });
+    return [oneAtATime, answer](const TCredentialRequest& request) {
+        const std::lock_guard<std::mutex> lock(*oneAtATime);
+        return answer(request);
+    };
 }
 
 void TMainWindow::BackUpAll()

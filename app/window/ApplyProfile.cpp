@@ -1,6 +1,8 @@
 // Adapters > "Apply Profile to Adapters…": the dialog of
 // dialogs/ApplyProfileDialog given the folder's list, the window's login
-// (asked on the window's thread) and the entry list to bring up to date
+// (asked on the window's thread, each run of the dialog a run of its own,
+// a password to remember kept once its adapter took it) and the entry list
+// to bring up to date
 // after each run. A wait for another program's writer is not shown from
 // the dialog's workers.
 #include "window/MainWindow.h"
@@ -17,7 +19,7 @@ void TMainWindow::SetUpApplyProfile()
 {
     ApplyProfileAction = new QAction("Apply &Profile to Adapters…", this);
     ApplyProfileAction->setEnabled(false);
-    AdaptersMenuBar->insertAction(AdaptersDialogAction, ApplyProfileAction);
+    AdaptersMenuBar->addAction(ApplyProfileAction);
     connect(ApplyProfileAction, &QAction::triggered, this, [this] { RunHandler([this] { ApplyProfile(); }); });
 }
 
@@ -29,7 +31,12 @@ void TMainWindow::ApplyProfile()
     TApplyProfileHost host;
     host.Adapters = Adapters->Adapters();
     host.DefaultPage = std::string(DefaultPagePath);
-    host.Login = Exchanges->OnOwnThread([this](const TCredentialRequest& request) { return Login.Answer(request); });
+    host.Login = RunLogin();
+    host.RunStarting = [this] { Login.StartRun(); };
+    host.AdapterEnded = [this](const TApplyAdapter& adapter) {
+        Login.AdapterDone(adapter.Adapter.Address,
+                          adapter.State != TApplyState::Failed && adapter.State != TApplyState::NotAsked);
+    };
     host.EntriesChanged = [this] { FolderChanged(); };
     SetEntryLockWait(std::chrono::seconds(30), nullptr);
     TApplyProfileDialog dialog(std::move(host), this);

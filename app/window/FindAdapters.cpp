@@ -1,8 +1,8 @@
 // Adapters > "Find on Network…": the dialog of dialogs/FindAdaptersDialog
 // given the folder's list and the current adapter. What it adds goes into
 // the working folder's Adapters.list under the folder's writer lock, at the
-// page the window reads (a router at its voice page); "Use" makes an
-// adapter current as choosing it in the menu does.
+// page the window reads (a router at its voice page), each adapter on its
+// own; "Use" makes an adapter current as choosing it in the menu does.
 #include "window/FindAdapters.h"
 #include "window/MainWindow.h"
 
@@ -10,6 +10,7 @@
 #include "fleet/AdapterList.h"
 
 #include <filesystem>
+#include <system_error>
 
 void ShowFindAdapters(TMainWindow& window)
 {
@@ -23,17 +24,30 @@ void ShowFindAdapters(TMainWindow& window)
         return false;
     };
     // An entry file of the name, listed or not, is taken too: the adapter
-    // would be backed up into it.
+    // would be backed up into it. A name whose file can't even be looked at
+    // is left to the list to refuse.
     host.NameTaken = [&window](const std::string& name) {
+        std::error_code error;
         return (window.Adapters && window.Adapters->Find(name) != nullptr)
-               || std::filesystem::exists(name + std::string(EntryExtension));
+               || std::filesystem::exists(name + std::string(EntryExtension), error);
     };
+    // One adapter refused leaves the others added; the refusals are said
+    // together.
     host.AddToList = [&window, page](const std::vector<TAdapterLine>& adapters) {
+        std::string refused;
         EditAdapterList(".", [&](TAdapterList& list) {
-            for (const auto& adapter : adapters)
-                list.Add(adapter.Name, adapter.Address, adapter.PagePath.empty() ? page : adapter.PagePath);
+            refused.clear();
+            for (const auto& adapter : adapters) {
+                try {
+                    list.Add(adapter.Name, adapter.Address, adapter.PagePath.empty() ? page : adapter.PagePath);
+                } catch (const TAdapterListError& e) {
+                    refused += (refused.empty() ? "" : "\n") + std::string(e.what());
+                }
+            }
         });
         window.LoadAdapterList();
+        if (!refused.empty())
+            throw TAdapterListError(refused);
     };
     host.Use = [&window, page](const std::string& address, const std::string& pagePath) {
         TAdapterLine adapter;

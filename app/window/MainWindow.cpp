@@ -467,6 +467,7 @@ void TMainWindow::SetEntry(int index, const std::string& name, const std::string
     item->setText(QFile::decodeName(FromBytes(name)));
     item->setData(EntryNameRole, FromBytes(name));
     item->setData(EntryFileRole, FromBytes(file));
+    item->setToolTip(AdapterTooltip(file));
 }
 
 void TMainWindow::RemoveEntry(int index)
@@ -484,6 +485,7 @@ int TMainWindow::AddEntryRow(const std::string& name, const std::string& file)
     auto* item = new QListWidgetItem(QFile::decodeName(FromBytes(name)));
     item->setData(EntryNameRole, FromBytes(name));
     item->setData(EntryFileRole, FromBytes(file));
+    item->setToolTip(AdapterTooltip(file));
     EntryList->addItem(item);
     return EntryList->count() - 1;
 }

@@ -68,9 +68,9 @@ public:
     QAction* ExitSeparator;
     QAction* ExitAction;
     QMenu* AdaptersMenuBar = nullptr;  // "Adapters" (Alt+A): the adapters of the folder's list (AdaptersMenu.cpp)
-    QAction* AdaptersEnd = nullptr;    // the separator after the list's adapters; commands follow it
+    QAction* AdaptersEnd = nullptr;    // the separator after the list's adapters and "All Adapters…"; commands follow it
     QAction* BackUpAllAction = nullptr;     // "Back Up All", Ctrl+B
-    QAction* AdaptersDialogAction = nullptr;  // "Adapters…"
+    QAction* AdaptersDialogAction = nullptr;  // "All Adapters… (N)": the table, after the first nine adapters
     QAction* ApplyProfileAction = nullptr;    // "Apply Profile to Adapters…"
     QAction* UpgradeFirmwareAction = nullptr; // "Upgrade Firmware…"
     QMenu* HelpMenu;        // "Help", after Options
@@ -132,6 +132,10 @@ public:
     // under way) and shows the result of each; returns the results.
     std::vector<TFleetResult> BackUpAdapters(const std::vector<TAdapterLine>& adapters);
     void BackUpAll();
+    // The login of a run's workers (Back Up All, Apply Profile): answered on
+    // the window's thread one adapter at a time, so that a password typed
+    // for one adapter is there for the next (TAdapterLogin::StartRun).
+    TCredentialsProvider RunLogin();
     // A profile's settings written to adapters of the list (ApplyProfile.cpp).
     void ApplyProfile();
     // New firmware on adapters of the list, and restarts (UpgradeFirmware.cpp).
@@ -215,6 +219,10 @@ public:
     // configuration directory.
     static QString SettingsFileName();
 
+signals:
+    // Adapters.list was read anew and differs from what was shown.
+    void AdapterListChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -244,6 +252,9 @@ private:
     void SetUpApplyProfile();
     void SetUpUpgradeFirmware();
     void ShowAdapterTooltips();
+    // The tooltip of the row of entry file `file`: the listed adapter it is
+    // backed up from; empty for none.
+    QString AdapterTooltip(const std::string& file) const;
     void ShowCurrentAdapter();
     // Shows a wait for another program's writer in the status line.
     void InstallEntryLockWait();

@@ -243,7 +243,7 @@ TProfileExport ExportProfiles(const std::string& folder, const std::string& outF
     const std::size_t total = entries.size() * (byMac ? 2 : 1);
     std::size_t done = 0;
     auto goOn = [&] { return !progress || progress(++done, total); };
-
+    result.Entries = entries.size();
     // First the file each entry goes to, so that entries sharing one are
     // known before any of them is written.
     std::vector<TPlanned> planned;
@@ -266,8 +266,10 @@ TProfileExport ExportProfiles(const std::string& folder, const std::string& outF
             } catch (const std::exception& e) {
                 result.Failed.push_back(entry.Name + ": " + e.what());
             }
-            if (!goOn())
+            if (!goOn()) {
+                result.Stopped = true;
                 return result;
+            }
             if (stem.empty())
                 continue;
         }
@@ -302,8 +304,10 @@ TProfileExport ExportProfiles(const std::string& folder, const std::string& outF
                 result.Failed.push_back(entry->Name + ": " + e.what());
             }
         }
-        if (!goOn())
+        if (!goOn()) {
+            result.Stopped = true;
             break;
+        }
     }
     batch.Commit();
     return result;

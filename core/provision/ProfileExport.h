@@ -35,6 +35,8 @@ struct TProfileExport {
     // Entries whose files could not be read or whose profile could not be
     // written, "NAME: why".
     std::vector<std::string> Failed;
+    std::size_t Entries = 0;  // the entries taken up, written or not
+    bool Stopped = false;     // the progress said to stop before the end
 };
 
 // Told the entries done and the entries in all after each entry; returns

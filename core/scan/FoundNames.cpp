@@ -4,6 +4,15 @@
 
 namespace {
 
+// Room kept after the product for "-" and the MAC's six digits, and for a
+// number "-2" ... "-99999999".
+constexpr std::size_t MacRoom = 7;
+constexpr std::size_t NumberRoom = 9;
+constexpr std::size_t MaxProductPart = MaxFoundNameBytes - MacRoom - NumberRoom;
+
+// What stands for a product that makes no name.
+const char* const AnyProduct = "adapter";
+
 bool IsNameByte(unsigned char c)
 {
     return std::isalnum(c) || c == '.' || c == '_' || c == '-';
@@ -21,9 +30,12 @@ std::string ProductPart(const std::string& product)
     }
     while (!part.empty() && (part.back() == '-' || part.back() == '.'))
         part.pop_back();
-    // A name of dots alone would name no file of its own.
-    if (part.empty() || part.find_first_not_of('.') == std::string::npos)
-        return "Adapter";
+    // A name beginning with "-" reads as an option on a command line.
+    part.erase(0, part.find_first_not_of('-'));
+    // A name beginning with "." is hidden, or has the shape the writers
+    // give their temporary files; a long one leaves no room for the MAC.
+    if (part.empty() || part.front() == '.' || part.size() > MaxProductPart)
+        return AnyProduct;
     return part;
 }
 

@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 namespace {
 
 class AdaptersWindow : public WindowFixture {
@@ -27,7 +29,7 @@ protected:
     {
         std::vector<QAction*> items;
         for (QAction* action : Form->AdaptersMenuBar->actions()) {
-            if (action == Form->AdaptersEnd)
+            if (action == Form->AdaptersDialogAction)
                 break;
             items.push_back(action);
         }
@@ -98,6 +100,40 @@ TEST_F(AdaptersWindow, BadLinesAreNamedAndHideNoAdapter)
     EXPECT_EQ(AdapterItems().size(), 3u);
 }
 
+// The menu holds the first nine adapters and "All Adapters… (N)", which
+// opens the table of them all; a long list makes no long menu.
+TEST_F(AdaptersWindow, TheMenuHoldsNineAdaptersAndOpensTheTableForAll)
+{
+    std::string list;
+    for (int i = 1; i <= 12; ++i)
+        list += "a" + std::to_string(i) + " 127.0.0." + std::to_string(i + 1) + "\n";
+    WriteFile(WorkDir / "Adapters.list", list);
+    WriteFile(WorkDir / "a12.Sipura", "1=a\r\n");
+    Start();
+    const auto items = AdapterItems();
+    ASSERT_EQ(items.size(), 9u);
+    EXPECT_EQ(items[8]->text(), "a9 (127.0.0.10)");
+    EXPECT_EQ(items[8]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_9));
+    EXPECT_EQ(Form->AdaptersDialogAction->text(), "&All Adapters… (12)");
+    // An adapter past the ninth still names its entry.
+    EXPECT_TRUE(Form->EntryList->item(0)->toolTip().contains("a12 (127.0.0.13)"));
+
+    int rows = 0;
+    OnNextModal([&](QWidget* dialog) {
+        rows = dialog->findChild<QTableWidget*>("AdaptersTable")->rowCount();
+        dialog->close();
+    });
+    Form->AdaptersDialogAction->trigger();
+    EXPECT_EQ(rows, 12);
+
+    WriteFile(WorkDir / "Adapters.list", "a1 127.0.0.2\n");
+    for (int i = 0; i < 200 && AdapterItems().size() != 1; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(AdapterItems().size(), 1u);
+    EXPECT_EQ(Form->AdaptersDialogAction->text(), "&All Adapters… (1)");
+    EXPECT_EQ(Form->EntryList->item(0)->toolTip(), "");
+}
+
 // Every adapter is backed up; the result of each is shown, and the rows
 // follow the entries made.
 TEST_F(AdaptersWindow, BackUpAllShowsWhatBecameOfEachAdapter)
@@ -133,6 +169,73 @@ TEST_F(AdaptersWindow, BackUpAllShowsWhatBecameOfEachAdapter)
         dialog->close();
     });
     Form->AdaptersDialogAction->trigger();
+}
+
+// The table follows a list edited by another program while it is open, and
+// its buttons act on the adapter whose name the row shows.
+TEST_F(AdaptersWindow, TheTableFollowsTheListEditedOutside)
+{
+    WriteFile(WorkDir / "Adapters.list", "a 127.0.0.2\nb 127.0.0.3\nc 127.0.0.4\n");
+    Start();
+    std::vector<QString> shown;
+    OnNextModal([&](QWidget* dialog) {
+        auto* table = dialog->findChild<QTableWidget*>("AdaptersTable");
+        WriteFile(WorkDir / "Adapters.list", "b 127.0.0.3\nc 127.0.0.4\n");
+        for (int i = 0; i < 200 && table->rowCount() != 2; ++i)
+            QTest::qWait(10);
+        for (int row = 0; row < table->rowCount(); ++row)
+            shown.push_back(table->item(row, 0)->text());
+        const auto press = [&](const QString& name, const QString& button) {
+            table->clearSelection();
+            for (int row = 0; row < table->rowCount(); ++row)
+                if (table->item(row, 0)->text() == name)
+                    table->selectRow(row);
+            for (auto* push : dialog->findChildren<QPushButton*>())
+                if (push->text() == button)
+                    push->click();
+        };
+        press("b", "&Remove");
+        press("c", "&Make Current");
+        dialog->close();
+    });
+    Form->AdaptersDialogAction->trigger();
+    EXPECT_EQ(shown, (std::vector<QString>{"b", "c"}));
+    EXPECT_EQ(ReadFile(WorkDir / "Adapters.list"), "c 127.0.0.4\n");
+    EXPECT_EQ(Form->DeviceAddress, "127.0.0.4");
+}
+
+// Adapters that share a password ask for it once in Back Up All; one with a
+// password of its own asks for its own after refusing the shared one.
+TEST_F(AdaptersWindow, BackUpAllAsksOnceForAPasswordItsAdaptersShare)
+{
+    std::vector<std::unique_ptr<TSimulatorProcess>> adapters;
+    std::string list;
+    for (int i = 0; i < 4; ++i) {
+        adapters.push_back(std::make_unique<TSimulatorProcess>(DOVRANI_SIMULATOR, std::vector<std::string>{"--password", "Shared-9"}));
+        list += "s" + std::to_string(i) + " " + adapters.back()->Address() + "\n";
+    }
+    WriteFile(WorkDir / "Adapters.list", list);
+    Start();
+    TBoxScript script;
+    script.Logins = {TLoginAnswer{"admin", "Shared-9", false}};
+    Form->BackUpAllAction->trigger();
+    EXPECT_EQ(script.LoginRequests.size(), 1u);
+    ASSERT_FALSE(script.Boxes.empty());
+    EXPECT_EQ(script.Boxes.back().Text, "Backed up 4 of 4 adapters; 0 changed; 4 new");
+
+    TSimulatorProcess own(DOVRANI_SIMULATOR, {"--password", "Own-7"});
+    TSimulatorProcess shared(DOVRANI_SIMULATOR, {"--password", "Shared-9"});
+    WriteFile(WorkDir / "Adapters.list", "own " + own.Address() + "\nshared " + shared.Address() + "\n");
+    Form->LoadAdapterList();
+    std::vector<TLoginRequest> asked;
+    SetLoginAnswerer([&](const TLoginRequest& request) -> std::optional<TLoginAnswer> {
+        asked.push_back(request);
+        return TLoginAnswer{"admin", request.Address == own.Address() ? "Own-7" : "Shared-9", false};
+    });
+    Form->BackUpAllAction->trigger();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(script.Boxes.back().Text, "Backed up 2 of 2 adapters; 0 changed; 2 new");
+    SetLoginAnswerer({});
 }
 
 // Cancel starts no more adapters; those under way end and are counted.

@@ -5,6 +5,7 @@
 #include "BoxScript.h"
 #include "ProfilePages.h"
 #include "ScriptedPeer.h"
+#include "SimulatorProcess.h"
 #include "TwoModelPages.h"
 #include "WindowFixture.h"
 #include "dialogs/ApplyProfileDialog.h"
@@ -236,6 +237,37 @@ TEST_F(ApplyProfileWindow, TheAdaptersMenuOpensItWithTheListsAdapters)
     });
     Form->ApplyProfileAction->trigger();
     EXPECT_EQ(shown, QStringList({"front (127.0.0.2)", "back (127.0.0.3)"}));
+}
+
+// Adapters sharing a password ask for it once in the dialog's run, as in
+// Back Up All: each is read and kept as its entry.
+TEST_F(ApplyProfileWindow, AdaptersSharingAPasswordAskForItOnce)
+{
+    std::vector<std::unique_ptr<TSimulatorProcess>> adapters;
+    std::string list;
+    for (int i = 0; i < 3; ++i) {
+        adapters.push_back(
+            std::make_unique<TSimulatorProcess>(DOVRANI_SIMULATOR, std::vector<std::string>{"--password", "Shared-9"}));
+        list += "a" + std::to_string(i) + " " + adapters.back()->Address() + "\n";
+    }
+    WriteFile(WorkDir / "Adapters.list", list);
+    WriteFile(WorkDir / "new.xml", TwoSettingProfile);
+    Start();
+    TBoxScript script;
+    script.Logins = {TLoginAnswer{"admin", "Shared-9", false}};
+    OnNextModal([&](QWidget* window) {
+        auto* dialog = qobject_cast<TApplyProfileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ProfileEdit->setText("new.xml");
+        dialog->PreviewButton->click();
+        for (int i = 0; i < 500 && dialog->Running(); ++i)
+            QTest::qWait(20);
+        dialog->CloseButton->click();
+    });
+    Form->ApplyProfileAction->trigger();
+    EXPECT_EQ(script.LoginRequests.size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::filesystem::exists(WorkDir / ("a" + std::to_string(i) + ".Sipura"))) << i;
 }
 
 } // namespace

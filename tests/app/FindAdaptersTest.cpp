@@ -2,8 +2,11 @@
 // the range it starts with, the machine's own networks), shows what it
 // found, adds one to the list under an edited name and makes one current.
 #include "dialogs/FindAdaptersDialog.h"
+#include "ProductPage.h"
 #include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
+#include "WindowFixture.h"
+#include "window/FindAdapters.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +163,52 @@ TEST(FindAdapters, ARangeThatCantBeScannedIsSaidAndNothingIsAsked)
     QTest::mouseClick(dialog.ScanButton, Qt::LeftButton);
     EXPECT_FALSE(dialog.Scanning());
     EXPECT_TRUE(said.contains("names are not scanned")) << said.toStdString();
+}
+
+// Products that make no name (300 letters; the start of a writer's temporary
+// file) through the window's own Find on Network: every row has all its
+// cells, and Add to List adds each adapter under "adapter-" and its MAC.
+class FindAdaptersWindow : public WindowFixture {};
+
+TEST_F(FindAdaptersWindow, ProductsThatMakeNoNameAreListedAndAddedByTheirMac)
+{
+    const std::string letters(300, 'L');
+    TSimulatorProcess phone(DOVRANI_SIMULATOR, {}, "127.0.0.2");
+    const std::uint16_t port = phone.Port();
+    TScriptedPeer longName({{{ProductPageAnswer(letters, "000E08AAAAAA")}}}, port, "127.0.0.3");
+    TScriptedPeer temporary({{{ProductPageAnswer(".keep-AbC123", "000E08BBBBBB")}}}, port, "127.0.0.4");
+    const std::string at = ":" + std::to_string(port);
+    Start();
+
+    std::vector<std::vector<QString>> rows;
+    OnNextModal([&](QWidget* window) {
+        auto* dialog = qobject_cast<TFindAdaptersDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->RangeEdit->setText("127.0.0.2-127.0.0.4");
+        dialog->PortBox->setValue(port);
+        QTest::mouseClick(dialog->ScanButton, Qt::LeftButton);
+        WaitForTheScan(*dialog);
+        for (int row = 0; row < dialog->Table->rowCount(); ++row) {
+            auto& cells = rows.emplace_back();
+            for (int column = 0; column < dialog->Table->columnCount(); ++column) {
+                const QTableWidgetItem* item = dialog->Table->item(row, column);
+                cells.push_back(item ? item->text() : QString("(no cell)"));
+            }
+        }
+        dialog->Table->selectAll();
+        QTest::mouseClick(dialog->AddButton, Qt::LeftButton);
+        dialog->CloseButton->click();
+    });
+    ShowFindAdapters(*Form);
+
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& cells : rows)
+        EXPECT_EQ(std::count(cells.begin(), cells.end(), QString("(no cell)")), 0);
+    EXPECT_EQ(rows[1][0], "adapter-AAAAAA");
+    EXPECT_EQ(rows[1][2], QString::fromStdString(letters));
+    EXPECT_EQ(rows[2][0], "adapter-BBBBBB");
+    EXPECT_EQ(ReadFile(WorkDir / "Adapters.list"), "SPA-3000-123456 127.0.0.2" + at + "\nadapter-AAAAAA 127.0.0.3" + at
+                                                       + "\nadapter-BBBBBB 127.0.0.4" + at + "\n");
 }
 
 } // namespace

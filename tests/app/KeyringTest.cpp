@@ -133,6 +133,32 @@ TEST_F(KeyringLogins, KeptOnlyWhenAskedForAndTakenByTheAdapter)
     EXPECT_EQ(Script.LoginRequests.size(), 5u);
 }
 
+// In a run over many adapters the password typed once, to be remembered,
+// is kept for each adapter that took it, once that adapter's part went
+// through, and for no other.
+TEST_F(KeyringLogins, InARunTheRememberedPasswordIsKeptForEachAdapterThatTookIt)
+{
+    const std::string others[] = {"127.0.0.1:8081", "127.0.0.1:8082"};
+    const auto challenge = [&](const std::string& address) {
+        return Form->HTTP.Credentials(TCredentialRequest{address, "spa admin", "Digest", false});
+    };
+    Script.Logins = {TLoginAnswer{"root", Password, true}};
+    Form->Login.StartRun();
+    EXPECT_TRUE(SameCredentials(challenge(Address), "root", Password));
+    EXPECT_TRUE(SameCredentials(challenge(others[0]), "root", Password));
+    EXPECT_TRUE(SameCredentials(challenge(others[1]), "root", Password));
+    EXPECT_EQ(Script.LoginRequests.size(), 1u);
+    EXPECT_FALSE(Kept());
+    Form->Login.AdapterDone(others[0], true);
+    Form->Login.AdapterDone(others[1], false);
+    Form->Login.AdapterDone(Address, true);
+    TKeyring keyring;
+    EXPECT_TRUE(SameCredentials(Kept(), "root", Password));
+    EXPECT_TRUE(SameCredentials(keyring.Read(others[0]), "root", Password));
+    EXPECT_FALSE(keyring.Read(others[1]));
+    keyring.Forget(others[0]);
+}
+
 }  // namespace
 
 // A kept login carries the scheme it worked with; one kept before schemes

@@ -160,6 +160,42 @@ TEST_F(Logins, AtMostThreeTriesInOneCommand)
     EXPECT_EQ(Script.LoginRequests.size(), 4u);
 }
 
+// A run over many adapters: each has its own three tries; a password typed
+// for one is offered to the next asking for the same realm and user before
+// any box, a mistyped one to none; closing the box asks no more in the run.
+TEST_F(Logins, InARunEachAdapterHasItsOwnTriesAndATypedPasswordGoesFirst)
+{
+    const auto challenge = [&](const std::string& address, bool refused = false, const std::string& realm = "spa admin") {
+        return Form->HTTP.Credentials(TCredentialRequest{address, realm, "Digest", refused});
+    };
+    Script.Logins = {Typed("one"), Typed("two"), Typed("three"), Typed(Password), Typed("other"), std::nullopt};
+    Form->Login.StartRun();
+    EXPECT_TRUE(SameCredentials(challenge("10.0.0.1"), "admin", "one"));
+    EXPECT_TRUE(SameCredentials(challenge("10.0.0.1", true), "admin", "two"));
+    EXPECT_TRUE(SameCredentials(challenge("10.0.0.1", true), "admin", "three"));
+    EXPECT_FALSE(challenge("10.0.0.1", true));
+    EXPECT_EQ(Script.LoginRequests.size(), 3u);
+
+    // The next adapter asks for itself: none of the refused is offered.
+    EXPECT_TRUE(SameCredentials(challenge("10.0.0.2"), "admin", Password));
+    ASSERT_EQ(Script.LoginRequests.size(), 4u);
+    EXPECT_EQ(Script.LoginRequests[3].Address, "10.0.0.2");
+    // Those after it are given that password without a box ...
+    EXPECT_TRUE(SameCredentials(challenge("10.0.0.3"), "admin", Password));
+    EXPECT_EQ(Script.LoginRequests.size(), 4u);
+    // ... and ask for their own when they refuse it, or ask for another realm.
+    EXPECT_TRUE(SameCredentials(challenge("10.0.0.3", true), "admin", "other"));
+    ASSERT_EQ(Script.LoginRequests.size(), 5u);
+    EXPECT_TRUE(Script.LoginRequests[4].Refused);
+    EXPECT_FALSE(challenge("10.0.0.4", false, "other realm"));
+    EXPECT_EQ(Script.LoginRequests.size(), 6u);
+    EXPECT_TRUE(Form->Login.Closed());
+    // Closed: no more boxes in this run, but a password typed is still offered.
+    EXPECT_FALSE(challenge("10.0.0.5", false, "other realm"));
+    EXPECT_TRUE(SameCredentials(challenge("10.0.0.6"), "admin", "other"));
+    EXPECT_EQ(Script.LoginRequests.size(), 6u);
+}
+
 TEST_F(Logins, ForgetTheSavedPasswordAsksAgain)
 {
     Script.Logins = {Typed(Password), Typed(Password)};

@@ -6,7 +6,9 @@
 #include "TwoModelPages.h"
 #include "WindowFixture.h"
 
+#include "commands/ProfileCommands.h"
 #include "files/FileReplace.h"
+#include "platform/ProgressBox.h"
 
 #include <QAction>
 #include <QMenu>
@@ -139,6 +141,36 @@ TEST_F(ProfileWindow, ExportProfilesForProvisioningWritesEachByMacAddress)
     EXPECT_EQ(script.Boxes[0].Text, "1 profile written to " + out.string()
                                         + ", each named by its adapter's MAC address; the adapters of "
                                           "Adapters.list only");
+}
+
+// Cancel while the profiles are written says how far the export came.
+TEST_F(ProfileWindow, ACancelledExportSaysHowManyProfilesItWrote)
+{
+    Start();
+    TBoxScript script;
+    for (const char* mac : {"000E08AAAA01", "000E08AAAA02", "000E08AAAA03"}) {
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--mac", mac});
+        Form->DeviceAddress = simulator.Address();
+        script.Names = {std::string("Home") + mac};
+        RunHandler([&] { Form->CreateEntry(); });
+    }
+    ASSERT_EQ(Form->EntryCount(), 3);
+    const auto out = WorkDir / "provisioning";
+    std::filesystem::create_directory(out);
+    // By MAC address every entry is read first, then written: the fifth
+    // step is the second profile written.
+    SetProgressWatcher([](std::size_t done, std::size_t) { return done < 5; });
+    script.Boxes.clear();
+    {
+        TFileScript file(out.string());
+        RunHandler([&] { ExportProfilesForProvisioning(*Form); });
+    }
+    SetProgressWatcher({});
+    EXPECT_EQ(Form->StatusText(), "Cancelled after 2 of 3 profiles written to " + out.string());
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text.rfind("Cancelled after 2 of 3 profiles", 0), 0u) << script.Boxes[0].Text;
+    EXPECT_TRUE(std::filesystem::exists(out / "000e08aaaa02.xml"));
+    EXPECT_FALSE(std::filesystem::exists(out / "000e08aaaa03.xml"));
 }
 
 TEST_F(ProfileWindow, TheWrongModelWarningWritesBySettingName)

@@ -3,6 +3,7 @@
 // peer that accepts and never answers, and addresses where nothing
 // listens. Nothing but 127.0.0.0/8 is ever asked.
 #include "CliProcess.h"
+#include "ProductPage.h"
 #include "ScriptedPeer.h"
 #include "SimulatorProcess.h"
 #include "files/FileReplace.h"
@@ -194,6 +195,25 @@ TEST_F(ScanCli, AddPutsTheAdaptersTheListLacksIntoItNamedByProductAndMac)
     EXPECT_EQ(result.Out.find("Added"), std::string::npos);
     EXPECT_NE(result.Err.find("Nothing added to site/Adapters.list: it holds every adapter found\n"), std::string::npos)
         << result.Err;
+}
+
+// A product text that makes no name (300 letters; the start of a writer's
+// temporary file) gives "adapter-" and the MAC's last six digits, and every
+// adapter found is added.
+TEST_F(ScanCli, AddNamesAnAdapterWhoseProductMakesNoNameByItsMac)
+{
+    TSimulatorProcess phone(DOVRANI_SIMULATOR, {}, "127.0.0.2");
+    const std::string port = std::to_string(phone.Port());
+    TScriptedPeer longName({{{ProductPageAnswer(std::string(300, 'L'), "000E08AAAAAA")}}}, phone.Port(), "127.0.0.3");
+    TScriptedPeer temporary({{{ProductPageAnswer(".replace-AbC123", "000E08BBBBBB")}}}, phone.Port(), "127.0.0.4");
+
+    TCliResult result = Run({"scan", "127.0.0.2-127.0.0.4", "--port", port, "--timeout", "2000", "--add"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadWholeFile((Folder / "Adapters.list").string()),
+              "SPA-3000-123456 127.0.0.2:" + port + "\nadapter-AAAAAA 127.0.0.3:" + port + "\nadapter-BBBBBB 127.0.0.4:"
+                  + port + "\n");
+    // The product shows as the page has it.
+    EXPECT_NE(result.Out.find(std::string(300, 'L')), std::string::npos);
 }
 
 TEST_F(ScanCli, ASilentAddressIsGivenUpAtTheTimeout)
