@@ -39,6 +39,8 @@ int main(int argc, char** argv)
             return RunDiff(words);
         if (command == "versions")
             return RunVersions(words);
+        if (command == "changes")
+            return RunChanges(words);
         if (command == "backup")
             return RunBackup(words);
         if (command == "adapters")
@@ -54,7 +56,7 @@ int main(int argc, char** argv)
         if (command == "scan")
             return RunScan(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|versions|backup|adapters|profile|import|apply|resync|scan ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|versions|changes|backup|adapters|profile|import|apply|resync|scan ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

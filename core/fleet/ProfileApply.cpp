@@ -83,7 +83,7 @@ void ReadForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& 
         ReadPageSettings(config, http.Fetch(adapter.Adapter.Address, adapter.PagePath));
         const TPageDetails details = ReadPageDetails(config.Data);
         adapter.PostUrl = PostUrl(adapter.Adapter.Address, adapter.PagePath, config.Data);
-        KeepAsEntry(config, folder, adapter.Adapter.Name);
+        KeepAsEntry(config, folder, adapter.Adapter.Name, TStateSource::Now(TKeptCause::Apply, adapter.Adapter.Address));
         adapter.Plan = PlanNamedWrite(config.Values, details, settings);
         adapter.State = adapter.Plan->Changes.empty() ? TApplyState::Unchanged : TApplyState::Planned;
         adapter.Line = adapter.Plan->Changes.empty() ? "unchanged" : "";
@@ -110,7 +110,8 @@ void WriteForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string&
         TSipura readBack = ReadBack(http, adapter, readBackLimit, stopAsked);
         const TNameSet masked = ReadPageDetails(readBack.Data).MaskedNames();
         step = "Written and read back, but not kept as the entry";
-        KeepAsEntry(readBack, folder, adapter.Adapter.Name);
+        KeepAsEntry(readBack, folder, adapter.Adapter.Name,
+                    TStateSource::Now(TKeptCause::ReadBack, adapter.Adapter.Address));
         const TNamedCheck check = CheckNamedWrite(plan, readBack.Values, masked);
         // The state before is now the entry's newest version.
         adapter.BeforeVersion = NewestVersion(folder, adapter.Adapter.Name);
