@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -123,8 +124,21 @@ std::string RunHook(const THook& hook, std::chrono::milliseconds limit)
     input.Close(0);
 
     const auto deadline = TClock::now() + limit;
-    Feed(input.Ends[1], hook.Input, deadline);
-    input.Close(1);
+    {
+        // A hook that ends without reading its input makes the write fail
+        // (EPIPE); the signal that comes with it is taken here, not left to
+        // end the backup.
+        sigset_t pipe, before;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, &before);
+        Feed(input.Ends[1], hook.Input, deadline);
+        input.Close(1);
+        const timespec none{0, 0};
+        while (::sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
     int status = 0;
     if (!WaitUntil(child, status, deadline)) {
         ::kill(-child, SIGTERM);
