@@ -11,6 +11,9 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <iostream>
 #include <set>
 #include <string>
@@ -77,11 +80,31 @@ int RunChanges(const std::vector<std::string>& words)
     if (files.empty())
         files = EntryFilesOf(folder);
 
+    // The entries are read a few at a time, one thread per processor.
+    const std::size_t workers =
+        std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), files.size()));
+    std::vector<std::vector<TEntryChange>> found(files.size());
+    std::vector<std::exception_ptr> failed(workers);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            try {
+                for (std::size_t i; (i = next++) < files.size();)
+                    found[i] = EntryChanges(folder, files[i], since);
+            } catch (...) {
+                failed[w] = std::current_exception();
+                next = files.size();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& failure : failed)
+        if (failure)
+            std::rethrow_exception(failure);
     std::vector<TEntryChange> changes;
-    for (const auto& file : files) {
-        auto found = EntryChanges(folder, file, since);
-        changes.insert(changes.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    }
+    for (auto& ofEntry : found)
+        changes.insert(changes.end(), std::make_move_iterator(ofEntry.begin()), std::make_move_iterator(ofEntry.end()));
     std::stable_sort(changes.begin(), changes.end(),
                      [](const TEntryChange& a, const TEntryChange& b) { return a.State.Since > b.State.Since; });
     if (!json && changes.empty())
