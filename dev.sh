@@ -17,7 +17,7 @@ packages=(
     zlib1g-dev libexpat1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl
-    dpkg-dev file desktop-file-utils appstream lintian
+    dpkg-dev file desktop-file-utils appstream lintian systemd
     lighttpd
 )
 

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < adapters; ++i) {
             const std::string name = "adapter" + std::to_string(i);
             list << name << " 127.0.0." << (2 + i % 200) << ":" << (8000 + i) << "\n";
-            store.Replace(name + ".Sipura", entry, page);
+            store.Replace(name + ".Sipura", entry, page, TStateSource::Now(TKeptCause::Backup));
         }
     }
     // On a busy machine the wall time counts other programs' turns; the

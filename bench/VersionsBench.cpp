@@ -106,7 +106,7 @@ void BM_ReplaceKeepingVersion(benchmark::State& state)
     const std::string content = EntryContent();
     int round = 0;
     for (auto _ : state)
-        store.Replace(EntryFile, content + std::to_string(++round) + "=changed\r\n");
+        store.Replace(EntryFile, content + std::to_string(++round) + "=changed\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
 }
 
 void BM_WritersInOneFolder(benchmark::State& state)
@@ -120,7 +120,7 @@ void BM_WritersInOneFolder(benchmark::State& state)
     const std::string page = CompressPage(content);
     int round = 0;
     for (auto _ : state)
-        store.Replace(entry, content + std::to_string(++round) + "=changed\r\n", page);
+        store.Replace(entry, content + std::to_string(++round) + "=changed\r\n", page, TStateSource::Now(TKeptCause::Refresh));
     state.SetItemsProcessed(state.iterations());
     if (state.thread_index() == 0)
         state.counters["writers"] = static_cast<double>(state.threads());

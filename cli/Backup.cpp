@@ -3,6 +3,8 @@
 // Adapters.list, or the device list --list names; it is read once, whole,
 // and checked before any adapter is asked.
 #include "AdapterLists.h"
+#include "BackupHooks.h"
+#include "ChangeReport.h"
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
@@ -61,8 +63,9 @@ std::string JsonOrNull(const std::string& text)
 std::string ResultJson(const TFleetResult& result)
 {
     return "{\"name\":" + JsonString(result.Adapter.Name) + ",\"address\":" + JsonString(result.Adapter.Address)
-           + ",\"state\":" + (result.Ok ? "\"ok\"" : "\"failed\"")
+           + ",\"state\":" + (!result.Ok ? "\"failed\"" : result.New ? "\"new\"" : "\"ok\"")
            + ",\"changed\":" + (result.Ok && !result.New ? std::to_string(result.Changed) : "null")
+           + ",\"changes\":" + (result.Ok && !result.New ? SettingChangesJson(result.Changes) : "null")
            + ",\"product\":" + JsonOrNull(result.Inventory.Product)
            + ",\"software\":" + JsonOrNull(result.Inventory.Software)
            + ",\"mac\":" + JsonOrNull(result.Inventory.Mac)
@@ -81,11 +84,13 @@ std::string BadLineJson(const TAdapterList& list, const TBadAdapterLine& bad)
 int RunBackup(const std::vector<std::string>& words)
 {
     TArguments arguments(words, {"--help", "--allow-basic", "--json"},
-                         {"--list", "--dir", "--jobs", "--page", "--password-file"});
+                         {"--list", "--dir", "--jobs", "--page", "--password-file", HookOptions[0], HookOptions[1],
+                          HookOptions[2], HookOptions[3]});
     if (arguments.Has("--help"))
         return ShowHelp(BackupHelp);
     const char* usage = "dovrani-cli backup [--dir DIR] [--list DEVICES] [--jobs N] [--json] [--page PATH]\n"
-                        "                          [--password-file FILE]";
+                        "                          [--password-file FILE] [--on-change CMD] [--on-failure CMD]\n"
+                        "                          [--on-done CMD] [--hook-timeout SECONDS]";
     arguments.Operands(0, usage);
     auto listOption = arguments.Value("--list");
     auto folderOption = arguments.Value("--dir");
@@ -97,6 +102,7 @@ int RunBackup(const std::vector<std::string>& words)
     // Checked here; each adapter's own PAGE, where its line has one, wins.
     const std::string pagePath = PagePathOption(arguments.Value("--page"));
     const bool json = arguments.Has("--json");
+    TBackupHookRun hooks(BackupHooksOption(arguments), folder, jobs);
     TCredentialSource credentials = CredentialsFrom(arguments);
 
     // Every line is checked before any adapter is asked; a bad line is named
@@ -137,6 +143,7 @@ int RunBackup(const std::vector<std::string>& words)
             {},
             [&](const TFleetResult& result) {
                 progress.Done(result.Order, json ? ResultJson(result) : ResultLine(result), !result.Ok);
+                hooks.Done(result);
             },
             FleetStopAsked);
     }
@@ -145,8 +152,14 @@ int RunBackup(const std::vector<std::string>& words)
     TFleetCounts counts = CountResults(run.Results(), list.Size());
     counts.Unreadable = unreadable;
     std::ostream& closing = json ? std::cerr : std::cout;
-    closing << BackupSummary(counts, run.Stopped(), folder) << std::endl;
+    const std::string summary = BackupSummary(counts, run.Stopped(), folder);
+    closing << summary << std::endl;
+    // A hook that failed is told, and fails the backup, though every
+    // adapter was saved.
+    const auto hookFailures = hooks.End(run.Results(), summary);
+    for (const auto& failure : hookFailures)
+        std::cerr << "dovrani-cli: " << failure << std::endl;
     if (run.Stopped() && counts.Saved < counts.Total)
         return ExitRefused;
-    return counts.Saved == counts.Total && unreadable == 0 ? ExitOk : ExitFailed;
+    return counts.Saved == counts.Total && unreadable == 0 && hookFailures.empty() ? ExitOk : ExitFailed;
 }

@@ -7,6 +7,7 @@
 #include "Entries.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
+#include "store/StateNames.h"
 #include "files/FileReplace.h"
 #include "JsonText.h"
 #include "Terminal.h"
@@ -112,10 +113,13 @@ TEntryOperand EntryOperand(const std::string& operand, const std::string& folder
     CheckEntryName(entry.Name);
     if (entry.Version.empty() || entry.Version.find('/') != std::string::npos)
         throw UsageError("no such version: " + operand);
-    if (entry.Version.size() < EntryExtension.size()
-        || entry.Version.compare(entry.Version.size() - EntryExtension.size(), EntryExtension.size(), EntryExtension)
-            != 0)
-        entry.Version += EntryExtension;
+    // latest, -N, a local date or moment, or a version's own name.
+    const auto states = TEntryVersions(".").States(EntryPath(".", entry.Name));
+    try {
+        entry.Version = states[FindState(states, entry.Version, entry.Name)].Version;
+    } catch (const std::runtime_error& e) {
+        throw UsageError(e.what());
+    }
     return entry;
 }
 

@@ -11,6 +11,8 @@
 #include "store/EntryVersions.h"
 #include "text/Printable.h"
 
+#include <sys/stat.h>
+
 void CheckEntryName(const std::string& name)
 {
     if (name.empty())
@@ -87,7 +89,11 @@ TFetched FetchIntoEntry(TDeviceHttp& http, const TAdapterPlace& adapter, const s
     FetchConfiguration(http, adapter, config);
     TFetched fetched;
     fetched.VoiceNote = VoicePageNote(config.Data, adapter.PagePath);
-    KeepAsEntry(config, folder, name);
+    // Into an entry that holds nothing yet, a fetch makes it.
+    struct stat status {};
+    const bool holds = ::stat(EntryPath(folder, name).c_str(), &status) == 0 && status.st_size > 0;
+    KeepAsEntry(config, folder, name,
+                TStateSource::Now(holds ? TKeptCause::Refresh : TKeptCause::Create, adapter.Address));
     fetched.Settings = config.Values.Count();
     return fetched;
 }

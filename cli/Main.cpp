@@ -39,6 +39,8 @@ int main(int argc, char** argv)
             return RunDiff(words);
         if (command == "versions")
             return RunVersions(words);
+        if (command == "changes")
+            return RunChanges(words);
         if (command == "backup")
             return RunBackup(words);
         if (command == "adapters")
@@ -60,7 +62,7 @@ int main(int argc, char** argv)
         if (command == "reboot")
             return RunReboot(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|versions|rename|backup|adapters|profile|import|apply|resync|scan|upgrade|reboot ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|versions|changes|rename|backup|adapters|profile|import|apply|resync|scan|upgrade|reboot ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

@@ -75,7 +75,7 @@ int RunImport(const std::vector<std::string>& words)
     Report("not set: ", applied.Refused);
     // Nothing changed gives the entry's own bytes.
     TEntryVersions().Replace(name + std::string(EntryExtension), applied.Changed > 0 ? entry.SaveToText() : likeText,
-                             TKeptPages().CompressedCurrent(likeFile));
+                             TKeptPages().CompressedCurrent(likeFile), TStateSource::Now(TKeptCause::Import));
     std::cout << "Imported " << Printable(operands[0]) << " into " << Printable(name) << " like "
               << Printable(*like) << ": " << Counted(applied.Changed, "setting") << " changed" << std::endl;
     return ExitOk;

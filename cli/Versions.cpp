@@ -7,7 +7,9 @@
 #include "JsonText.h"
 #include "compare/ChangedSettings.h"
 #include "files/FileReplace.h"
+#include "Compare.h"
 #include "store/EntryVersions.h"
+#include "store/StateText.h"
 #include "text/Printable.h"
 
 #include <sys/stat.h>
@@ -85,22 +87,26 @@ int RunVersions(const std::vector<std::string>& words)
         return ShowHelp(VersionsHelp);
     const bool json = arguments.Has("--json");
     if (arguments.Has("--deleted")) {
-        arguments.Operands(0, "dovrani-cli versions NAME [--json] | dovrani-cli versions --deleted [--json]");
+        arguments.Operands(0, "dovrani-cli versions NAME[@VERSION] [--json] | dovrani-cli versions --deleted [--json]");
         return ListDeleted(json);
     }
-    const auto& operands =
-        arguments.Operands(1, "dovrani-cli versions NAME [--json] | dovrani-cli versions --deleted [--json]");
-    const std::string& name = operands[0];
-    CheckEntryName(name);
+    const auto& operands = arguments.Operands(
+        1, "dovrani-cli versions NAME[@VERSION] [--json] | dovrani-cli versions --deleted [--json]");
+    // NAME@VERSION (any name a version has) lists that version alone.
+    const TEntryOperand operand = EntryOperand(operands[0]);
+    const std::string& name = operand.Name;
     const std::string file = name + std::string(EntryExtension);
     TEntryVersions store(".");
-    const std::vector<TEntryVersion> versions = store.List(file);
+    std::vector<TEntryState> versions = store.States(file);
+    const bool hasEntry = !versions.empty() && versions.front().Version.empty();
+    if (hasEntry)
+        versions.erase(versions.begin());
 
     // Each version against the one kept after it, the newest against the
     // entry as it is now (when it has a file).
     std::vector<std::string> changed(versions.size());
     std::string next;
-    bool hasNext = IsEntryFile(EntryPath(".", name));
+    bool hasNext = hasEntry && IsEntryFile(EntryPath(".", name));
     if (hasNext)
         next = ReadWholeFile(EntryPath(".", name));
     for (std::size_t i = versions.size(); i-- > 0;) {
@@ -109,22 +115,36 @@ int RunVersions(const std::vector<std::string>& words)
         next = std::move(text);
         hasNext = true;
     }
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < versions.size(); ++i)
+        if (operands[0] == name || versions[i].Version == operand.Version)
+            shown.push_back(i);
 
     if (json) {
         std::cout << "[";
-        for (std::size_t i = 0; i < versions.size(); ++i)
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"name\": "
-                      << JsonString(name + "@" + VersionName(versions[i].Name)) << ", \"time\": "
-                      << JsonString(UtcTime(versions[i].Time))
+        const char* separator = "\n";
+        for (const std::size_t i : shown) {
+            const TEntryState& version = versions[i];
+            const auto& record = version.Record;
+            const auto text = [&](const std::string& value) { return value.empty() ? "null" : JsonString(value); };
+            std::cout << separator << "  {\"name\": " << JsonString(name + "@" + VersionName(version.Version))
+                      << ", \"time\": " << JsonString(UtcTime(version.Replaced))
+                      << ", \"read\": " << JsonString(HistoryTime(version.Read))
+                      << ", \"kept\": " << JsonString(HistoryTime(version.Since))
+                      << ", \"cause\": " << (record ? text(record->Cause) : "null")
+                      << ", \"address\": " << (record ? text(record->Address) : "null")
+                      << ", \"mac\": " << (record ? text(record->Mac) : "null")
                       << ", \"changed\": " << (changed[i].empty() ? "null" : changed[i]) << "}";
-        std::cout << (versions.empty() ? "]\n" : "\n]\n");
+            separator = ",\n";
+        }
+        std::cout << (shown.empty() ? "]\n" : "\n]\n");
         return ExitOk;
     }
     if (versions.empty())
         std::cout << "No versions of " << Printable(name) << " are kept.\n";
-    for (std::size_t i = 0; i < versions.size(); ++i) {
-        std::cout << Printable(name) << "@" << Printable(VersionName(versions[i].Name)) << "  "
-                  << UtcTime(versions[i].Time);
+    for (const std::size_t i : shown) {
+        std::cout << Printable(name) << "@" << Printable(VersionName(versions[i].Version)) << "  "
+                  << Printable(StateText(versions[i]));
         if (!changed[i].empty())
             std::cout << "  " << changed[i] << (changed[i] == "1" ? " setting" : " settings") << " changed in the next";
         std::cout << "\n";

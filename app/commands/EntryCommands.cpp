@@ -6,6 +6,7 @@
 #include "commands/CommandHost.h"
 #include "commands/CommandOutcome.h"
 #include "device/PageSettings.h"
+#include "fleet/Inventory.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 #include "files/FileReplace.h"
@@ -63,7 +64,7 @@ void CreateEmptyFile(const std::string& name)
 {
     const std::string file = RequireEntryFileName(name);
     // What a file of that name held is kept as a version first.
-    TEntryVersions().Replace(file, {});
+    TEntryVersions().Replace(file, {}, std::nullopt, TStateSource::Now(TKeptCause::Create));
 }
 
 }  // namespace
@@ -169,7 +170,9 @@ bool FetchEntry(TCommandHost& host, int index, bool isNew)
         // The page is kept beside the entry, for its captions and setting names.
         if (ended.empty()) {
             voiceNote = VoicePageNote(config.Data, host.AdapterPage());
-            TEntryVersions().Replace(file, config.SaveToText(), CompressPage(config.Data));
+            TEntryVersions().Replace(file, config.SaveToText(), CompressPage(config.Data),
+                                     TStateSource::Now(isNew ? TKeptCause::Create : TKeptCause::Refresh,
+                                                       host.AdapterAddress(), ReadInventory(config.Data).Mac));
         }
     }
     // A router's own page holds its network settings only: still a read,

@@ -81,7 +81,7 @@ void ImportProfile(TCommandHost& host, int index)
     const TProfileApplied applied = ApplyProfile(entry.Values, ReadPageDetails(page), settings);
     // Nothing changed gives the entry's own bytes.
     TEntryVersions().Replace(file, applied.Changed > 0 ? entry.SaveToText() : likeText,
-                             TKeptPages().CompressedCurrent(likeFile));
+                             TKeptPages().CompressedCurrent(likeFile), TStateSource::Now(TKeptCause::Import));
     bool listed = false;
     for (int i = 0; i < host.EntryCount(); ++i)
         listed = listed || host.EntryFile(i) == file;

@@ -7,6 +7,7 @@
 #include "dialogs/Choosers.h"
 #include "fleet/EntryRename.h"
 #include "store/EntryVersions.h"
+#include "store/StateText.h"
 #include "store/KeptPages.h"
 #include "compare/FieldComparison.h"
 #include "files/FileReplace.h"
@@ -63,9 +64,18 @@ TFieldComparison WithKeptCaptions(TFieldComparison comparison, const std::string
     return comparison;
 }
 
-std::string VersionTitle(const std::string& name, const TEntryVersion& version)
+std::string VersionTitle(const std::string& name, const std::string& when)
 {
-    return name + ", version of " + LocalTime(version.Time);
+    return name + ", version of " + when;
+}
+
+// The entry's versions as states of its history, newest first.
+std::vector<TEntryState> VersionStates(const TEntryVersions& store, const std::string& file)
+{
+    auto states = store.States(file);
+    if (!states.empty() && states.front().Version.empty())
+        states.erase(states.begin());
+    return states;
 }
 
 }  // namespace
@@ -99,7 +109,7 @@ void CompareWithOther(TCommandHost& host, int index)
 {
     const std::string name = host.EntryName(index);
     const std::string file = host.EntryFile(index);
-    const auto versions = TEntryVersions().List(file);
+    const auto versions = VersionStates(TEntryVersions(), file);
 
     TListRequest request;
     request.Title = "Compare " + name + " with";
@@ -112,7 +122,7 @@ void CompareWithOther(TCommandHost& host, int index)
             request.Rows.push_back({host.EntryName(i), ""});
         }
     for (const auto& version : versions)
-        request.Rows.push_back({name, LocalTime(version.Time)});
+        request.Rows.push_back({name, StateText(version)});
     const TListAnswer answer = ShowListDialog(request);
     if (answer.Action < 0 || answer.Row < 0 || answer.Row >= static_cast<int>(request.Rows.size()))
         return;
@@ -124,9 +134,9 @@ void CompareWithOther(TCommandHost& host, int index)
                        WithKeptCaptions(CompareFields(mine, FieldsOf(EntryText(host.EntryFile(other)))), file), false);
     } else {
         const auto& version = versions[answer.Row - others.size()];
-        host.ShowComparison("Compare " + name + " with its version of " + LocalTime(version.Time), name,
-                       VersionTitle(name, version),
-                       WithKeptCaptions(CompareFields(mine, FieldsOf(TEntryVersions().Read(file, version.Name))), file),
+        const std::string when = LocalStateTime(version.Read);
+        host.ShowComparison("Compare " + name + " with its version of " + when, name, VersionTitle(name, when),
+                       WithKeptCaptions(CompareFields(mine, FieldsOf(TEntryVersions().Read(file, version.Version))), file),
                        false);
     }
 }
@@ -142,7 +152,7 @@ void ShowVersions(TCommandHost& host, int index)
     TEntryVersions store;
     int selected = 0;
     for (;;) {
-        const auto versions = store.List(file);
+        const auto versions = VersionStates(store, file);
         const std::string current = EntryText(file);
         std::optional<TChangedSettings> changes;
         try {
@@ -155,7 +165,7 @@ void ShowVersions(TCommandHost& host, int index)
         request.Title = "Versions of " + name;
         if (versions.empty())
             request.Text = "No versions of " + name + " are kept.";
-        request.Columns = {"Kept", "Settings changed"};
+        request.Columns = {"Read", "Why and from where", "Settings changed"};
         request.Actions = {"&Restore", "&Compare"};
         request.Selected = selected;
         request.Rows.reserve(versions.size());
@@ -163,23 +173,23 @@ void ShowVersions(TCommandHost& host, int index)
             std::string count = "?";
             if (changes) {
                 try {
-                    count = std::to_string(changes->Count(store.Read(file, version.Name)));
+                    count = std::to_string(changes->Count(store.Read(file, version.Version)));
                 } catch (const std::runtime_error&) {
                 }
             }
-            request.Rows.push_back({LocalTime(version.Time), count});
+            request.Rows.push_back({LocalStateTime(version.Read), StateSourceText(version), count});
         }
 
         const TListAnswer answer = ShowListDialog(request);
         if (answer.Action < 0 || answer.Row < 0 || answer.Row >= static_cast<int>(versions.size()))
             return;
-        const TEntryVersion& version = versions[answer.Row];
+        const TEntryState& version = versions[answer.Row];
         selected = answer.Row;
-        const std::string when = LocalTime(version.Time);
+        const std::string when = LocalStateTime(version.Read);
         if (answer.Action == 1) {
             host.ShowComparison("Compare " + name + " with its version of " + when, name,
-                           VersionTitle(name, version),
-                           WithKeptCaptions(CompareFields(FieldsOf(current), FieldsOf(store.Read(file, version.Name))), file),
+                           VersionTitle(name, when),
+                           WithKeptCaptions(CompareFields(FieldsOf(current), FieldsOf(store.Read(file, version.Version))), file),
                            false);
             continue;
         }
@@ -188,7 +198,7 @@ void ShowVersions(TCommandHost& host, int index)
                            TMsgKind::Confirmation)
             != TAnswer::Yes)
             continue;
-        store.Restore(file, version.Name);
+        store.Restore(file, version.Version);
         host.SetStatusText(name + " restored from its version of " + when);
         return;
     }
@@ -210,11 +220,19 @@ void BringBackDeletedEntry(TCommandHost& host)
         request.Title = "Deleted entries";
         if (deleted.empty())
             request.Text = "No deleted entries are kept.";
-        request.Columns = {"Entry", "Deleted"};
+        request.Columns = {"Entry", "Deleted", "Last read"};
         request.Actions = {"&Bring back", "&Remove for good"};
         request.Selected = std::min(selected, std::max(0, static_cast<int>(deleted.size()) - 1));
-        for (const auto& entry : deleted)
-            request.Rows.push_back({EntryNameOf(entry.File), LocalTime(entry.Last.Time)});
+        for (const auto& entry : deleted) {
+            std::string last;
+            try {
+                const auto states = store.States(entry.File);
+                if (!states.empty())
+                    last = StateText(states.front());
+            } catch (const std::runtime_error&) {
+            }
+            request.Rows.push_back({EntryNameOf(entry.File), LocalTime(entry.Last.Time), last});
+        }
         answer = ShowListDialog(request);
         if (answer.Action < 0 || answer.Row < 0 || answer.Row >= static_cast<int>(deleted.size()))
             return;

@@ -62,6 +62,22 @@ std::string ResultText(const TFleetResult& result)
     return result.Ok ? "ok " + who + ": " + ChangeText(result) : "FAILED " + who + ": " + result.Error;
 }
 
+// Each changed adapter's changed settings, for Show details; empty when no
+// setting changed. A password shows as changed, never its value.
+std::string ChangedSettingsText(const std::vector<TFleetResult>& results)
+{
+    std::string text;
+    for (const auto& result : results) {
+        if (!result.Ok || result.New || result.Changes.empty())
+            continue;
+        text += (text.empty() ? "" : "\n") + Printable(result.Adapter.Name) + " " + Printable(result.Adapter.Address)
+                + ": " + ChangeText(result);
+        for (const auto& change : result.Changes)
+            text += "\n  " + Printable(SettingChangeText(change));
+    }
+    return text;
+}
+
 } // namespace
 
 void TMainWindow::SetUpAdaptersMenu()
@@ -324,6 +340,13 @@ std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapter
     TBoxExtras extras;
     for (const auto& result : results)
         extras.Informative += (extras.Informative.empty() ? "" : "\n") + ResultText(result);
+    const std::string changed = ChangedSettingsText(results);
+    if (!changed.empty())
+        extras.ShowDetails = [changed] {
+            TBoxExtras list;
+            list.Informative = changed;
+            ShowMessageBox("Settings changed since the last backup", TMsgKind::Notice, list);
+        };
     SetStatusText(summary);
     // The rows follow the entries made.
     FolderChanged();

@@ -3,18 +3,21 @@
 #include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "device/PageSettings.h"
+#include "fleet/Inventory.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 
 #include <algorithm>
 #include <thread>
 
-void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name)
+void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name, TStateSource source)
 {
+    if (source.Mac.empty())
+        source.Mac = ReadInventory(config.Data).Mac;
     std::string page = CompressPage(config.Data);
     config.Data.clear();
     config.Data.shrink_to_fit();
-    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page));
+    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page), source);
 }
 
 TReadBackWays SleepingReadBackWays(TDeviceHttp& http, std::string address, std::string pagePath,

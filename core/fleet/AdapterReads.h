@@ -6,6 +6,7 @@
 
 #include "compare/WriteCheck.h"
 #include "config/Sipura.h"
+#include "store/EntryHistory.h"
 
 #include <exception>
 #include <functional>
@@ -15,8 +16,9 @@ class TDeviceHttp;
 
 // Keeps the configuration `config` read from an adapter, with its page (in
 // `config.Data`, emptied here), as entry `name` of `folder`; what the entry
-// held is kept as a version first.
-void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name);
+// held is kept as a version first. The state is recorded with `source`,
+// given the MAC address the page shows where `source` has none.
+void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& name, TStateSource source);
 
 // How a read after a write reaches the adapter at `address` and
 // `pagePath`: each read within the time left (its failure kept in

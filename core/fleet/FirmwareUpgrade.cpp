@@ -69,9 +69,9 @@ std::string ChangeText(const TFirmwareSettingChange& change)
 
 // Keeps the state an adapter came back with after its upgrade as its entry
 // (the state before becomes the newest version).
-void KeepUpgradedState(TSipura& page, const std::string& folder, const std::string& name)
+void KeepUpgradedState(TSipura& page, const std::string& folder, const TAdapterLine& adapter)
 {
-    KeepAsEntry(page, folder, name);
+    KeepAsEntry(page, folder, adapter.Name, TStateSource::Now(TKeptCause::Upgrade, adapter.Address));
 }
 
 } // namespace
@@ -104,7 +104,7 @@ void ReadForUpgrade(TDeviceHttp& http, TUpgradeAdapter& adapter, const std::stri
         const TFieldsByName byName(details, config.Values);
         if (const auto* named = byName.Find(UpgradeEnableName))
             upgradeEnable = config.Values[named->Field].Value;
-        KeepAsEntry(config, folder, adapter.Adapter.Name);
+        KeepAsEntry(config, folder, adapter.Adapter.Name, TStateSource::Now(TKeptCause::Backup, adapter.Adapter.Address));
         if (adapter.Software == version) {
             adapter.State = TUpgradeState::AlreadyAt;
         } else if (SameText(upgradeEnable, "no")) {
@@ -178,7 +178,7 @@ void UpgradeAdapter(TDeviceHttp& http, TUpgradeAdapter& adapter, const std::stri
         }
         const TPageDetails details = ReadPageDetails(*page);
         adapter.Changes = FirmwareChanges(adapter.SettingsBefore, SettingsByName(details, page->Values));
-        KeepUpgradedState(*page, folder, adapter.Adapter.Name);
+        KeepUpgradedState(*page, folder, adapter.Adapter);
         adapter.State = TUpgradeState::Upgraded;
         adapter.Reason.clear();
     } catch (const DeviceError& e) {

@@ -145,11 +145,12 @@ TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const
     // would: a backup that stores nothing has to say so.
     const std::string& pagePath = adapter.PagePath.empty() ? defaultPage : adapter.PagePath;
     ReadPageSettings(config, http.Fetch(adapter.Address, pagePath));
+    const TStateSource source = TStateSource::Now(TKeptCause::Backup, adapter.Address);
     result.Inventory = ReadInventory(config.Data);
     result.VoiceNote = VoicePageNote(config.Data, pagePath);
     std::string page = CompressPage(config.Data);
+    std::string pageText = std::move(config.Data);
     config.Data.clear();
-    config.Data.shrink_to_fit();
     const std::string content = config.SaveToText();
     result.Settings = config.Values.Count();
 
@@ -170,11 +171,15 @@ TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const
     if (!result.New) {
         try {
             result.Changed = CountChangedSettings(before, content);
+            if (result.Changed > 0)
+                result.Changes = SettingChanges(before, content, std::move(pageText));
         } catch (const std::exception&) {
             result.Changed = result.Settings;
         }
     }
-    store.Replace(entryFile, content, std::move(page));
+    TStateSource kept = source;
+    kept.Mac = result.Inventory.Mac;
+    result.Before = store.Replace(entryFile, content, std::move(page), kept);
     result.Ok = true;
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include "fleet/AdapterList.h"
 #include "fleet/Inventory.h"
+#include "history/StateChanges.h"
 
 #include <atomic>
 #include <cstddef>
@@ -29,6 +30,8 @@ struct TFleetResult {
     TAdapterInventory Inventory; // what its page showed; empty where unknown
     std::string VoiceNote;       // where a router's page links its telephone settings; empty otherwise
     std::string Error;           // why it failed, printable; empty when Ok
+    std::vector<TChangedValue> Changes;  // the settings changed, when Ok and not New
+    std::string Before;          // the version the entry's content before was kept as; empty when none
 };
 
 // "unchanged", "1 setting changed", "N settings changed" or "new"; empty
@@ -93,7 +96,8 @@ std::string BackupSummary(const TFleetCounts& counts, bool stopped, const std::s
 
 // Backs up `adapter` into its entry of `folder`: fetches its page (at its
 // own page path, else at `defaultPage`), reads its settings, counts the
-// settings changed since the entry's last content and replaces the entry,
+// settings changed since the entry's last content (and names them) and
+// replaces the entry,
 // its old content kept as a version and the page kept beside it. The
 // result says what changed and what the page showed. The exchange's
 // DeviceError and the store's errors are thrown, the entry left as it was.

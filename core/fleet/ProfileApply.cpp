@@ -169,7 +169,7 @@ void ReadForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& 
         ReadPageSettings(config, http.Fetch(adapter.Adapter.Address, adapter.PagePath));
         const TPageDetails details = ReadPageDetails(config.Data);
         adapter.PostUrl = PostUrl(adapter.Adapter.Address, adapter.PagePath, config.Data);
-        KeepAsEntry(config, folder, adapter.Adapter.Name);
+        KeepAsEntry(config, folder, adapter.Adapter.Name, TStateSource::Now(TKeptCause::Apply, adapter.Adapter.Address));
         adapter.Plan = PlanNamedWrite(config.Values, details, settings);
         adapter.NearLacking = NearLacking(*adapter.Plan, details, config.Values);
         adapter.State = adapter.Plan->Changes.empty() ? TApplyState::Unchanged : TApplyState::Planned;
@@ -204,7 +204,7 @@ void WriteForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string&
         const std::string before = now.SaveToText();
         if (EntryContent(folder, name) != before) {
             step = "Read again, but not kept as the entry";
-            KeepAsEntry(now, folder, name);
+            KeepAsEntry(now, folder, name, TStateSource::Now(TKeptCause::Apply, adapter.Adapter.Address));
         }
         adapter.Plan = std::move(plan);
         adapter.PostUrl = postUrl;
@@ -222,7 +222,7 @@ void WriteForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string&
         TSipura readBack = ReadBack(http, adapter, readBackLimit, stopAsked);
         const TNameSet masked = ReadPageDetails(readBack.Data).MaskedNames();
         step = "Written and read back, but not kept as the entry";
-        KeepAsEntry(readBack, folder, name);
+        KeepAsEntry(readBack, folder, name, TStateSource::Now(TKeptCause::ReadBack, adapter.Adapter.Address));
         const TNamedCheck check = CheckNamedWrite(*adapter.Plan, readBack.Values, masked);
         adapter.BeforeVersion = VersionHolding(folder, name, before);
         const std::string pointer = "; before: " + Printable(adapter.BeforeVersion);

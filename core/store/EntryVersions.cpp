@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -301,19 +302,21 @@ TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::stri
     return {name, path, ParseVersionName(name)->Time};
 }
 
-void TEntryVersions::Replace(const std::string& entryFile, std::string_view content,
-                             const std::optional<std::string>& compressedPage)
+std::string TEntryVersions::Replace(const std::string& entryFile, std::string_view content,
+                                    const std::optional<std::string>& compressedPage, const TStateSource& source)
 {
     // Written and synced before the lock is taken, so that writers of other
     // entries in the folder wait only for reads and renames.
     TPreparedReplace entry(EntryPath(entryFile), content);
     std::optional<TPreparedReplace> page = PreparePage(entryFile, compressedPage);
     std::vector<std::string> unsynced;
+    std::string before;
     {
         const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
-        ReplaceLocked(entryFile, entry, page, unsynced);
+        before = ReplaceLocked(entryFile, entry, page, source, {}, unsynced);
     }
     SyncFolders(unsynced);
+    return before;
 }
 
 std::optional<TPreparedReplace> TEntryVersions::PreparePage(const std::string& entryFile,
@@ -327,16 +330,17 @@ std::optional<TPreparedReplace> TEntryVersions::PreparePage(const std::string& e
 }
 
 void TEntryVersions::ReplaceLocked(const std::string& entryFile, std::string_view content,
-                                   const std::optional<std::string>& compressedPage,
-                                   std::vector<std::string>& unsynced)
+                                   const std::optional<std::string>& compressedPage, const TStateSource& source,
+                                   const std::string& note, std::vector<std::string>& unsynced)
 {
     TPreparedReplace entry(EntryPath(entryFile), content);
     std::optional<TPreparedReplace> page = PreparePage(entryFile, compressedPage);
-    ReplaceLocked(entryFile, entry, page, unsynced);
+    ReplaceLocked(entryFile, entry, page, source, note, unsynced);
 }
 
-void TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry,
-                                   std::optional<TPreparedReplace>& page, std::vector<std::string>& unsynced)
+std::string TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry,
+                                   std::optional<TPreparedReplace>& page, const TStateSource& source,
+                                   const std::string& note, std::vector<std::string>& unsynced)
 {
     const std::string path = EntryPath(entryFile);
     // An entry that can't be written is refused before its content goes to
@@ -344,21 +348,143 @@ void TEntryVersions::ReplaceLocked(const std::string& entryFile, TPreparedReplac
     entry.CheckWritable();
     // Only a regular file holds content to lose; anything else standing in
     // its place (a folder, a FIFO) is left to the replace to refuse.
+    std::string previous, before;
     struct stat status;
     if (::stat(path.c_str(), &status) == 0) {
         if (!S_ISREG(status.st_mode)) {
             unsynced.push_back(entry.Commit());
-            return;
+            return {};
         }
-        const std::string previous = ReadWholeFile(path);
+        previous = ReadWholeFile(path);
         if (!previous.empty() && previous != entry.Content())
-            KeepLocked(entryFile, previous);
+            before = KeepLocked(entryFile, previous).Name;
     } else if (errno != ENOENT) {
         throw std::runtime_error(FileError("Cannot open file " + path, errno));
     }
     unsynced.push_back(entry.Commit());
     if (page)
         TKeptPages(Folder).KeepCurrent(entryFile, *page, unsynced);
+    // Recorded once the content it tells of is in place: a record never
+    // tells of a state the entry did not take.
+    if (previous == entry.Content())
+        return before;
+    THistoryRecord record;
+    record.Kept = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    record.Read = source.Read;
+    record.Cause = CauseWord(source.Cause);
+    record.State = ContentHash(entry.Content());
+    if (!before.empty()) {
+        record.Before = before;
+        record.BeforeState = ContentHash(previous);
+    }
+    record.Address = source.Address;
+    record.Mac = source.Mac;
+    record.Note = note;
+    Record(entryFile, record, unsynced);
+    return before;
+}
+
+std::string TEntryVersions::HistoryPath(const std::string& entryFile) const
+{
+    return Join(VersionsPath(entryFile), HistoryFile);
+}
+
+void TEntryVersions::Record(const std::string& entryFile, const THistoryRecord& record,
+                            std::vector<std::string>& unsynced)
+{
+    const std::string versions = Join(Folder, VersionsFolder);
+    const std::string folder = VersionsPath(entryFile);
+    const std::string failed = "Cannot write the history " + HistoryPath(entryFile) + ": ";
+    if (int error = MakeFolder(versions, Folder))
+        throw std::runtime_error(failed + "cannot create folder " + versions + " (" + Reason(error) + ")");
+    if (int error = MakeFolder(folder, versions))
+        throw std::runtime_error(failed + "cannot create folder " + folder + " (" + Reason(error) + ")");
+    AppendHistory(HistoryPath(entryFile), record);
+    unsynced.push_back(folder);
+}
+
+namespace {
+
+std::chrono::sys_seconds FileTime(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return std::chrono::sys_seconds(std::chrono::seconds(status.st_mtime));
+}
+
+} // namespace
+
+std::vector<TEntryState> TEntryVersions::States(const std::string& entryFile) const
+{
+    const std::vector<TEntryVersion> versions = List(entryFile);
+    const std::vector<THistoryRecord> records = ReadHistory(HistoryPath(entryFile));
+
+    // Each record's BEFORE names the version its content went to; the
+    // record that made that content is the newest one before it with the
+    // same hash (a record lost to a crash leaves its state untold, never
+    // told as another's).
+    std::map<std::string, std::size_t, std::less<>> latestOfState;
+    std::map<std::string, std::size_t, std::less<>> ofVersion;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& record = records[i];
+        if (!record.Before.empty())
+            if (auto made = latestOfState.find(record.BeforeState); made != latestOfState.end())
+                ofVersion[record.Before] = made->second;
+        if (!record.State.empty())
+            latestOfState[record.State] = i;
+    }
+
+    std::vector<TEntryState> states;
+    states.reserve(versions.size() + 1);
+    const std::string entryPath = EntryPath(entryFile);
+    struct stat status {};
+    if (::stat(entryPath.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        TEntryState& now = states.emplace_back();
+        now.Path = entryPath;
+        if (auto made = latestOfState.find(ContentHash(ReadWholeFile(entryPath))); made != latestOfState.end())
+            now.Record = records[made->second];
+    }
+    for (const auto& version : versions) {
+        TEntryState& state = states.emplace_back();
+        state.Version = version.Name;
+        state.Path = version.Path;
+        state.Replaced = version.Time;
+        if (auto made = ofVersion.find(version.Name); made != ofVersion.end())
+            state.Record = records[made->second];
+    }
+    // Where no record tells, a state came in when the one before it was
+    // kept as a version, and was read about then.
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        TEntryState& state = states[i];
+        const std::chrono::sys_seconds fileTime = FileTime(state.Path);
+        if (state.Record) {
+            state.Since = state.Record->Kept;
+            state.Read = state.Record->Read.value_or(state.Since);
+        } else {
+            state.Since = i + 1 < states.size() ? versions[i + 1 - (states.size() - versions.size())].Time : fileTime;
+            state.Read = fileTime;
+        }
+    }
+    return states;
+}
+
+TStateSource TEntryVersions::SourceOf(const std::string& entryFile, const std::string& versionName,
+                                      TKeptCause cause) const
+{
+    TStateSource source;
+    source.Cause = cause;
+    for (const auto& state : States(entryFile))
+        if (state.Version == versionName) {
+            source.Read = state.Read;
+            if (state.Record) {
+                source.Address = state.Record->Address;
+                source.Mac = state.Record->Mac;
+            }
+            return source;
+        }
+    source.Read = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    return source;
 }
 
 std::vector<TEntryVersion> TEntryVersions::List(const std::string& entryFile) const
@@ -388,7 +514,8 @@ void TEntryVersions::Restore(const std::string& entryFile, const std::string& ve
     {
         const TEntryLock lock = Lock(entryFile, KeepFailure(entryFile));
         ReplaceLocked(entryFile, Read(entryFile, versionName),
-                      TKeptPages(Folder).CompressedOfVersion(entryFile, versionName), unsynced);
+                      TKeptPages(Folder).CompressedOfVersion(entryFile, versionName),
+                      SourceOf(entryFile, versionName, TKeptCause::Restore), versionName, unsynced);
     }
     SyncFolders(unsynced);
 }
@@ -431,6 +558,18 @@ void TEntryVersions::RenameLocked(const std::string& entryFile, const std::strin
     // does anyway, and a crash before it leaves the old names, both kept.
     SyncFolder(Folder);
     SyncFolder(Join(Folder, VersionsFolder));
+    // The history goes with the versions; a rename that could not be
+    // recorded is still done.
+    THistoryRecord record;
+    record.Kept = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    record.Cause = CauseWord(TKeptCause::Rename);
+    record.Note = entryFile;
+    std::vector<std::string> unsynced;
+    try {
+        Record(newEntryFile, record, unsynced);
+    } catch (const std::exception&) {
+    }
+    SyncFolders(unsynced);
 }
 
 void TEntryVersions::Delete(const std::string& entryFile)
@@ -444,11 +583,20 @@ void TEntryVersions::Delete(const std::string& entryFile)
     // A link that leads nowhere, or anything but a regular file, holds
     // nothing to keep.
     struct stat status;
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        KeepLocked(entryFile, ReadWholeFile(path));
+    THistoryRecord record;
+    record.Kept = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    record.Cause = CauseWord(TKeptCause::Delete);
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        const std::string content = ReadWholeFile(path);
+        record.Before = KeepLocked(entryFile, content).Name;
+        record.BeforeState = ContentHash(content);
+    }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         throw std::runtime_error(FileError("Cannot delete file " + path, errno));
     SyncFolder(Folder);
+    std::vector<std::string> unsynced;
+    Record(entryFile, record, unsynced);
+    SyncFolders(unsynced);
 }
 
 std::vector<TDeletedEntry> TEntryVersions::ListDeleted() const
@@ -493,7 +641,8 @@ void TEntryVersions::BringBack(const std::string& entryFile)
             throw std::runtime_error("Cannot bring back " + path + ": it has no versions");
         // Through Replace, so that a file that appeared meanwhile is kept too.
         ReplaceLocked(entryFile, ReadWholeFile(kept.front().Path),
-                      TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name), unsynced);
+                      TKeptPages(Folder).CompressedOfVersion(entryFile, kept.front().Name),
+                      SourceOf(entryFile, kept.front().Name, TKeptCause::BringBack), kept.front().Name, unsynced);
     }
     SyncFolders(unsynced);
 }

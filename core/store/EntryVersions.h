@@ -27,6 +27,7 @@
 // and NUL. Errors are thrown as std::runtime_error carrying the message.
 #pragma once
 
+#include "store/EntryHistory.h"
 #include "store/EntryLock.h"
 
 #include "files/FileReplace.h"
@@ -59,6 +60,18 @@ struct TEntryVersion {
     std::chrono::sys_seconds Time;  // when it was kept
 };
 
+// One state an entry held: its content now, or a version, with what its
+// history tells of it. Where no record tells (versions kept before the
+// history was), the times are those of the file.
+struct TEntryState {
+    std::string Version;  // the version's file name; empty for the entry now
+    std::string Path;     // the file that holds the content
+    std::chrono::sys_seconds Read{};   // when the content was read
+    std::chrono::sys_seconds Since{};  // when the entry took it
+    std::chrono::sys_seconds Replaced{};  // a version's: when it was kept as one
+    std::optional<THistoryRecord> Record;  // the record that made it, where one does
+};
+
 // An entry that has versions but no entry file.
 struct TDeletedEntry {
     std::string File;    // the entry file name it had
@@ -80,28 +93,41 @@ public:
     TEntryVersion Keep(const std::string& entryFile, std::string_view content);
 
     // Replaces the entry file's content, keeping what it held as a version
-    // first. A missing or empty entry file, or one that already holds
+    // first, and records the new state with `source` in the entry's history
+    // (not when the content is the same). A missing or empty entry file, or one that already holds
     // `content`, holds nothing to lose and gets no version. When the version
     // can't be kept, or the entry file can't be read, the entry file is left
     // as it was and the error says why. With `compressedPage` (CompressPage,
     // store/KeptPages.h), that page is kept as the entry's page; without,
     // the entry keeps no page once its content went to a version.
-    void Replace(const std::string& entryFile, std::string_view content,
-                 const std::optional<std::string>& compressedPage = std::nullopt);
+    // Returns the name of the version the old content was kept as; empty
+    // when none was kept.
+    std::string Replace(const std::string& entryFile, std::string_view content,
+                        const std::optional<std::string>& compressedPage, const TStateSource& source);
 
     // The entry's versions, newest first; none when it has no versions folder.
     std::vector<TEntryVersion> List(const std::string& entryFile) const;
+
+    // Every state the entry held, newest first: the entry now (when it has
+    // a file), then each version. Throws as List does, and "Cannot open
+    // file <path>: <reason>" for a history that can't be read.
+    std::vector<TEntryState> States(const std::string& entryFile) const;
+
+    // The path of the entry's history file.
+    std::string HistoryPath(const std::string& entryFile) const;
 
     // The content of one version, by its name as List gives it.
     std::string Read(const std::string& entryFile, const std::string& versionName) const;
 
     // Makes a version the entry's content, keeping the current content as a
     // version first (as Replace does), and the version's page the entry's.
-    // The version itself stays.
+    // The version itself stays. The new state is recorded as a restore with
+    // the version's read time and source.
     void Restore(const std::string& entryFile, const std::string& versionName);
 
-    // Renames the entry file and its versions folder together. Refuses, and
-    // changes nothing, when the new name has an entry file or versions.
+    // Renames the entry file and its versions folder together, and records
+    // the rename in its history. Refuses, and changes nothing, when the new
+    // name has an entry file or versions.
     void Rename(const std::string& entryFile, const std::string& newEntryFile);
     // The same for a writer that holds the folder's lock already.
     void RenameLocked(const std::string& entryFile, const std::string& newEntryFile);
@@ -116,7 +142,8 @@ public:
     std::vector<TDeletedEntry> ListDeleted() const;
 
     // Writes the newest version of a deleted entry back as its entry file,
-    // with that version's page.
+    // with that version's page, recorded as brought back with the version's
+    // read time and source.
     // Refuses when the entry file exists or there is no version.
     void BringBack(const std::string& entryFile);
 
@@ -146,10 +173,15 @@ private:
     // names it changed to `unsynced`, for the writer to sync once it lets
     // the lock go.
     TEntryVersion KeepLocked(const std::string& entryFile, std::string_view content);
-    void ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry, std::optional<TPreparedReplace>& page,
-                       std::vector<std::string>& unsynced);
+    std::string ReplaceLocked(const std::string& entryFile, TPreparedReplace& entry, std::optional<TPreparedReplace>& page,
+                       const TStateSource& source, const std::string& note, std::vector<std::string>& unsynced);
     void ReplaceLocked(const std::string& entryFile, std::string_view content,
-                       const std::optional<std::string>& compressedPage, std::vector<std::string>& unsynced);
+                       const std::optional<std::string>& compressedPage, const TStateSource& source,
+                       const std::string& note, std::vector<std::string>& unsynced);
+    // Appends a record to the entry's history, making its folders first.
+    void Record(const std::string& entryFile, const THistoryRecord& record, std::vector<std::string>& unsynced);
+    // The source a state of the entry came from, to take it back.
+    TStateSource SourceOf(const std::string& entryFile, const std::string& versionName, TKeptCause cause) const;
 
     std::string Folder;
 };

@@ -151,6 +151,7 @@ TEST_F(AdaptersWindow, BackUpAllShowsWhatBecameOfEachAdapter)
         << box.Extras.Informative;
     EXPECT_NE(box.Extras.Informative.find("FAILED dead " + dead.Address() + ": Unable to get configuration"),
               std::string::npos) << box.Extras.Informative;
+    EXPECT_FALSE(box.Extras.ShowDetails);  // nothing changed
     EXPECT_TRUE(std::filesystem::exists(WorkDir / "front.Sipura"));
     ASSERT_EQ(Form->EntryCount(), 1);
     EXPECT_EQ(Form->EntryName(0), "front");
@@ -169,6 +170,20 @@ TEST_F(AdaptersWindow, BackUpAllShowsWhatBecameOfEachAdapter)
         dialog->close();
     });
     Form->AdaptersDialogAction->trigger();
+
+    // A changed adapter's settings are listed under Show details.
+    std::string entry = ReadFile(WorkDir / "front.Sipura");
+    entry.insert(entry.find('=') + 1, "was");
+    WriteFile(WorkDir / "front.Sipura", entry);
+    Form->BackUpAllAction->trigger();
+    const TBoxRequest changed = script.Boxes.back();
+    EXPECT_EQ(changed.Text, "Backed up 1 of 2 adapters; 1 changed; 1 failed");
+    ASSERT_TRUE(changed.Extras.ShowDetails);
+    changed.Extras.ShowDetails();
+    const std::string details = script.Boxes.back().Extras.Informative;
+    EXPECT_EQ(script.Boxes.back().Text, "Settings changed since the last backup");
+    EXPECT_EQ(details.rfind("front " + front.Address() + ": 1 setting changed\n  ", 0), 0u) << details;
+    EXPECT_NE(details.find(": \"was"), std::string::npos) << details;
 }
 
 // The table follows a list edited by another program while it is open, and

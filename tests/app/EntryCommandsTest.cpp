@@ -84,7 +84,8 @@ protected:
         std::map<std::string, std::vector<fs::path>> versions;  // by entry folder
         for (const auto& item : fs::recursive_directory_iterator(WorkDir)) {
             const fs::path name = fs::relative(item.path(), WorkDir);
-            if (name.native().ends_with(".page.gz"))
+            // Kept pages and histories are looked at where they matter.
+            if (name.native().ends_with(".page.gz") || name.filename() == "History")
                 continue;
             if (item.is_directory() && *name.begin() == "Versions")
                 versions[name.native()];
@@ -183,6 +184,10 @@ TEST_F(EntryCommands, CreateAsksForANameAndFillsTheNewEntryFromTheDevice)
         EXPECT_EQ(Rows(), (TRows{{"Other", "Other.Sipura"}, {name, name + ".Sipura"}}));
         EXPECT_EQ(Directory(), (std::map<std::string, std::string>{{"Other.Sipura", OldEntry},
                                                                     {name + ".Sipura", PageEntry}}));
+        // Its history tells it was made from the adapter.
+        const std::string history = ReadFile(WorkDir / "Versions" / (name + ".Sipura") / "History");
+        EXPECT_NE(history.find(" create "), std::string::npos) << history;
+        EXPECT_NE(history.find(" " + device.Address() + " "), std::string::npos) << history;
         // The entry can hold passwords: readable by its owner alone.
         struct stat status {};
         ASSERT_EQ(::stat((WorkDir / (name + ".Sipura")).c_str(), &status), 0);

@@ -187,12 +187,14 @@ TEST_F(VersionsWindow, VersionsNewestFirstWithCountsThenCompareAndRestore)
     ASSERT_EQ(chooser.Lists.size(), 3u);
     const TListRequest& list = chooser.Lists[0];
     EXPECT_EQ(list.Title, "Versions of Home");
-    EXPECT_EQ(list.Columns, (std::vector<std::string>{"Kept", "Settings changed"}));
+    EXPECT_EQ(list.Columns, (std::vector<std::string>{"Read", "Why and from where", "Settings changed"}));
     EXPECT_EQ(list.Actions, (std::vector<std::string>{"&Restore", "&Compare"}));
     ASSERT_EQ(list.Rows.size(), 2u);
-    EXPECT_EQ(list.Rows[0][1], "1");  // Second, the newest
-    EXPECT_EQ(list.Rows[1][1], "3");  // First
-    const std::regex localTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    EXPECT_EQ(list.Rows[0][2], "1");  // Second, the newest
+    EXPECT_EQ(list.Rows[1][2], "3");  // First
+    // Versions no history tells of show the times of their files.
+    EXPECT_EQ(list.Rows[0][1], "file time");
+    const std::regex localTime(R"([A-Z][a-z]{2} \d{1,2} [A-Z][a-z]{2} \d\d:\d\d)");
     EXPECT_TRUE(std::regex_match(list.Rows[0][0], localTime)) << list.Rows[0][0];
     // After Compare and after No the list comes back on the same row.
     EXPECT_EQ(chooser.Lists[1].Selected, 1);
@@ -229,7 +231,7 @@ TEST_F(VersionsWindow, AnEntryWithoutVersionsOrThatCantBeReadCounts)
     MenuOn("None");
     ASSERT_EQ(chooser.Lists.size(), 2u);
     ASSERT_EQ(chooser.Lists[0].Rows.size(), 1u);
-    EXPECT_EQ(chooser.Lists[0].Rows[0][1], "?");
+    EXPECT_EQ(chooser.Lists[0].Rows[0][2], "?");
     EXPECT_TRUE(chooser.Lists[1].Rows.empty());
     EXPECT_EQ(chooser.Lists[1].Text, "No versions of None are kept.");
 }
@@ -267,7 +269,11 @@ TEST_F(VersionsWindow, CompareWithAnotherEntryOrAVersion)
     EXPECT_EQ(withWork.Rows, (std::vector<std::vector<std::string>>{{"46", "46", "now", "now", "same"},
                                                                    {"12", "12", "Yes", "No", "changed"}}));
     EXPECT_EQ(withVersion.Rows.size(), 3u);
-    EXPECT_EQ(withVersion.RightTitle, "Home, version of " + chooser.Lists[1].Rows[1][1]);
+    // The list says when the version was read, why and from where; the
+    // comparison when.
+    const std::string when = chooser.Lists[1].Rows[1][1];
+    EXPECT_EQ(when.substr(when.find(" \xE2\x80\x94 ")), " \xE2\x80\x94 file time");
+    EXPECT_EQ(withVersion.RightTitle, "Home, version of " + when.substr(0, when.find(" \xE2\x80\x94 ")));
 }
 
 TEST_F(VersionsWindow, CompareWithTheAdapterShowsThePageCaptions)

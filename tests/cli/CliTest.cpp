@@ -283,7 +283,7 @@ TEST_F(Cli, PasswordsOnTheCommandLineAreRefusedWithoutShowingThem)
 
 TEST_F(Cli, EveryCommandHasHelp)
 {
-    for (std::string command : {"fetch", "send", "diff", "versions", "backup"}) {
+    for (std::string command : {"fetch", "send", "diff", "versions", "changes", "backup"}) {
         TCliResult result = Run({command, "--help"});
         EXPECT_EQ(result.Status, 0) << command;
         EXPECT_EQ(result.Out.rfind("usage: dovrani-cli " + command + " ", 0), 0u) << result.Out;
@@ -357,7 +357,7 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
     WriteBytes(Folder / "devices", "dead " + simulator.Address() + "\n");
     ASSERT_EQ(Run({"backup", "--list", "devices", "--dir", "saved"}).Status, 0);
     const auto before = Files();
-    ASSERT_EQ(before.size(), 4u);  // the list, the entry, its version and its kept page
+    ASSERT_EQ(before.size(), 5u);  // the list, the entry, its version, its kept page and its history
     std::vector<std::string> bytes;
     for (const auto& file : before)
         bytes.push_back(ReadWholeFile(Folder / file));
@@ -370,7 +370,7 @@ TEST_F(Cli, AFailedAdapterLeavesItsEntryAndVersionsAsTheyWere)
         if (before[i] != "devices")
             EXPECT_EQ(ReadWholeFile(Folder / before[i]), bytes[i]) << before[i];
     auto after = Files();
-    EXPECT_EQ(after.size(), 6u);  // and the good adapter's new entry with its page
+    EXPECT_EQ(after.size(), 8u);  // and the good adapter's new entry with its page and history
     EXPECT_TRUE(fs::exists(Folder / "saved" / "good.Sipura"));
 }
 
@@ -1262,7 +1262,9 @@ TEST_F(Cli, VersionsListsAnEntrysVersionsAndTheDeletedEntries)
 
     TCliResult listed = Run({"versions", "Home"});
     EXPECT_EQ(listed.Status, 0) << listed.Err;
-    const std::regex line("Home@([0-9]{8}T[0-9]{6}Z-[0-9]{4})  [0-9-]{10} [0-9:]{8} UTC  1 setting changed in the next\n");
+    // Its content was written by hand, not read: no history line tells of it.
+    const std::regex line("Home@([0-9]{8}T[0-9]{6}Z-[0-9]{4})  [A-Z][a-z]{2} [0-9]{1,2} [A-Z][a-z]{2} [0-9:]{5} "
+                          "\xE2\x80\x94 file time  1 setting changed in the next\n");
     std::smatch found;
     ASSERT_TRUE(std::regex_match(listed.Out, found, line)) << listed.Out;
     TCliResult diff = Run({"diff", "Home@" + found[1].str(), "Home"});

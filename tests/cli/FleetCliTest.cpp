@@ -106,12 +106,14 @@ TEST_F(FleetCli, BackupOfTheFoldersListSaysWhatChanged)
     EXPECT_EQ(json.Status, 1);
     const auto jsonLines = Lines(json.Out);
     ASSERT_EQ(jsonLines.size(), 3u) << json.Out;
-    EXPECT_EQ(jsonLines[0], "{\"name\":\"front\",\"address\":\"" + front.Address() + "\",\"state\":\"ok\",\"changed\":0,"
+    EXPECT_EQ(jsonLines[0], "{\"name\":\"front\",\"address\":\"" + front.Address() + "\",\"state\":\"ok\",\"changed\":0,\"changes\":[],"
                             "\"product\":\"SPA-3000\",\"software\":\"3.1.20(GW)\",\"mac\":\"000E08123456\",\"error\":null}");
-    EXPECT_EQ(jsonLines[1], "{\"name\":\"back\",\"address\":\"" + back.Address() + "\",\"state\":\"ok\",\"changed\":2,"
+    EXPECT_EQ(jsonLines[1], "{\"name\":\"back\",\"address\":\"" + back.Address() + "\",\"state\":\"ok\",\"changed\":2,\"changes\":["
+                            "{\"name\":\"29064\",\"caption\":\"Setting 3\",\"old\":\"value 1\",\"new\":\"changed\"},"
+                            "{\"name\":\"29192\",\"caption\":\"Setting 6\",\"old\":\"value 3\",\"new\":\"changed too\"}],"
                             "\"product\":\"PAP2T\",\"software\":\"5.1.5(LS)\",\"mac\":\"0018F8654321\",\"error\":null}");
     EXPECT_TRUE(std::regex_match(jsonLines[2], std::regex(
-        "\\{\"name\":\"dead\",\"address\":\"127\\.0\\.0\\.1:[0-9]+\",\"state\":\"failed\",\"changed\":null,"
+        "\\{\"name\":\"dead\",\"address\":\"127\\.0\\.0\\.1:[0-9]+\",\"state\":\"failed\",\"changed\":null,\"changes\":null,"
         "\"product\":null,\"software\":null,\"mac\":null,\"error\":\"Unable to get configuration from Sipura: .*\"\\}")))
         << jsonLines[2];
     EXPECT_EQ(json.Err, "Backed up 2 of 3 adapters into .; 1 changed; 1 failed\n");

@@ -64,6 +64,11 @@ for program in "${programs[@]}"; do expected+=("usr/bin/$program"); done
 for page in "${man_pages[@]}"; do expected+=("usr/share/man/man1/$page"); done
 expected+=("usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml")
 expected+=("usr/share/doc/dovrani/copyright" "usr/share/doc/dovrani/changelog.gz")
+units=()
+if printf '%s\n' "${programs[@]}" | grep -qx dovrani-cli; then
+    units=(usr/lib/systemd/system/dovrani-backup.service usr/lib/systemd/system/dovrani-backup.timer)
+    expected+=("${units[@]}" usr/lib/sysusers.d/dovrani.conf etc/default/dovrani)
+fi
 IFS=, read -r -a sizes <<<"$icon_sizes"
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -89,6 +94,31 @@ if [ -x "$root/usr/bin/dovrani-cli" ]; then
     if ! "$root/usr/bin/dovrani-cli" --help >"$scratch/help.txt" 2>&1 || [ ! -s "$scratch/help.txt" ]; then
         fail "dovrani-cli --help: $(cat "$scratch/help.txt")"
     fi
+fi
+
+# The nightly backup's units: valid as systemd reads them, the timer not
+# enabled by the package, its settings file kept as the admin's own.
+if [ ${#units[@]} -gt 0 ]; then
+    if command -v systemd-analyze >/dev/null; then
+        # As installed, but running the package's own dovrani-cli (verify
+        # checks that the command is there); manual pages not looked up.
+        mkdir "$scratch/units"
+        for unit in "${units[@]}"; do
+            sed "s#/usr/bin/dovrani-cli#$root/usr/bin/dovrani-cli#" "$root/$unit" >"$scratch/units/${unit##*/}"
+        done
+        if systemd-analyze verify --man=no "$scratch"/units/* >"$scratch/units.log" 2>&1 &&
+                ! grep -q . "$scratch/units.log"; then
+            echo "systemd-analyze verify finds nothing in the backup's units"
+        else
+            fail "systemd-analyze verify: $(cat "$scratch/units.log")"
+        fi
+    else
+        echo "SKIP: systemd-analyze is not installed; the backup's units are not verified"
+    fi
+    grep -qx 'Persistent=true' "$root/${units[1]}" || fail "the timer is not persistent"
+    grep -q '^RandomizedDelaySec=' "$root/${units[1]}" || fail "the timer has no randomised delay"
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc/default/dovrani ||
+        fail "/etc/default/dovrani is not a conffile"
 fi
 
 for page in "${man_pages[@]}"; do

@@ -67,7 +67,7 @@ TEST_F(EntryVersions, ReplaceKeepsTheOldBytesAsAPlainEntryFileFirst)
     const std::string old = "46=hello+world\r\n12=Yes|Yes=1|No=0\r\n";
     Write("Home.Sipura", old);
     const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    Store.Replace("Home.Sipura", "46=new\r\n");
+    Store.Replace("Home.Sipura", "46=new\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
 
     EXPECT_EQ(Read("Home.Sipura"), "46=new\r\n");
     const auto versions = Store.List("Home.Sipura");
@@ -91,7 +91,7 @@ TEST_F(EntryVersions, NothingToLoseKeepsNoVersion)
     Write("Same.Sipura", "1=a\r\n");
     for (const auto& [file, content] : {std::pair{"New.Sipura", "1=a\r\n"}, std::pair{"Missing.Sipura", "1=a\r\n"},
                                         std::pair{"Same.Sipura", "1=a\r\n"}}) {
-        Store.Replace(file, content);
+        Store.Replace(file, content, std::nullopt, TStateSource::Now(TKeptCause::Refresh));
         EXPECT_EQ(Read(file), content) << file;
         EXPECT_TRUE(Store.List(file).empty()) << file;
     }
@@ -108,7 +108,7 @@ TEST_F(EntryVersions, AVersionThatCannotBeWrittenLeavesTheEntryAsItWas)
         Write(blocker, "not a folder");
         Write("Home.Sipura", "1=old\r\n");
         try {
-            Store.Replace("Home.Sipura", "1=new\r\n");
+            Store.Replace("Home.Sipura", "1=new\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
             ADD_FAILURE() << "replaced with " << blocker << " in the way";
         } catch (const std::runtime_error& error) {
             const std::string message = error.what();
@@ -127,15 +127,15 @@ TEST_F(EntryVersions, AReadOnlyEntryRefusesEveryReplaceAndKeepsNoVersion)
 {
     const TKeptPages pages(Dir.string());
     Write("Home.Sipura", "1=first\r\n");
-    Store.Replace("Home.Sipura", "1=old\r\n", CompressPage("old page"));
+    Store.Replace("Home.Sipura", "1=old\r\n", CompressPage("old page"), TStateSource::Now(TKeptCause::Refresh));
     const auto versions = VersionBytes("Home.Sipura");
     ASSERT_EQ(versions, std::vector<std::string>{"1=first\r\n"});
     const std::string version = Store.List("Home.Sipura").front().Name;
     fs::permissions(Dir / "Home.Sipura", fs::perms::owner_read);
 
     const std::vector<std::pair<std::string, std::function<void()>>> replaces = {
-        {"refresh", [&] { Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("new page")); }},
-        {"refresh again", [&] { Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("new page")); }},
+        {"refresh", [&] { Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("new page"), TStateSource::Now(TKeptCause::Refresh)); }},
+        {"refresh again", [&] { Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("new page"), TStateSource::Now(TKeptCause::Refresh)); }},
         {"restore", [&] { Store.Restore("Home.Sipura", version); }},
     };
     for (const auto& [what, replace] : replaces) {
@@ -159,7 +159,7 @@ TEST_F(EntryVersions, AReadOnlyEntryRefusesEveryReplaceAndKeepsNoVersion)
 TEST_F(EntryVersions, AReadOnlyFolderRefusesABringBackAndChangesNothing)
 {
     Write("Home.Sipura", "1=old\r\n");
-    Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("page"));
+    Store.Replace("Home.Sipura", "1=new\r\n", CompressPage("page"), TStateSource::Now(TKeptCause::Refresh));
     Store.Delete("Home.Sipura");
     const auto versions = VersionBytes("Home.Sipura");
     fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec);
@@ -191,7 +191,7 @@ TEST_F(EntryVersions, AnUnreadableEntryIsNotReplaced)
     fs::permissions(Dir / "Home.Sipura", fs::perms::owner_write);
     const auto said = WithoutPrivilege([&] {
         try {
-            Store.Replace("Home.Sipura", "1=new\r\n");
+            Store.Replace("Home.Sipura", "1=new\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
         } catch (const std::runtime_error& error) {
             return std::string(error.what());
         }
@@ -208,7 +208,7 @@ TEST_F(EntryVersions, AnUnreadableEntryIsNotReplaced)
 TEST_F(EntryVersions, RestoreSwapsTheVersionAndTheCurrentContent)
 {
     Write("Home.Sipura", "1=A\r\n");
-    Store.Replace("Home.Sipura", "1=B\r\n");
+    Store.Replace("Home.Sipura", "1=B\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     const std::string versionA = Store.List("Home.Sipura").at(0).Name;
 
     Store.Restore("Home.Sipura", versionA);
@@ -224,8 +224,8 @@ TEST_F(EntryVersions, RestoreSwapsTheVersionAndTheCurrentContent)
 TEST_F(EntryVersions, RenameMovesTheEntryWithItsVersions)
 {
     Write("Home.Sipura", "1=A\r\n");
-    Store.Replace("Home.Sipura", "1=B\r\n");
-    Store.Replace("Home.Sipura", "1=C\r\n");
+    Store.Replace("Home.Sipura", "1=B\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
+    Store.Replace("Home.Sipura", "1=C\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     const auto names = Store.List("Home.Sipura");
 
     Store.Rename("Home.Sipura", "Work.Sipura");
@@ -242,7 +242,7 @@ TEST_F(EntryVersions, RenameMovesTheEntryWithItsVersions)
 TEST_F(EntryVersions, RenameRefusesANameThatIsTakenAndChangesNothing)
 {
     Write("Home.Sipura", "1=A\r\n");
-    Store.Replace("Home.Sipura", "1=B\r\n");
+    Store.Replace("Home.Sipura", "1=B\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     Write("Work.Sipura", "2=W\r\n");
     Write("Gone.Sipura", "3=G\r\n");
     Store.Delete("Gone.Sipura");
@@ -267,7 +267,7 @@ TEST_F(EntryVersions, DeleteThenBringBackGivesTheSameBytes)
 {
     const std::string content = "46=hello+world\r\n7=a%2Fb%7Cc\r\nlatin=\xA9\xE9\r\n";
     Write("Home.Sipura", "1=older\r\n");
-    Store.Replace("Home.Sipura", content);
+    Store.Replace("Home.Sipura", content, std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     Write("Empty.Sipura", "");
     Write("Kept.Sipura", "2=k\r\n");
 
@@ -303,10 +303,10 @@ TEST_F(EntryVersions, DeleteThenBringBackGivesTheSameBytes)
 TEST_F(EntryVersions, ADeletedEntryIsRemovedForGoodWithItsVersionsAndPages)
 {
     Write("Home.Sipura", "1=older\r\n");
-    Store.Replace("Home.Sipura", "1=newer\r\n", CompressPage("<html>page</html>"));
+    Store.Replace("Home.Sipura", "1=newer\r\n", CompressPage("<html>page</html>"), TStateSource::Now(TKeptCause::Refresh));
     Store.Delete("Home.Sipura");
     Write("Work.Sipura", "2=w\r\n");
-    Store.Replace("Work.Sipura", "2=x\r\n");
+    Store.Replace("Work.Sipura", "2=x\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     Write("Versions/Home.Sipura/.keep-abcdef", "left by a crash");
     fs::create_directory(Dir / "elsewhere");
     Write("elsewhere/20261215T064857Z-0001.Sipura", "3=y\r\n");
@@ -341,7 +341,7 @@ TEST_F(EntryVersions, NamesWithAnyBytesButSlashAndNulKeepTheirOwnVersions)
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         Write(files[i], "old=" + std::to_string(i) + "\r\n");
-        Store.Replace(files[i], "new=" + std::to_string(i) + "\r\n");
+        Store.Replace(files[i], "new=" + std::to_string(i) + "\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(Read(files[i]), "new=" + std::to_string(i) + "\r\n");
@@ -358,7 +358,7 @@ TEST_F(EntryVersions, NamesWithAnyBytesButSlashAndNulKeepTheirOwnVersions)
 
     for (const std::string& bad :
          std::vector<std::string>{"", ".", "..", "a/b.Sipura", "Versions", std::string("a\0b.Sipura", 10)})
-        EXPECT_THROW(Store.Replace(bad, "x=1\r\n"), std::runtime_error) << bad;
+        EXPECT_THROW(Store.Replace(bad, "x=1\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh)), std::runtime_error) << bad;
 }
 
 TEST_F(EntryVersions, VersionsKeptWithinOneSecondGetTheirOwnNamesInOrder)
@@ -425,7 +425,7 @@ TEST_F(EntryVersions, ASecondWriterWaitsAndKeepsTheFirstWritersResult)
     });
     {
         auto first = std::make_unique<TOtherWriter>(Dir);
-        std::thread second([&] { Store.Replace("Home.Sipura", "1=second\r\n"); });
+        std::thread second([&] { Store.Replace("Home.Sipura", "1=second\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh)); });
         while (told == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // The first writer finishes while the second waits, and lets its
@@ -448,7 +448,7 @@ TEST_F(EntryVersions, ASecondWriterWaitsAndKeepsTheFirstWritersResult)
     {
         TOtherWriter other(Dir);
         for (const auto& write : std::vector<std::function<void()>>{
-                 [&] { Store.Replace("Home.Sipura", "1=third\r\n"); }, [&] { Store.Delete("Home.Sipura"); },
+                 [&] { Store.Replace("Home.Sipura", "1=third\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh)); }, [&] { Store.Delete("Home.Sipura"); },
                  [&] { Store.Rename("Home.Sipura", "Away.Sipura"); }}) {
             try {
                 write();
@@ -476,7 +476,7 @@ TEST_F(EntryVersions, AReplaceKeepsTheEntrysModeAndGroup)
     ::stat((Dir / "Shared.Sipura").c_str(), &before);
     // Held open, so that its inode number is not given to a new file.
     const TFileDescriptor original(::open((Dir / "Shared.Sipura").c_str(), O_RDONLY | O_CLOEXEC));
-    Store.Replace("Shared.Sipura", "1=new\r\n");
+    Store.Replace("Shared.Sipura", "1=new\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     Store.Restore("Shared.Sipura", Store.List("Shared.Sipura")[0].Name);
 
     struct stat after {};
@@ -487,16 +487,17 @@ TEST_F(EntryVersions, AReplaceKeepsTheEntrysModeAndGroup)
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
 
-    Store.Replace("New.Sipura", "1=new\r\n");
+    Store.Replace("New.Sipura", "1=new\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     EXPECT_EQ(fs::status(Dir / "New.Sipura").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(EntryVersions, LeftoversOfACrashOlderThanAMinuteAreRemovedWhenNoOneWrites)
 {
     Write("Home.Sipura", "1=a\r\n");
-    Store.Replace("Home.Sipura", "1=b\r\n");
-    // A completed version leaves no name of its own behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "Versions" / "Home.Sipura"), fs::directory_iterator()), 1);
+    Store.Replace("Home.Sipura", "1=b\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
+    // A completed version leaves no name of its own behind: the version and
+    // the history.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "Versions" / "Home.Sipura"), fs::directory_iterator()), 2);
 
     // A kept page is written in the versions folder, or in the entry's own.
     const std::vector<std::string> old = {".replace-AbC123", "Versions/Home.Sipura/.keep-XyZ789",

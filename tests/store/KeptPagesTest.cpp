@@ -32,7 +32,7 @@ protected:
     // A fetch: the entry's new content with the page it came from.
     void Fetch(const std::string& file, const std::string& content, const std::string& page)
     {
-        Store.Replace(file, content, CompressPage(page));
+        Store.Replace(file, content, CompressPage(page), TStateSource::Now(TKeptCause::Refresh));
     }
 
     fs::path Dir;
@@ -76,7 +76,7 @@ TEST_F(KeptPages, EveryVersionKeepsThePageItCameFrom)
     EXPECT_EQ(Pages.OfVersion("Home.Sipura", versions[0].Name), "<body>page three");
 
     // A content replaced without a page leaves the entry without one.
-    Store.Replace("Home.Sipura", "1=c\r\n");
+    Store.Replace("Home.Sipura", "1=c\r\n", std::nullopt, TStateSource::Now(TKeptCause::Refresh));
     EXPECT_EQ(Pages.Current("Home.Sipura"), std::nullopt);
     EXPECT_EQ(Pages.OfVersion("Home.Sipura", Store.List("Home.Sipura")[0].Name), "<body>page one");
 }
