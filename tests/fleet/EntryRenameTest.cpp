@@ -5,6 +5,7 @@
 
 #include "files/FileReplace.h"
 #include "fleet/AdapterList.h"
+#include "store/EntryHistory.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 
@@ -32,9 +33,10 @@ protected:
         // list whose other bytes must stay as they are.
         Write("Adapters.list", "# office\nfront 127.0.0.2   # by the door\nback 127.0.0.3\n");
         TEntryVersions store(Dir.string());
-        store.Replace("front.Sipura", "1=a\r\n");
-        store.Replace("front.Sipura", "1=b\r\n", CompressPage("<page/>"));
-        store.Replace("front.Sipura", "1=c\r\n", CompressPage("<page/>"));
+        const TStateSource backup = TStateSource::Now(TKeptCause::Backup, "127.0.0.2");
+        store.Replace("front.Sipura", "1=a\r\n", std::nullopt, backup);
+        store.Replace("front.Sipura", "1=b\r\n", CompressPage("<page/>"), backup);
+        store.Replace("front.Sipura", "1=c\r\n", CompressPage("<page/>"), backup);
     }
     void TearDown() override { fs::remove_all(Dir); }
 
