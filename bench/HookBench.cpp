@@ -50,7 +50,7 @@ double Timed(const fs::path& folder, std::vector<std::string> extra)
     const auto start = std::chrono::steady_clock::now();
     TCliResult result = Backup(folder, std::move(extra));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (result.Status != 0 || result.Out.find("changed; ") == std::string::npos) {
+    if (result.Status != 0 || result.Out.find(" changed") == std::string::npos) {
         std::fprintf(stderr, "backup failed (%d): %s%s", result.Status, result.Out.c_str(), result.Err.c_str());
         std::exit(1);
     }
