@@ -114,7 +114,7 @@ TEntryOperand EntryOperand(const std::string& operand, const std::string& folder
     if (entry.Version.empty() || entry.Version.find('/') != std::string::npos)
         throw UsageError("no such version: " + operand);
     // latest, -N, a local date or moment, or a version's own name.
-    const auto states = TEntryVersions(".").States(EntryPath(".", entry.Name));
+    const auto states = TEntryVersions(folder).States(entry.Name + std::string(EntryExtension));
     try {
         entry.Version = states[FindState(states, entry.Version, entry.Name)].Version;
     } catch (const std::runtime_error& e) {

@@ -36,7 +36,7 @@ void TMainWindow::SetUpUpgradeFirmware()
 {
     UpgradeFirmwareAction = new QAction("&Upgrade Firmware…", this);
     UpgradeFirmwareAction->setEnabled(false);
-    AdaptersMenuBar->insertAction(AdaptersDialogAction, UpgradeFirmwareAction);
+    AdaptersMenuBar->addAction(UpgradeFirmwareAction);
     connect(UpgradeFirmwareAction, &QAction::triggered, this, [this] { RunHandler([this] { UpgradeFirmware(); }); });
 }
 

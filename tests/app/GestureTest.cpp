@@ -12,6 +12,7 @@
 // QDrag::exec runs: the test sends the pointer's moves and the release to
 // the window from a timer inside the drag's own event loop.
 #include "BoxScript.h"
+#include "ClosedPort.h"
 #include "WindowFixture.h"
 #include "platform/GradientControls.h"
 
@@ -36,11 +37,15 @@ const char* const NamePrompt = "Enter the name for this configuration";
 class GestureFixture : public WindowFixture {
 protected:
     TBoxScript Script;
+    // The adapter the window writes to: a loopback port nothing listens on,
+    // so that a write asks its question and no adapter is ever reached.
+    TClosedPort Adapter;
 
     void SetUp() override
     {
         WindowFixture::SetUp();
         Start();
+        Form->DeviceAddress = Adapter.Address();
         for (const char* name : {"Alpha", "Beta", "Gamma"})
             Form->AddEntry(name);
         Form->show();

@@ -126,8 +126,8 @@ TEST_F(HistoryCli, VersionsAreNamedByStepsBackAndByLocalDateOrMinute)
     }
 
     TCliResult listed = Run({"versions", "Home"});
-    EXPECT_EQ(listed.Out, "Home@" + versionB + "  Tue 15 Dec 01:59 \xE2\x80\x94 backup from 127.0.0.5  1 settings changed in the next\n"
-                          "Home@" + versionA + "  Mon 14 Dec 01:59 \xE2\x80\x94 backup from 127.0.0.5  1 settings changed in the next\n");
+    EXPECT_EQ(listed.Out, "Home@" + versionB + "  Tue 15 Dec 01:59 \xE2\x80\x94 backup from 127.0.0.5  1 setting changed in the next\n"
+                          "Home@" + versionA + "  Mon 14 Dec 01:59 \xE2\x80\x94 backup from 127.0.0.5  1 setting changed in the next\n");
     TCliResult one = Run({"versions", "Home@2026-12-14", "--json"});
     EXPECT_EQ(one.Out, "[\n  {\"name\": \"Home@" + versionA + "\", \"time\": \"2026-12-15 02:00:00 UTC\", "
                        "\"read\": \"2026-12-14T01:59:00Z\", \"kept\": \"2026-12-14T02:00:00Z\", \"cause\": \"backup\", "
