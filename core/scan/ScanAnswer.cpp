@@ -25,9 +25,12 @@ TScanAnswer::TVerdict TScanAnswer::Take(std::string_view bytes)
         return Verdict;
     if (bytes.size() > MaxAnswer - Buffer.size())
         return Verdict = TVerdict::NoAdapter;
-    auto room = Buffer.prepare(bytes.size());
-    std::memcpy(room.data(), bytes.data(), bytes.size());
-    Buffer.commit(bytes.size());
+    // An empty read (the peer closed) adds nothing, and has no bytes to copy.
+    if (!bytes.empty()) {
+        auto room = Buffer.prepare(bytes.size());
+        std::memcpy(room.data(), bytes.data(), bytes.size());
+        Buffer.commit(bytes.size());
+    }
     try {
         return Verdict = Go();
     } catch (const std::exception&) {

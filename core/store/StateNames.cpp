@@ -22,9 +22,9 @@ std::string WithoutExtension(const std::string& version)
                : version;
 }
 
-[[noreturn]] void NoSuchState(const std::vector<TEntryState>& states, std::string_view spec, const std::string& entry)
+[[noreturn]] void NoSuchState(const std::vector<TEntryState>& states, std::string_view asked, const std::string& entry)
 {
-    std::string text = "no such version: " + entry + "@" + std::string(spec);
+    std::string text = "no such version: " + entry + "@" + std::string(asked);
     const std::size_t first = !states.empty() && states.front().Version.empty() ? 1 : 0;
     if (states.size() <= first) {
         text += "; " + entry + " has no versions";
@@ -81,28 +81,28 @@ std::optional<std::chrono::sys_seconds> LocalMoment(std::string_view text, bool 
     return std::chrono::sys_seconds(std::chrono::seconds(endOf ? end - 1 : start));
 }
 
-std::size_t FindState(const std::vector<TEntryState>& states, std::string_view spec, const std::string& entry)
+std::size_t FindState(const std::vector<TEntryState>& states, std::string_view asked, const std::string& entry)
 {
     // The states before the one now: behind the entry's own file, or all of
     // them for an entry that was deleted.
     const std::size_t now = !states.empty() && states.front().Version.empty() ? 0 : std::string::npos;
     const std::size_t back = now == 0 ? 0 : static_cast<std::size_t>(-1);
-    if (spec == "latest" || (spec.size() > 1 && spec[0] == '-' && AllDigits(spec.substr(1)) && spec.size() < 8)) {
-        const std::size_t steps = spec == "latest" ? 1 : std::stoul(std::string(spec.substr(1)));
+    if (asked == "latest" || (asked.size() > 1 && asked[0] == '-' && AllDigits(asked.substr(1)) && asked.size() < 8)) {
+        const std::size_t steps = asked == "latest" ? 1 : std::stoul(std::string(asked.substr(1)));
         const std::size_t at = back + steps;
         if (steps == 0 || at >= states.size())
-            NoSuchState(states, spec, entry);
+            NoSuchState(states, asked, entry);
         return at;
     }
-    if (const auto moment = LocalMoment(spec)) {
+    if (const auto moment = LocalMoment(asked)) {
         for (std::size_t i = 0; i < states.size(); ++i)
             if (states[i].Since <= *moment)
                 return i;
-        NoSuchState(states, spec, entry);
+        NoSuchState(states, asked, entry);
     }
-    const std::string name = WithoutExtension(std::string(spec)) + std::string(EntryExtension);
+    const std::string name = WithoutExtension(std::string(asked)) + std::string(EntryExtension);
     for (std::size_t i = 0; i < states.size(); ++i)
         if (states[i].Version == name)
             return i;
-    NoSuchState(states, spec, entry);
+    NoSuchState(states, asked, entry);
 }

@@ -13,10 +13,10 @@
 #include <vector>
 
 // The index into `states` (as TEntryVersions::States gives them, newest
-// first) of the state `spec` names. Throws std::runtime_error "no such
+// first) of the state `asked` names. Throws std::runtime_error "no such
 // version: ENTRY@SPEC" followed by the states that exist (up to ten, with
 // their read times) when none is.
-std::size_t FindState(const std::vector<TEntryState>& states, std::string_view spec, const std::string& entry);
+std::size_t FindState(const std::vector<TEntryState>& states, std::string_view asked, const std::string& entry);
 
 // The moment a local date or date and minute stands for (the last second
 // of that day or minute), for names and --since alike; none for other text.
