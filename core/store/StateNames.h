@@ -14,7 +14,7 @@
 
 // The index into `states` (as TEntryVersions::States gives them, newest
 // first) of the state `asked` names. Throws std::runtime_error "no such
-// version: ENTRY@SPEC" followed by the states that exist (up to ten, with
+// version: ENTRY@NAME" followed by the states that exist (up to ten, with
 // their read times) when none is.
 std::size_t FindState(const std::vector<TEntryState>& states, std::string_view asked, const std::string& entry);
 

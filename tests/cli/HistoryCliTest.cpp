@@ -91,7 +91,7 @@ TEST_F(HistoryCli, VersionsAreNamedByStepsBackAndByLocalDateOrMinute)
     Write("Versions/Home.Sipura/History", history);
 
     const struct {
-        std::string Spec;
+        std::string Asked;
         std::string Holds;  // the entry's value 1 that the name names
     } cases[] = {
         {"latest", "b"},
@@ -105,20 +105,20 @@ TEST_F(HistoryCli, VersionsAreNamedByStepsBackAndByLocalDateOrMinute)
         {"2026-12-17", "c"},
     };
     for (const auto& named : cases) {
-        TCliResult diff = Run({"diff", "Home@" + named.Spec, "Home", "--json"});
-        EXPECT_EQ(diff.Status, 0) << named.Spec << diff.Err;
+        TCliResult diff = Run({"diff", "Home@" + named.Asked, "Home", "--json"});
+        EXPECT_EQ(diff.Status, 0) << named.Asked << diff.Err;
         const std::string left = named.Holds == "c" ? "null" : "\"" + named.Holds + "\"";
         if (named.Holds == "c")
-            EXPECT_NE(diff.Out.find("\"count\": 0"), std::string::npos) << named.Spec << diff.Out;
+            EXPECT_NE(diff.Out.find("\"count\": 0"), std::string::npos) << named.Asked << diff.Out;
         else
             EXPECT_NE(diff.Out.find("\"left\": " + left + ", \"right\": \"c\""), std::string::npos)
-                << named.Spec << diff.Out;
+                << named.Asked << diff.Out;
     }
 
-    for (const std::string spec : {"-3", "2026-12-13", "20261201T000000Z-0001", "2026-02-30"}) {
-        TCliResult unknown = Run({"diff", "Home@" + spec, "Home"});
-        EXPECT_EQ(unknown.Status, 2) << spec;
-        EXPECT_NE(unknown.Err.find("no such version: Home@" + spec + "; Home has:\n  Home@-1  Home@" + versionB
+    for (const std::string asked : {"-3", "2026-12-13", "20261201T000000Z-0001", "2026-02-30"}) {
+        TCliResult unknown = Run({"diff", "Home@" + asked, "Home"});
+        EXPECT_EQ(unknown.Status, 2) << asked;
+        EXPECT_NE(unknown.Err.find("no such version: Home@" + asked + "; Home has:\n  Home@-1  Home@" + versionB
                                    + "  Tue 15 Dec 01:59 \xE2\x80\x94 backup from 127.0.0.5\n  Home@-2  Home@"
                                    + versionA),
                   std::string::npos)
