@@ -193,30 +193,19 @@ void RunUpgradeStep(std::vector<TUpgradeAdapter>& work, const std::vector<std::s
                     const std::function<void(std::size_t index)>& done, const std::function<bool()>& stopAsked)
 {
     std::vector<TAdapterLine> adapters;
-    std::unordered_map<std::string, std::size_t> byName;  // the list's names are each there once
-    for (std::size_t i : chosen) {
+    for (std::size_t i : chosen)
         adapters.push_back(work[i].Adapter);
-        byName.emplace(work[i].Adapter.Name, i);
-    }
-    TFleetRun run(std::move(adapters), jobs);
-    run.Run(
-        [&](TDeviceHttp& http, const TAdapterLine& line) {
-            TUpgradeAdapter& adapter = work[byName.at(line.Name)];
+    RunChosen(
+        std::move(adapters), chosen, jobs,
+        [&](TDeviceHttp& http, std::size_t i) {
+            TUpgradeAdapter& adapter = work[i];
             step(http, adapter);
             TFleetResult result;
             result.Ok = adapter.State != TUpgradeState::Failed;
             result.Error = adapter.Reason;
             return result;
         },
-        [&](std::size_t, const TAdapterLine& line) {
-            if (started)
-                started(byName.at(line.Name));
-        },
-        [&](const TFleetResult& result) {
-            if (done)
-                done(byName.at(result.Adapter.Name));
-        },
-        stopAsked);
+        started, done, stopAsked);
 }
 
 bool RunUpgradeWave(std::vector<TUpgradeAdapter>& work, std::size_t canaries, unsigned jobs,

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <thread>
 
 namespace {
@@ -98,6 +99,26 @@ std::vector<TFleetResult> TFleetRun::Results() const
         if (Asked[i])
             results.push_back(Done[i]);
     return results;
+}
+
+void RunChosen(std::vector<TAdapterLine> adapters, const std::vector<std::size_t>& chosen, unsigned jobs,
+               const TChosenStep& step, const std::function<void(std::size_t index)>& started,
+               const std::function<void(std::size_t index)>& done, const std::function<bool()>& stopAsked)
+{
+    std::unordered_map<std::string, std::size_t> byName;
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        byName.emplace(adapters[k].Name, chosen[k]);
+    TFleetRun run(std::move(adapters), jobs);
+    run.Run([&](TDeviceHttp& http, const TAdapterLine& line) { return step(http, byName.at(line.Name)); },
+            [&](std::size_t, const TAdapterLine& line) {
+                if (started)
+                    started(byName.at(line.Name));
+            },
+            [&](const TFleetResult& result) {
+                if (done)
+                    done(byName.at(result.Adapter.Name));
+            },
+            stopAsked);
 }
 
 TFleetCounts CountResults(const std::vector<TFleetResult>& results, std::size_t total)

@@ -77,6 +77,15 @@ private:
     std::vector<bool> Asked;
 };
 
+// Runs `step` on the items `chosen` of a caller's work (indexes into it,
+// each with its adapter in `adapters`, in the same order; the list's names
+// are each there once) at most `jobs` at once; `step`, `started` and `done`
+// are told an item's index. For the runs of apply and of a firmware wave.
+using TChosenStep = std::function<TFleetResult(TDeviceHttp& http, std::size_t index)>;
+void RunChosen(std::vector<TAdapterLine> adapters, const std::vector<std::size_t>& chosen, unsigned jobs,
+               const TChosenStep& step, const std::function<void(std::size_t index)>& started,
+               const std::function<void(std::size_t index)>& done, const std::function<bool()>& stopAsked);
+
 // The counts of a finished run.
 struct TFleetCounts {
     std::size_t Total = 0;    // adapters of the list
