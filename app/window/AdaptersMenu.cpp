@@ -19,21 +19,16 @@
 #include "text/Printable.h"
 
 #include <QActionGroup>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <thread>
 
 namespace {
 
@@ -265,78 +260,24 @@ bool TMainWindow::ConfirmAdapterOfEntry(int index)
 
 std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapterLine>& adapters)
 {
-    TFleetRun run(adapters, WindowJobs);
-    QProgressDialog progress("Backing up adapters…", "Cancel", 0, static_cast<int>(adapters.size()), this);
-    progress.setWindowTitle("Back Up All");
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(0);
-    progress.setValue(0);
-    std::set<std::string> underWay;
-    std::size_t finished = 0;
-    const auto showState = [&] {
-        std::string text = "Backed up " + std::to_string(finished) + " of " + std::to_string(adapters.size());
-        if (run.Stopped())
-            text += "; stopping after the adapters under way";
-        for (const auto& name : underWay)
-            text += "\nReading " + name;
-        progress.setLabelText(ShownText(text));
-    };
-    connect(&progress, &QProgressDialog::canceled, this, [&] {
-        run.Stop();
-        showState();
-    });
+    const TWindowRun run = RunWithProgress(
+        adapters, WindowJobs, {"Back Up All", "Backing up adapters…", "Backed up", "Reading"},
+        [](TDeviceHttp& http, const TAdapterLine& adapter) {
+            TFleetResult result;
+            try {
+                result = BackUpAdapter(http, adapter, ".", std::string(DefaultPagePath));
+            } catch (const DeviceError& e) {
+                result.Error = "Unable to get configuration from Sipura: " + Printable(e.what());
+            } catch (const std::exception& e) {
+                result.Error = Printable(e.what());
+            }
+            return result;
+        },
+        [this](const TFleetResult& result) { AdapterResults[result.Adapter.Name] = result; });
 
-    // The workers tell the window through `relay`: what is still queued for
-    // it when it goes is dropped.
-    QObject relay;
-    QEventLoop loop;
-    Login.StartRun();
-    const TCredentialsProvider login = RunLogin();
-    // A wait for another program's writer is not shown from the workers.
-    SetEntryLockWait(std::chrono::seconds(30), nullptr);
-    std::thread worker([&] {
-        run.Run(
-            [&](TDeviceHttp& http, const TAdapterLine& adapter) {
-                http.Credentials = login;
-                TFleetResult result;
-                try {
-                    result = BackUpAdapter(http, adapter, ".", std::string(DefaultPagePath));
-                } catch (const DeviceError& e) {
-                    result.Error = "Unable to get configuration from Sipura: " + Printable(e.what());
-                } catch (const std::exception& e) {
-                    result.Error = Printable(e.what());
-                }
-                return result;
-            },
-            [&](std::size_t, const TAdapterLine& adapter) {
-                QMetaObject::invokeMethod(&relay, [&, shown = AdapterTitle(adapter)] {
-                    underWay.insert(shown);
-                    showState();
-                });
-            },
-            [&](const TFleetResult& result) {
-                QMetaObject::invokeMethod(&relay, [&, result] {
-                    underWay.erase(AdapterTitle(result.Adapter));
-                    ++finished;
-                    AdapterResults[result.Adapter.Name] = result;
-                    Login.AdapterDone(result.Adapter.Address, result.Ok);
-                    progress.setValue(static_cast<int>(finished));
-                    showState();
-                });
-            });
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    QCoreApplication::sendPostedEvents(&relay);
-    InstallEntryLockWait();
-    progress.hide();
-
-    std::vector<TFleetResult> results = run.Results();
+    std::vector<TFleetResult> results = run.Results;
     const TFleetCounts counts = CountResults(results, adapters.size());
-    const std::string summary = BackupSummary(counts, run.Stopped());
+    const std::string summary = BackupSummary(counts, run.Stopped);
     TBoxExtras extras;
     for (const auto& result : results)
         extras.Informative += (extras.Informative.empty() ? "" : "\n") + ResultText(result);

@@ -128,6 +128,23 @@ public:
     // The listed adapter whose address and page are the current ones; null
     // when none is.
     const TAdapterLine* CurrentAdapter() const;
+    // A run over `adapters` (`jobs` at once) on a thread of its own, with a
+    // progress dialog: "DONE K of N" and each adapter under way ("UNDERWAY
+    // front (127.0.0.2)"); Cancel starts no more. The run's logins are
+    // RunLogin's; `done` is told each result on the window's thread
+    // (FleetProgress.cpp).
+    struct TProgressTexts {
+        std::string Title;     // "Back Up All"
+        std::string Label;     // "Backing up adapters…"
+        std::string Done;      // "Backed up"
+        std::string UnderWay;  // "Reading"
+    };
+    struct TWindowRun {
+        std::vector<TFleetResult> Results;  // in list order, as TFleetRun::Results
+        bool Stopped = false;
+    };
+    TWindowRun RunWithProgress(const std::vector<TAdapterLine>& adapters, unsigned jobs, const TProgressTexts& texts,
+                               const TFleetRun::TWork& work, const std::function<void(const TFleetResult&)>& done);
     // Backs up `adapters` with a progress dialog (Cancel stops after those
     // under way) and shows the result of each; returns the results.
     std::vector<TFleetResult> BackUpAdapters(const std::vector<TAdapterLine>& adapters);

@@ -17,13 +17,8 @@
 #include "text/Printable.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QMenu>
-#include <QProgressDialog>
 
-#include <set>
-#include <thread>
 
 namespace {
 
@@ -64,62 +59,15 @@ void TMainWindow::RestartAdapters(const std::vector<TAdapterLine>& adapters)
     if (ShowMessageBox("Restart " + Counted(adapters.size(), "adapter") + "?", TMsgKind::Confirmation, question)
         != TAnswer::Yes)
         return;
-    TFleetRun run(adapters, static_cast<unsigned>(std::min<std::size_t>(adapters.size(), 16)));
-    QProgressDialog progress("Restarting adapters…", "Cancel", 0, static_cast<int>(adapters.size()), this);
-    progress.setWindowTitle("Restart");
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(0);
-    progress.setValue(0);
-    std::set<std::string> underWay;
-    std::size_t finished = 0;
-    const auto showState = [&] {
-        std::string text = "Answering again: " + std::to_string(finished) + " of " + std::to_string(adapters.size());
-        if (run.Stopped())
-            text += "; stopping after the adapters under way";
-        for (const auto& name : underWay)
-            text += "\nRestarting " + name;
-        progress.setLabelText(ShownText(text));
-    };
-    connect(&progress, &QProgressDialog::canceled, this, [&] {
-        run.Stop();
-        showState();
-    });
-    // The workers tell the window through `relay`: what is still queued for
-    // it when it goes is dropped.
-    QObject relay;
-    QEventLoop loop;
-    const TCredentialsProvider login =
-        Exchanges->OnOwnThread([this](const TCredentialRequest& request) { return Login.Answer(request); });
-    std::thread worker([&] {
-        run.Run(
-            [&](TDeviceHttp& http, const TAdapterLine& adapter) {
-                http.Credentials = login;
-                return RestartAdapter(http, adapter, std::string(DefaultPagePath), RestartWait);
-            },
-            [&](std::size_t, const TAdapterLine& adapter) {
-                QMetaObject::invokeMethod(&relay, [&, shown = AdapterTitle(adapter)] {
-                    underWay.insert(shown);
-                    showState();
-                });
-            },
-            [&](const TFleetResult& result) {
-                QMetaObject::invokeMethod(&relay, [&, shown = AdapterTitle(result.Adapter)] {
-                    underWay.erase(shown);
-                    ++finished;
-                    progress.setValue(static_cast<int>(finished));
-                    showState();
-                });
-            });
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    QCoreApplication::sendPostedEvents(&relay);
-    progress.hide();
+    const TWindowRun run = RunWithProgress(
+        adapters, static_cast<unsigned>(std::min<std::size_t>(adapters.size(), 16)),
+        {"Restart", "Restarting adapters…", "Answering again:", "Restarting"},
+        [](TDeviceHttp& http, const TAdapterLine& adapter) {
+            return RestartAdapter(http, adapter, std::string(DefaultPagePath), RestartWait);
+        },
+        {});
 
-    const std::vector<TFleetResult> results = run.Results();
+    const std::vector<TFleetResult>& results = run.Results;
     std::size_t back = 0;
     TBoxExtras extras;
     for (const auto& result : results) {
@@ -127,7 +75,7 @@ void TMainWindow::RestartAdapters(const std::vector<TAdapterLine>& adapters)
         extras.Informative += (extras.Informative.empty() ? "" : "\n") + Printable(result.Adapter.Name) + ": "
                               + (result.Ok ? "restarted and answering again" : "FAILED: " + result.Error);
     }
-    const std::string summary = (run.Stopped() ? "Stopped: restarted " : "Restarted ") + std::to_string(back) + " of "
+    const std::string summary = (run.Stopped ? "Stopped: restarted " : "Restarted ") + std::to_string(back) + " of "
                                 + Counted(adapters.size(), "adapter");
     SetStatusText(summary);
     ShowMessageBox(summary, back == adapters.size() ? TMsgKind::Notice : TMsgKind::Error, extras);
