@@ -63,9 +63,11 @@ const char* const HelpLines[] = {
     "Versions... and Deleted entries... bring back what an entry held; ",
     "Deleted entries... can also remove one for good.",
     "Export/Import Provisioning Profile write an entry as settings by name.",
-    "The Adapters menu (Alt+A) lists the adapters of Adapters.list, backs ",
+    "The Adapters menu (Alt+A) holds the first nine adapters of ",
+    "Adapters.list (Ctrl+1 to Ctrl+9) and All Adapters... for the rest, backs ",
     "them all up (Ctrl+B), applies a profile's settings to many at once ",
-    "(previewed, asked once, checked) and finds adapters on the network.",
+    "(previewed, asked once, checked), upgrades their firmware in waves and ",
+    "finds adapters on the network.",
     "dovrani-cli does the same from a shell (man dovrani-cli).",
 };
 
