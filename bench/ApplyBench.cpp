@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         const double many = Apply(folder, 32);
         std::printf("  --jobs 1:  %7.2f s  (%.0f ms an adapter)\n", one, one * 1000 / adapters);
         std::printf("  --jobs 32: %7.2f s\n", many);
-        std::printf("  speed-up:  %7.1fx (goal 15x)\n", one / many);
+        std::printf("  speed-up:  %7.1fx (goal 20x)\n", one / many);
     }
     fs::remove_all(folder);
     return 0;

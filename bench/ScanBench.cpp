@@ -105,7 +105,7 @@ int main()
     std::vector<TRun> refused;
     for (int i = 0; i < 3; ++i)
         refused.push_back(Scan(folder, "127.29.1.0/24", port));
-    Report("/24, every connection refused:", refused, "under 1 s");
+    Report("/24, every connection refused:", refused, "under 0.1 s");
 
     {
         std::vector<std::unique_ptr<TSilentListener>> listeners;
