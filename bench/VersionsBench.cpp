@@ -4,8 +4,11 @@
 // keeping one more version (the cost a refresh adds, synced to disk); and
 // many writers refreshing entries of one folder at once, each with its page,
 // who wait for each other only while one holds the folder's lock (the real
-// time per round over the threads is at most what the lock costs an entry).
+// time per round over the threads is at most what the lock costs an entry);
+// and renaming a listed adapter's entry with all its versions.
 #include "AdapterPage.h"
+#include "fleet/AdapterList.h"
+#include "fleet/EntryRename.h"
 #include "store/EntryVersions.h"
 #include "store/KeptPages.h"
 #include "config/Sipura.h"
@@ -126,11 +129,27 @@ void BM_WritersInOneFolder(benchmark::State& state)
         state.counters["writers"] = static_cast<double>(state.threads());
 }
 
+// A listed adapter's entry with its versions renamed back and forth: the
+// entry file, the versions folder and the list line move together.
+void BM_RenameListedEntry(benchmark::State& state)
+{
+    Folder folder(static_cast<int>(state.range(0)));
+    const std::string where = folder.Path.string();
+    AddAdapter(where, "Home", "127.0.0.2");
+    std::string from = EntryFile, to = "Reception.Sipura";
+    for (auto _ : state) {
+        RenameEntryAndAdapter(where, from, to);
+        std::swap(from, to);
+    }
+    state.counters["versions"] = static_cast<double>(state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(BM_ListVersions)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListAndReadVersions)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListAndLoadVersions)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenameListedEntry)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ReplaceKeepingVersion)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 BENCHMARK(BM_WritersInOneFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40)->Threads(1)->Threads(32);

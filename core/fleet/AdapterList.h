@@ -14,6 +14,8 @@
 // lines, spacing, bad lines, line ends) as it was.
 #pragma once
 
+#include "fleet/Adapter.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -43,18 +45,13 @@ struct TBadAdapterLine {
     std::string Reason;      // why it can't be used
 };
 
-struct TAdapterLine {
+// A listed adapter: the adapter its line names (PagePath the line's PAGE,
+// or the page after its address; empty when it has neither) and where the
+// line stands. The list holds no MAC address: Mac is filled in by what
+// reads the adapter's page or the page kept with its entry.
+struct TAdapterLine : TAdapter {
     std::size_t Number = 0;  // line number in the list, from 1
-    std::string Name;        // the entry name: the adapter is saved as NAME.Sipura
-    std::string Address;     // host and optional ":PORT" (ReadAdapterAddress)
-    std::string PagePath;    // the line's PAGE, or the page after its address; empty when it has neither
 };
-
-// "front (192.168.0.2)": a listed adapter as the window names it.
-inline std::string AdapterTitle(const TAdapterLine& adapter)
-{
-    return adapter.Name + " (" + adapter.Address + ")";
-}
 
 class TAdapterList {
 public:

@@ -17,7 +17,8 @@ void KeepAsEntry(TSipura& config, const std::string& folder, const std::string& 
     std::string page = CompressPage(config.Data);
     config.Data.clear();
     config.Data.shrink_to_fit();
-    TEntryVersions(folder).Replace(name + std::string(EntryExtension), config.SaveToText(), std::move(page), source);
+    const TEntryPaths paths = EntryPathsOf(folder, name);
+    TEntryVersions(paths.Folder).Replace(paths.File, config.SaveToText(), std::move(page), source);
 }
 
 TReadBackWays SleepingReadBackWays(TDeviceHttp& http, std::string address, std::string pagePath,

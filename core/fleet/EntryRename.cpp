@@ -84,13 +84,13 @@ void FinishRenameLocked(const std::string& folder)
             RemoveJournal(folder);
         return;
     }
-    TEntryVersions store(folder);
+    const TEntryPaths from = EntryPathsOfFile(folder, journal->From), to = EntryPathsOfFile(folder, journal->To);
     const auto move = [](const std::string& from, const std::string& to) {
         if (Exists(from) && !Exists(to) && std::rename(from.c_str(), to.c_str()) != 0)
             throw std::runtime_error(FileError("Cannot finish renaming " + from + " to " + to, errno));
     };
-    move(store.EntryPath(journal->From), store.EntryPath(journal->To));
-    move(store.VersionsPath(journal->From), store.VersionsPath(journal->To));
+    move(from.Entry, to.Entry);
+    move(from.Versions, to.Versions);
     SyncFolder(folder);
     SyncFolder(folder + "/" + std::string(VersionsFolder));
     try {

@@ -3,6 +3,7 @@
 #include "config/Sipura.h"
 #include "fleet/AdapterList.h"
 #include "fleet/Inventory.h"
+#include "store/EntryPaths.h"
 #include "store/KeptPages.h"
 #include "text/Printable.h"
 
@@ -22,12 +23,13 @@ std::string PlainMac(const std::string& mac)
     return plain;
 }
 
-std::string KeptMac(const std::string& folder, const std::string& entryFile, const std::string& versionName)
+std::string KeptMac(const std::string& folder, const std::string& name, const std::string& versionName)
 {
     try {
-        const TKeptPages pages(folder);
+        const TEntryPaths paths = EntryPathsOf(folder, name);
+        const TKeptPages pages(paths.Folder);
         const std::optional<std::string> page
-            = versionName.empty() ? pages.Current(entryFile) : pages.OfVersion(entryFile, versionName);
+            = versionName.empty() ? pages.Current(paths.File) : pages.OfVersion(paths.File, versionName);
         return page ? ReadInventory(*page).Mac : std::string();
     } catch (const std::exception&) {
         return {};
@@ -40,7 +42,7 @@ std::string AnotherAdapterReason(const std::string& folder, const std::string& n
                                  const std::string& address, const std::string& adapterMac)
 {
     const std::string where = folder.empty() ? "." : folder;
-    const std::string keptMac = KeptMac(where, name + std::string(EntryExtension), versionName);
+    const std::string keptMac = KeptMac(where, name, versionName);
     if (!keptMac.empty() && !adapterMac.empty() && PlainMac(keptMac) != PlainMac(adapterMac))
         return Printable(name) + " was read from the adapter with MAC address " + Printable(keptMac)
                + ", and the adapter at " + Printable(address) + " has MAC address " + Printable(adapterMac);

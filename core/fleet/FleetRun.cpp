@@ -168,6 +168,8 @@ TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const
     ReadPageSettings(config, http.Fetch(adapter.Address, pagePath));
     const TStateSource source = TStateSource::Now(TKeptCause::Backup, adapter.Address);
     result.Inventory = ReadInventory(config.Data);
+    if (result.Adapter.Mac.empty())
+        result.Adapter.Mac = result.Inventory.Mac;
     result.VoiceNote = VoicePageNote(config.Data, pagePath);
     std::string page = CompressPage(config.Data);
     std::string pageText = std::move(config.Data);
@@ -178,14 +180,13 @@ TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const
     // What changed is counted against the entry as it is now: an entry
     // that is missing or empty holds nothing, and a malformed one counts
     // every setting as changed.
-    TEntryVersions store(folder);
-    const std::string entryFile = adapter.Name + std::string(EntryExtension);
+    const TEntryPaths paths = EntryPathsOf(folder, adapter.Name);
     std::string before;
     try {
-        before = ReadWholeFile(store.EntryPath(entryFile));
+        before = ReadWholeFile(paths.Entry);
     } catch (const std::exception&) {
         struct stat status {};
-        if (::lstat(store.EntryPath(entryFile).c_str(), &status) == 0)
+        if (::lstat(paths.Entry.c_str(), &status) == 0)
             throw;
     }
     result.New = before.empty();
@@ -200,7 +201,7 @@ TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const
     }
     TStateSource kept = source;
     kept.Mac = result.Inventory.Mac;
-    result.Before = store.Replace(entryFile, content, std::move(page), kept);
+    result.Before = TEntryVersions(paths.Folder).Replace(paths.File, content, std::move(page), kept);
     result.Ok = true;
     return result;
 }

@@ -55,18 +55,19 @@ TKeptAdapter ReadKeptAdapter(const std::string& folder, const TAdapterLine& adap
 {
     TKeptAdapter kept;
     kept.Adapter = adapter;
-    const std::string entryFile = adapter.Name + std::string(EntryExtension);
-    const std::string entryPath = TEntryVersions(folder.empty() ? "." : folder).EntryPath(entryFile);
+    const TEntryPaths paths = EntryPathsOf(folder, adapter.Name);
     struct stat status {};
-    if (::stat(entryPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::stat(paths.Entry.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return kept;
     kept.BackedUp = std::chrono::sys_seconds(std::chrono::seconds(status.st_mtim.tv_sec));
     try {
-        if (auto page = TKeptPages(folder.empty() ? "." : folder).Current(entryFile))
+        if (auto page = TKeptPages(paths.Folder).Current(paths.File))
             kept.Inventory = ReadInventory(*page);
     } catch (const std::exception&) {
         // A kept page that can't be read tells nothing.
     }
+    if (kept.Adapter.Mac.empty())
+        kept.Adapter.Mac = kept.Inventory.Mac;
     return kept;
 }
 

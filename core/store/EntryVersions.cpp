@@ -2,6 +2,7 @@
 // versions folder, each version written once under a name that is never
 // taken twice, and made durable before anything relies on it.
 #include "store/EntryVersions.h"
+#include "store/EntryPaths.h"
 
 #include "store/EntryLock.h"
 #include "store/KeptPages.h"
@@ -28,30 +29,10 @@
 
 namespace {
 
-std::string Join(const std::string& folder, std::string_view name)
-{
-    if (folder.empty() || folder == ".")
-        return std::string(name);
-    std::string path = folder;
-    if (path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 // The text of the error in errno, for the reason part of a message.
 std::string Reason(int error)
 {
     return std::generic_category().message(error);
-}
-
-// A name that stands for one file inside one folder: not a path, not "." or
-// "..", and not the versions folder's own name.
-void CheckEntryFile(const std::string& name)
-{
-    if (name.empty() || name == "." || name == ".." || name == VersionsFolder
-        || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
-        throw std::runtime_error("Invalid entry file name " + name);
 }
 
 bool Exists(const std::string& path)
@@ -223,14 +204,12 @@ TEntryVersions::TEntryVersions(std::string folder) : Folder(std::move(folder)) {
 
 std::string TEntryVersions::EntryPath(const std::string& entryFile) const
 {
-    CheckEntryFile(entryFile);
-    return Join(Folder, entryFile);
+    return EntryPathsOfFile(Folder, entryFile).Entry;
 }
 
 std::string TEntryVersions::VersionsPath(const std::string& entryFile) const
 {
-    CheckEntryFile(entryFile);
-    return Join(Join(Folder, VersionsFolder), entryFile);
+    return EntryPathsOfFile(Folder, entryFile).Versions;
 }
 
 TEntryLock TEntryVersions::Lock(const std::string& entryFile, const std::string& failed) const
@@ -251,7 +230,7 @@ TEntryVersion TEntryVersions::Keep(const std::string& entryFile, std::string_vie
 
 TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::string_view content)
 {
-    const std::string versions = Join(Folder, VersionsFolder);
+    const std::string versions = JoinPath(Folder, VersionsFolder);
     const std::string folder = VersionsPath(entryFile);
     const std::string failed = KeepFailure(entryFile);
 
@@ -275,7 +254,7 @@ TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::stri
 
     // Written whole under a name of its own first, so that a version name
     // never holds less than the version, even after a crash.
-    std::string temporary = Join(folder, std::string(KeepingPrefix) + "XXXXXX");
+    std::string temporary = JoinPath(folder, std::string(KeepingPrefix) + "XXXXXX");
     TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.Opened())
         throw std::runtime_error(failed + "cannot create file " + temporary + " (" + Reason(errno) + ")");
@@ -288,7 +267,7 @@ TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::stri
     std::string name, path;
     for (;; ++counter) {
         name = VersionName(stamp, counter);
-        path = Join(folder, name);
+        path = JoinPath(folder, name);
         if (::link(temporary.c_str(), path.c_str()) == 0 || errno != EEXIST)
             break;
     }
@@ -386,13 +365,13 @@ std::string TEntryVersions::ReplaceLocked(const std::string& entryFile, TPrepare
 
 std::string TEntryVersions::HistoryPath(const std::string& entryFile) const
 {
-    return Join(VersionsPath(entryFile), HistoryFile);
+    return EntryPathsOfFile(Folder, entryFile).History;
 }
 
 void TEntryVersions::Record(const std::string& entryFile, const THistoryRecord& record,
                             std::vector<std::string>& unsynced)
 {
-    const std::string versions = Join(Folder, VersionsFolder);
+    const std::string versions = JoinPath(Folder, VersionsFolder);
     const std::string folder = VersionsPath(entryFile);
     const std::string failed = "Cannot write the history " + HistoryPath(entryFile) + ": ";
     if (int error = MakeFolder(versions, Folder))
@@ -496,7 +475,7 @@ std::vector<TEntryVersion> TEntryVersions::List(const std::string& entryFile) co
     std::vector<TEntryVersion> versions;
     versions.reserve(names.size());
     for (auto& [parsed, name] : names) {
-        std::string path = Join(folder, name);
+        std::string path = JoinPath(folder, name);
         versions.push_back({std::move(name), std::move(path), parsed.Time});
     }
     return versions;
@@ -505,7 +484,7 @@ std::vector<TEntryVersion> TEntryVersions::List(const std::string& entryFile) co
 std::string TEntryVersions::Read(const std::string& entryFile, const std::string& versionName) const
 {
     CheckEntryFile(versionName);
-    return ReadWholeFile(Join(VersionsPath(entryFile), versionName));
+    return ReadWholeFile(JoinPath(VersionsPath(entryFile), versionName));
 }
 
 void TEntryVersions::Restore(const std::string& entryFile, const std::string& versionName)
@@ -557,7 +536,7 @@ void TEntryVersions::RenameLocked(const std::string& entryFile, const std::strin
     // Both renames are done; syncing only hastens what the file system
     // does anyway, and a crash before it leaves the old names, both kept.
     SyncFolder(Folder);
-    SyncFolder(Join(Folder, VersionsFolder));
+    SyncFolder(JoinPath(Folder, VersionsFolder));
     // The history goes with the versions; a rename that could not be
     // recorded is still done.
     THistoryRecord record;
@@ -601,14 +580,14 @@ void TEntryVersions::Delete(const std::string& entryFile)
 
 std::vector<TDeletedEntry> TEntryVersions::ListDeleted() const
 {
-    const std::string versions = Join(Folder, VersionsFolder);
+    const std::string versions = JoinPath(Folder, VersionsFolder);
     std::vector<std::string> files;
     if (DIR* listing = ::opendir(versions.c_str())) {
         while (const dirent* item = ::readdir(listing)) {
             const std::string name = item->d_name;
             struct stat status;
             if (name != "." && name != ".." && name != VersionsFolder
-                && ::stat(Join(versions, name).c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                && ::stat(JoinPath(versions, name).c_str(), &status) == 0 && S_ISDIR(status.st_mode))
                 files.push_back(name);
         }
         ::closedir(listing);
@@ -684,12 +663,12 @@ void TEntryVersions::RemoveDeleted(const std::string& entryFile)
             others.push_back(name);
         for (const auto& name : others)
             if (::unlinkat(versions.Get(), name.c_str(), 0) != 0 && errno != ENOENT)
-                throw std::runtime_error(failed + "cannot remove file " + Join(folder, name) + " (" + Reason(errno)
+                throw std::runtime_error(failed + "cannot remove file " + JoinPath(folder, name) + " (" + Reason(errno)
                                          + ")");
         if (::rmdir(folder.c_str()) != 0 && errno != ENOENT)
             throw std::runtime_error(failed + "cannot remove folder " + folder + " (" + Reason(errno) + ")");
     }
-    SyncFolder(Join(Folder, VersionsFolder));
+    SyncFolder(JoinPath(Folder, VersionsFolder));
 }
 
 namespace {
@@ -704,7 +683,7 @@ void RemoveOldFiles(const std::string& folder, std::string_view prefix)
     const std::time_t aMinuteAgo = std::time(nullptr) - 60;
     while (const dirent* item = ::readdir(listing)) {
         const std::string_view name = item->d_name;
-        const std::string path = Join(folder, name);
+        const std::string path = JoinPath(folder, name);
         struct stat status;
         if (IsTemporaryName(name, prefix) && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
             && status.st_mtime < aMinuteAgo)
@@ -717,7 +696,7 @@ void RemoveOldFiles(const std::string& folder, std::string_view prefix)
 
 void TEntryVersions::RemoveLeftovers()
 {
-    const std::string versions = Join(Folder, VersionsFolder);
+    const std::string versions = JoinPath(Folder, VersionsFolder);
     // Only while no writer is at work here; otherwise at the next start.
     const TStoreCleanupLock lock(Folder);
     if (!lock.Held())
@@ -731,8 +710,8 @@ void TEntryVersions::RemoveLeftovers()
         const std::string name = item->d_name;
         if (name != "." && name != "..") {
             // Versions are kept under temporary names, kept pages replaced.
-            RemoveOldFiles(Join(versions, name), KeepingPrefix);
-            RemoveOldFiles(Join(versions, name), ReplacingPrefix);
+            RemoveOldFiles(JoinPath(versions, name), KeepingPrefix);
+            RemoveOldFiles(JoinPath(versions, name), ReplacingPrefix);
         }
     }
     ::closedir(listing);

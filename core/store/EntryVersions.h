@@ -29,6 +29,7 @@
 
 #include "store/EntryHistory.h"
 #include "store/EntryLock.h"
+#include "store/EntryPaths.h"
 
 #include "files/FileReplace.h"
 

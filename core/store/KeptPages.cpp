@@ -5,6 +5,7 @@
 #include "config/Sipura.h"
 #include "files/FileReplace.h"
 #include "store/EntryVersions.h"
+#include "store/EntryPaths.h"
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr std::string_view CurrentName = "Entry.page.gz";
 constexpr std::string_view PageExtension = ".page.gz";
 // zlib's window bits: 15, plus 16 for a gzip wrapper, plus 32 to read either
 // a gzip or a zlib wrapper.
@@ -117,7 +117,7 @@ TKeptPages::TKeptPages(std::string folder) : Folder(std::move(folder)) {}
 
 std::string TKeptPages::CurrentPath(const std::string& entryFile) const
 {
-    return Join(TEntryVersions(Folder).VersionsPath(entryFile), CurrentName);
+    return EntryPathsOfFile(Folder, entryFile).KeptPage;
 }
 
 std::string TKeptPages::VersionPath(const std::string& entryFile, const std::string& versionName) const
@@ -127,7 +127,7 @@ std::string TKeptPages::VersionPath(const std::string& entryFile, const std::str
         stem.remove_suffix(EntryExtension.size());
     if (stem.empty() || stem.find('/') != std::string_view::npos || stem == "." || stem == "..")
         throw std::runtime_error("Invalid version name " + versionName);
-    return Join(TEntryVersions(Folder).VersionsPath(entryFile), std::string(stem) + std::string(PageExtension));
+    return Join(EntryPathsOfFile(Folder, entryFile).Versions, std::string(stem) + std::string(PageExtension));
 }
 
 std::optional<std::string> TKeptPages::CompressedCurrent(const std::string& entryFile) const

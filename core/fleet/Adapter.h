@@ -1,0 +1,24 @@
+// One adapter of the fleet as both programs pass it: the entry it is backed
+// up into, where it is reached, the page its settings are on and, once a
+// page of it has been read, its MAC address. It is made once where the
+// text comes in (a line of Adapters.list, an option, a dialog, a scan's
+// answer), the address read there by ReadAdapterAddress, and handed on as
+// it is: nothing downstream reads or normalises the text again. Where its
+// entry's files are is TEntryPaths (store/EntryPaths.h), made from the
+// folder and Name.
+#pragma once
+
+#include <string>
+
+struct TAdapter {
+    std::string Name;      // the entry name: the adapter is saved as NAME.Sipura
+    std::string Address;   // host and optional ":PORT", as ReadAdapterAddress reads it
+    std::string PagePath;  // the page of its settings; empty for the default page
+    std::string Mac;       // the MAC address its page shows; empty until a page of it is read
+};
+
+// "front (192.168.0.2)": an adapter as the window names it.
+inline std::string AdapterTitle(const TAdapter& adapter)
+{
+    return adapter.Name + " (" + adapter.Address + ")";
+}
