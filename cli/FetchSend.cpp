@@ -175,20 +175,14 @@ int ReadBackAndCheck(TDeviceHttp& http, const TAdapterPlace& adapter, const std:
                                         + ": the adapter's configuration could not be read within "
                                         + std::to_string(CheckLimit.count()) + " s (--no-check skips the check)");
     const TWriteCheck check = CheckSend(*readBack, written);
-    // Masked settings are set, but what they hold can't be read back.
-    const std::string masked =
-        check.Masked == 0 ? "" : "; " + Counted(check.Masked, "setting") + " set, not checked (masked)";
+    const std::string masked = MaskedText(check);
     if (!check.DidNotTake.empty())
         throw TCliError(ExitFailed, std::to_string(check.DidNotTake.size()) + " of the "
                                         + Counted(check.Checked, "setting") + " of " + Printable(name)
                                         + " did not take on Sipura at " + Printable(adapter.Address)
                                         + ": the adapter refused or ignores them" + masked + "\n"
                                         + DidNotTakeText(check, check.DidNotTake.size()));
-    if (check.Checked > 0)
-        std::cout << (check.Checked == 1 ? "The 1 setting" : "All " + Counted(check.Checked, "setting")) << " took";
-    else
-        std::cout << "No setting could be checked";
-    std::cout << masked << std::endl;
+    std::cout << AllTookText(check) << std::endl;
     return ExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "commands/SendCheck.h"
 
 #include "commands/CommandHost.h"
+#include "text/Counted.h"
 #include "text/Printable.h"
 
 #include <algorithm>
@@ -69,18 +70,18 @@ void CheckAfterSend(TCommandHost& host, const std::string& name, const TSipuraVa
                        TMsgKind::Notice);
         return;
     }
-    const TWriteCheck check = CheckSend(*readBack);
+    const TWriteCheck check = CheckSend(*readBack, entry);
     if (check.DidNotTake.empty()) {
-        if (check.Checked > 0)
-            host.SetStatusText("All " + std::to_string(check.Checked) + " settings took");
+        if (check.Checked > 0 || check.Masked > 0)
+            host.SetStatusText(AllTookText(check));
         return;
     }
     TBoxExtras extras;
     extras.Informative = DidNotTakeText(check);
     extras.ShowDetails = [&host, &name, &readBack] { ShowAdapterAndEntry(host, name, readBack->Comparison); };
     // Stays on the status line until the next command.
-    host.SetStatusText(name + " copied to Sipura; " + std::to_string(check.DidNotTake.size())
-                       + " settings did not take");
+    host.SetStatusText(name + " copied to Sipura; " + Counted(check.DidNotTake.size(), "setting") + " did not take"
+                       + MaskedText(check));
     ShowMessageBox(std::to_string(check.DidNotTake.size()) + " of the " + std::to_string(check.Checked)
                        + " settings of " + Printable(name) + " did not take on Sipura: the adapter refused or ignores them",
                    TMsgKind::Notice, extras);

@@ -1,5 +1,6 @@
 #include "compare/WriteCheck.h"
 
+#include "text/Counted.h"
 #include "text/Printable.h"
 
 #include <algorithm>
@@ -66,6 +67,20 @@ std::string Quoted(const std::string& value)
 constexpr std::chrono::milliseconds RetryPause{1000};
 
 }  // namespace
+
+std::string MaskedText(const TWriteCheck& check)
+{
+    // Masked settings are set, but what they hold can't be read back.
+    return check.Masked == 0 ? "" : "; " + Counted(check.Masked, "setting") + " set, not checked (masked)";
+}
+
+std::string AllTookText(const TWriteCheck& check)
+{
+    const std::string took = check.Checked == 0 ? "No setting could be checked"
+                             : check.Checked == 1 ? "The 1 setting took"
+                                                  : "All " + Counted(check.Checked, "setting") + " took";
+    return took + MaskedText(check);
+}
 
 std::string DidNotTakeText(const TWriteCheck& check, std::size_t shown)
 {

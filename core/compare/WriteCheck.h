@@ -54,6 +54,14 @@ TWriteCheck CheckWrite(const TFieldComparison& readBack);
 TWriteCheck CheckSend(const TSendPreview& readBack);
 TWriteCheck CheckSend(const TSendPreview& readBack, const TSipuraValues& written);
 
+// "; 2 settings set, not checked (masked)" for the masked settings a write
+// set; empty when it set none.
+std::string MaskedText(const TWriteCheck& check);
+
+// What a check in which every setting took says: "All 4 settings took" ("The
+// 1 setting took", "No setting could be checked") and MaskedText.
+std::string AllTookText(const TWriteCheck& check);
+
 // The lines listing the settings that did not take, at most `shown` of them;
 // names and values escaped as Printable escapes them, line breaks too.
 std::string DidNotTakeText(const TWriteCheck& check, std::size_t shown = 10);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -35,21 +36,23 @@ bool Contains(const std::string& text, const std::string& part)
 class SendCheck : public WindowFixture {
 protected:
     // Makes the entry "Home" from the adapter, then changes the value of the
-    // setting `name` in it to `value`.
-    void FetchHomeAndChange(const std::string& name, const std::string& value)
+    // setting `name` in it to `value`, and of each of `more` as it says.
+    void FetchHomeAndChange(const std::string& name, const std::string& value,
+                            const std::map<std::string, std::string>& more = {})
     {
         TBoxScript script;
         script.Names = {"Home"};
         RunHandler([&] { Form->CreateEntry(); });
         TSipura entry;
         entry.LoadFromFile("Home.Sipura");
-        bool found = false;
+        std::map<std::string, std::string> changes = more;
+        changes[name] = value;
         for (auto& field : entry.Values)
-            if (field.Name == name) {
-                field.Value = value;
-                found = true;
+            if (const auto change = changes.find(field.Name); change != changes.end()) {
+                field.Value = change->second;
+                changes.erase(change);
             }
-        ASSERT_TRUE(found) << name;
+        ASSERT_TRUE(changes.empty()) << changes.begin()->first;
         entry.SaveToFile("Home.Sipura");
     }
 
@@ -85,7 +88,8 @@ TEST_F(SendCheck, AnAdapterThatRestartsIsWaitedForWithACountdown)
     TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--restart", "2500"});
     Start();
     Form->DeviceAddress = simulator.Address();
-    FetchHomeAndChange(Plain, "checked value");
+    // A password the page shows masked is set, not checked, and said so.
+    FetchHomeAndChange(Plain, "checked value", {{"P29001", "new secret"}});
     const std::string page = TDeviceHttp().Fetch(simulator.Address());
     TBoxScript script;
     script.Answers = {TAnswer::Yes};
@@ -93,7 +97,8 @@ TEST_F(SendCheck, AnAdapterThatRestartsIsWaitedForWithACountdown)
     const TSeen seen = SendWatchingTheCheck();
 
     EXPECT_EQ(script.Boxes.size(), 1u);  // the question only
-    EXPECT_EQ(Form->StatusText(), AllSettingsTook(ReadFile(WorkDir / "Home.Sipura"), page));
+    EXPECT_EQ(Form->StatusText(),
+              AllSettingsTook(ReadFile(WorkDir / "Home.Sipura"), page) + "; 1 setting set, not checked (masked)");
     // The write's own status text stays while the check counts down.
     EXPECT_EQ(seen.Statuses, std::set<std::string>{"Home copied to Sipura"});
     EXPECT_TRUE(seen.Countdowns.count("Checking Home on Sipura: 60 s")) << testing::PrintToString(seen.Countdowns);
@@ -139,7 +144,7 @@ TEST_F(SendCheck, ASettingTheAdapterIgnoresIsListedInAWarning)
         << box.Extras.Informative;
     EXPECT_EQ(detailRows, 1);
     // Until the next command, the status line says what did not take.
-    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura; 1 settings did not take");
+    EXPECT_EQ(Form->StatusText(), "Home copied to Sipura; 1 setting did not take");
 }
 
 TEST_F(SendCheck, AnAdapterSilentPastTheLimitIsSaidAndEscapeEndsTheCheckQuietly)
