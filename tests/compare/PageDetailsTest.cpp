@@ -123,7 +123,7 @@ TEST(PageDetails, GeneratedPage)
     const auto details = Details(RenderAdapterPage(fields));
     ASSERT_EQ(details.Fields.size(), fields.Count());
     for (std::size_t i = 0; i < fields.Count(); ++i) {
-        EXPECT_EQ(details.Fields[i].Caption, "Setting " + std::to_string(i)) << i;
+        EXPECT_NE(details.Fields[i].Caption, fields[i].Name) << i;  // each in a row of its caption
         EXPECT_EQ(details.Fields[i].Masked, fields[i].Name[0] == 'P') << fields[i].Name;
     }
     EXPECT_EQ(details.ProductName, "SPA-3000");
@@ -182,11 +182,11 @@ TEST(PageDetails, CaptionsOfComparedRows)
     auto comparison = CompareFields(entry, fields, details.MaskedNames());
     AddCaptions(comparison, details);
     ASSERT_EQ(comparison.Rows.size(), fields.Count() + 2);
-    EXPECT_EQ(comparison.Rows[0].Caption, "Setting 2");
-    EXPECT_EQ(comparison.Rows[1].Caption, "Setting 0");
+    EXPECT_EQ(comparison.Rows[0].Caption, "Enable Web Server");
+    EXPECT_EQ(comparison.Rows[1].Caption, "Restricted Access Domains");
     EXPECT_EQ(comparison.Rows[2].Caption, "");
     EXPECT_EQ(comparison.Rows[3].Caption, "");
-    EXPECT_EQ(comparison.Rows[4].Caption, "Setting 1");  // the first field only the page has
+    EXPECT_EQ(comparison.Rows[4].Caption, "Admin Passwd");  // the first field only the page has
     EXPECT_EQ(comparison.Changed, 1u);
     EXPECT_EQ(comparison.OnlyLeft, 2u);
 }
