@@ -56,7 +56,7 @@ protected:
         ASSERT_EQ(Run({"fetch", address, "edit"}).Status, 0);
         std::string entry = ReadWholeFile((Folder / "edit.Sipura").string());
         for (const auto& [from, to] : {std::pair<std::string, std::string>{"40328=value+177", "40328=sip.new.example"},
-                                       {"40904=value+186", "40904=Front+desk"}}) {
+                                       {"40584=value+181", "40584=Front+desk"}}) {
             const auto at = entry.find(from);
             ASSERT_NE(at, std::string::npos) << from;
             entry.replace(at, from.size(), to);
@@ -110,7 +110,7 @@ TEST_F(FleetCli, BackupOfTheFoldersListSaysWhatChanged)
                             "\"product\":\"SPA-3000\",\"software\":\"3.1.20(GW)\",\"mac\":\"000E08123456\",\"error\":null}");
     EXPECT_EQ(jsonLines[1], "{\"name\":\"back\",\"address\":\"" + back.Address() + "\",\"state\":\"ok\",\"changed\":2,\"changes\":["
                             "{\"name\":\"40328\",\"caption\":\"Proxy\",\"old\":\"value 177\",\"new\":\"sip.new.example\"},"
-                            "{\"name\":\"40904\",\"caption\":\"Display Name\",\"old\":\"value 186\",\"new\":\"Front desk\"}],"
+                            "{\"name\":\"40584\",\"caption\":\"Display Name\",\"old\":\"value 181\",\"new\":\"Front desk\"}],"
                             "\"product\":\"PAP2T\",\"software\":\"5.1.5(LS)\",\"mac\":\"0018F8654321\",\"error\":null}");
     EXPECT_TRUE(std::regex_match(jsonLines[2], std::regex(
         "\\{\"name\":\"dead\",\"address\":\"127\\.0\\.0\\.1:[0-9]+\",\"state\":\"failed\",\"changed\":null,\"changes\":null,"
