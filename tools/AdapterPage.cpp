@@ -297,7 +297,7 @@ std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, 
         const auto found = look.Places.find(field.Name);
         const TFieldPlace* place = found != look.Places.end() ? &found->second : shown;
         if (place && (!shown || place->Tab != shown->Tab)) {
-            OpenTab(out, shown, place->Tab);
+            OpenTab(out, index > 0, place->Tab);
             SectionRow(out, place->Section);
         } else if (place && place->Section != shown->Section) {
             SectionRow(out, place->Section);

@@ -1,10 +1,10 @@
 // Advanced administration pages of the adapter's shape, made by the project
 // itself: a style sheet and script before the body, then one large form: an
 // Info section with the product name, software version, serial number and
-// MAC address, numbered inputs
-// and selects laid out in table rows with a caption in the cell before each,
-// password fields of type password, and the submit and reset buttons at the
-// end.
+// MAC address, then the model's tabs and their sections (PageLayout.h) with
+// numbered inputs and selects laid out in table rows with a caption in the
+// cell before each, password fields of type password, and the submit and
+// reset buttons at the end.
 #pragma once
 
 #include "PageLayout.h"

@@ -499,7 +499,7 @@ public:
     // key.
     TFieldPlace Place(TKind kind, std::size_t index)
     {
-        while (Paced < Used.size() && (Used[Paced] || (Tab.Entries[Paced].Kind != TKind::Text && !Tab.Entries[Paced].Key)))
+        while (Paced < Used.size() && (Used[Paced] || !Paces(Tab.Entries[Paced])))
             ++Paced;
         const std::size_t section = Paced < Used.size() ? Paced : Used.size() - 1;
         std::size_t sectionEnd = section;
@@ -523,6 +523,8 @@ public:
 
 private:
     static constexpr std::size_t NoEntry = static_cast<std::size_t>(-1);
+
+    static bool Paces(const TEntry& entry) { return entry.Kind == TKind::Text || entry.Key; }
 
     // The first caption left of `kind` before entry `end`, a key only where
     // `keys`.
@@ -557,7 +559,8 @@ TPageLayout LayOutFields(const TSipuraValues& fields, TAdapterModel model)
     TTabFill fill(tabs[tab]);
     for (std::size_t i = 0; i < fields.Count(); ++i) {
         if (fill.Full())
-            fill = TTabFill(++tab < tabs.size() ? tabs[tab] : TTab{"Line " + std::to_string(nextLine++), LineEntries()});
+            fill = TTabFill(++tab < tabs.size() ? tabs[tab]
+                                                : TTab{"Line " + std::to_string(nextLine++), LineEntries()});
         layout.emplace(fields[i].Name, fill.Place(KindOf(fields[i]), i));
     }
     return layout;

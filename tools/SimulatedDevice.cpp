@@ -8,7 +8,8 @@
 
 TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored, TAdapterModel model, std::string macAddress,
                                    std::string software)
-    : Ignored(std::move(ignored)), Layout(model), Mac(macAddress.empty() ? ModelMacAddress(model) : std::move(macAddress))
+    : Ignored(std::move(ignored)), Layout(model),
+      Mac(macAddress.empty() ? ModelMacAddress(model) : std::move(macAddress))
 {
     Look.Software = std::move(software);
     Device.Data = std::move(page);
