@@ -4,6 +4,7 @@
 #include "AdapterPage.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
+#include "compare/SettingNames.h"
 #include "RealPage.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,20 @@ TEST(PageDetails, GeneratedPage)
         EXPECT_EQ(shown.SoftwareVersion, software);
     }
     EXPECT_EQ(Details(RenderRouterPage()).ProductName, "SPA-2102");
+}
+
+// The benchmarks' pages of several copies of the fields: each model lays the
+// later copies out on further line tabs, every setting name still its own.
+TEST(PageDetails, GeneratedPagesOfSeveralCopiesNameEachSettingOnce)
+{
+    const auto fields = MakeAdapterFields(3);
+    for (const auto model : {TAdapterModel::Phone, TAdapterModel::TwoPort, TAdapterModel::Router}) {
+        const auto details = Details(RenderAdapterPage(fields, model));
+        ASSERT_EQ(details.Fields.size(), fields.Count());
+        const auto names = NameSettings(details);
+        EXPECT_TRUE(names.Repeated.empty()) << names.Repeated.front().Name;
+        EXPECT_EQ(details.Fields.back().Tab.rfind("Line ", 0), 0u) << details.Fields.back().Tab;
+    }
 }
 
 TEST(PageDetails, RealPage)
