@@ -33,8 +33,6 @@ function init() { var s = "<input name=\"fake\">"; }
 // What follows the phone's MAC address.
 const char* const PageHeadAfterMac = R"(</font><td><td>
 </table></div>
-<div class="tab-page" id="Settings">
-<table class="stat" cellspacing="0" cellpadding="2">
 )";
 
 const char* const TwoPortHead = R"(<html>
@@ -49,8 +47,6 @@ const char* const TwoPortHead = R"(<html>
 <tr><td>&nbsp;</td><td>&nbsp;</td><td>Software Version:</td><td><font color="darkblue">5.1.5(LS)</font></td><td>Hardware Version:</td><td><font color="darkblue">2.0.0(0001)</font></td><td></td></tr>
 <tr><td>&nbsp;</td><td>&nbsp;</td><td>MAC Address:</td><td><font color="darkblue">0018F8654321</font></td><td></td><td></td><td></td></tr>
 </table></div>
-<div class="tab-page" id="Settings">
-<table class="stat" cellspacing="0" cellpadding="2">
 )";
 
 // The router's pages share their Status tab.
@@ -83,8 +79,7 @@ const char* const RouterNetworkSettings = R"(<div class="tab-page" id="Wan"><tab
 <tr><td>Primary DNS:<td><input class="inputc" size="20" name="Dns1" value="">
 )";
 
-const char* const PageTail = "</table></div>\r\n"
-                             "<input type=\"reset\" value=\"Undo All Changes\">\r\n"
+const char* const PageTail = "<input type=\"reset\" value=\"Undo All Changes\">\r\n"
                              "<input type=\"submit\" value=\"Submit All Changes\">\r\n"
                              "</form>\r\n"
                              "<font class=\"cpft\">\xA9 2003-2005 Adapter maker</font>\r\n"
@@ -134,15 +129,9 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
     out += '"';
 }
 
-// Password fields are named "P" and a number; the page shows them masked.
-bool IsPasswordName(const std::string& name)
-{
-    return name.size() > 1 && name[0] == 'P' && name[1] >= '0' && name[1] <= '9';
-}
-
 void RenderInput(std::string& out, const TSipuraProperty& field)
 {
-    out += IsPasswordName(field.Name) ? "<input type=\"password\" class=\"inputc\" size=\"" : "<input class=\"inputc\" size=\"";
+    out += IsPasswordFieldName(field.Name) ? "<input type=\"password\" class=\"inputc\" size=\"" : "<input class=\"inputc\" size=\"";
     out += std::to_string(field.Size != 0 ? field.Size : 20);
     out += '"';
     AppendAttribute(out, "name", field.Name);
@@ -172,6 +161,35 @@ void RenderSelect(std::string& out, const TSipuraProperty& field, std::size_t in
         out += "</option>";
     }
     out += "</select>";
+}
+
+// The MAC address of the model's own head, made `macAddress` where that is
+// given.
+void ShowMacAddress(std::string& head, TAdapterModel model, std::string_view macAddress)
+{
+    const std::string own = ModelMacAddress(model);
+    if (macAddress.empty() || macAddress == own)
+        return;
+    const auto at = head.find(own);
+    if (at != std::string::npos)
+        head.replace(at, own.size(), macAddress);
+}
+
+// Opens tab `id` (after closing the one open, if any) and its table.
+void OpenTab(std::string& out, bool tabOpen, const std::string& id)
+{
+    if (tabOpen)
+        out += "</table></div>\r\n";
+    out += "<div class=\"tab-page\" id=\"";
+    out += id;
+    out += "\">\n<table class=\"stat\" cellspacing=\"0\" cellpadding=\"2\">\n";
+}
+
+void SectionRow(std::string& out, const std::string& title)
+{
+    out += "<tr bgcolor=\"#d3d3d3\"><td align=\"left\" colspan=\"4\"><font class=\"labelft\">";
+    out += title;
+    out += "</font>\n";
 }
 
 } // namespace
@@ -212,9 +230,21 @@ std::string ModelPostPath(TAdapterModel model)
     return "/admin/asipura.spa";
 }
 
-std::string RenderRouterPage()
+std::string RenderRouterPage(std::string_view macAddress)
 {
-    return std::string(RouterNetwork) + RouterStatus + RouterNetworkSettings + PageTail;
+    std::string status = RouterStatus;
+    ShowMacAddress(status, TAdapterModel::Router, macAddress);
+    return std::string(RouterNetwork) + status + RouterNetworkSettings + "</table></div>\r\n" + PageTail;
+}
+
+std::string ModelMacAddress(TAdapterModel model)
+{
+    switch (model) {
+    case TAdapterModel::TwoPort: return "0018F8654321";
+    case TAdapterModel::Router: return "001310ABCDEF";
+    case TAdapterModel::Phone: break;
+    }
+    return std::string(DefaultMacAddress);
 }
 
 std::string ModelProduct(TAdapterModel model)
@@ -239,39 +269,54 @@ std::string ModelSoftware(TAdapterModel model)
 
 std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, std::string_view macAddress)
 {
-    return RenderAdapterPage(fields, model, macAddress, {});
+    TPageLook look;
+    look.Places = LayOutFields(fields, model);
+    return RenderAdapterPage(fields, model, macAddress, look);
 }
 
 std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, std::string_view macAddress,
                               const TPageLook& look)
 {
     std::string out;
-    if (model == TAdapterModel::Phone)
-        out = std::string(PageHead) + std::string(macAddress) + PageHeadAfterMac;
-    else if (model == TAdapterModel::TwoPort)
-        out = TwoPortHead;
-    else
-        out = std::string(RouterHead) + RouterStatus
-            + "<div class=\"tab-page\" id=\"Line1\">\n<table class=\"stat\" cellspacing=\"0\" cellpadding=\"2\">\n";
+    if (model == TAdapterModel::Phone) {
+        out = std::string(PageHead) + std::string(macAddress.empty() ? DefaultMacAddress : macAddress)
+            + PageHeadAfterMac;
+    } else {
+        out = model == TAdapterModel::TwoPort ? TwoPortHead : std::string(RouterHead) + RouterStatus;
+        ShowMacAddress(out, model, macAddress);
+    }
     // Another software version shows wherever the model's own stands.
     const std::string software = ModelSoftware(model);
     if (!look.Software.empty())
         for (auto at = out.find(software); at != std::string::npos; at = out.find(software, at + look.Software.size()))
             out.replace(at, software.size(), look.Software);
     out.reserve(fields.Count() * 220 + 4096);
+    const TFieldPlace* shown = nullptr;  // where the field before stands
     std::size_t index = 0;
     for (const auto& field : fields) {
+        const auto found = look.Places.find(field.Name);
+        const TFieldPlace* place = found != look.Places.end() ? &found->second : shown;
+        if (place && (!shown || place->Tab != shown->Tab)) {
+            OpenTab(out, index > 0, place->Tab);
+            SectionRow(out, place->Section);
+        } else if (place && place->Section != shown->Section) {
+            SectionRow(out, place->Section);
+        } else if (!place && index == 0) {
+            OpenTab(out, false, "Settings");
+        }
         out += index % 2 ? "<tr bgcolor=\"#d3d3d3\"><td>" : "<tr bgcolor=\"#dcdcdc\"><td>";
-        const auto caption = look.Captions.find(field.Name);
-        out += caption != look.Captions.end() ? caption->second : "Setting " + std::to_string(index);
+        out += found != look.Places.end() ? found->second.Caption : "Setting " + field.Name;
         out += ":<td>";
         if (field.Options)
             RenderSelect(out, field, index);
         else
             RenderInput(out, field);
         out += index % 16 == 15 ? "\r\n" : "\n";
+        shown = place;
         ++index;
     }
+    if (index > 0)
+        out += "</table></div>\r\n";
     out += PageTail;
     return out;
 }

@@ -1,15 +1,15 @@
 // Advanced administration pages of the adapter's shape, made by the project
 // itself: a style sheet and script before the body, then one large form: an
 // Info section with the product name, software version, serial number and
-// MAC address, numbered inputs
-// and selects laid out in table rows with a caption in the cell before each,
-// password fields of type password, and the submit and reset buttons at the
-// end.
+// MAC address, then the model's tabs and their sections (PageLayout.h) with
+// numbered inputs and selects laid out in table rows with a caption in the
+// cell before each, password fields of type password, and the submit and
+// reset buttons at the end.
 #pragma once
 
+#include "PageLayout.h"
 #include "config/Sipura.h"
 
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -28,7 +28,7 @@ TSipuraValues MakeAdapterFields(int copies = 1);
 //            Information"; the settings are voice settings, served at
 //            "/admin/voice/advanced", beside the router's own page at
 //            "/admin/advanced" (RenderRouterPage).
-enum class TAdapterModel { Phone, TwoPort, Router };
+// Each lays its settings out on its own tabs (PageLayout.h).
 
 // Where a model's page is and where its form posts.
 std::string ModelPagePath(TAdapterModel model);
@@ -37,19 +37,23 @@ std::string ModelPostPath(TAdapterModel model);
 // The MAC address the phone's Info section shows unless told another.
 inline constexpr std::string_view DefaultMacAddress = "000E08123456";
 
+// The MAC address a model's page shows unless told another.
+std::string ModelMacAddress(TAdapterModel model);
+
 // The page that shows `fields`: inputs with their values, selects with their
 // options and the option whose label is the field's value marked selected,
-// laid out as `model` does; the phone's Info section shows `macAddress`
-// (shown as given: the caller passes a MAC address, no markup).
+// laid out on tabs as `model` does (LayOutFields); its Info section shows
+// `macAddress`, the model's own when empty (shown as given: the caller
+// passes a MAC address, no markup).
 std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model = TAdapterModel::Phone,
-                              std::string_view macAddress = DefaultMacAddress);
+                              std::string_view macAddress = {});
 
 // What a page shows beyond its fields: the software version (the model's
-// own when empty) and the captions of some fields by field name (every
-// other field is captioned "Setting N", N its place on the page).
+// own when empty) and where each field stands. A field `Places` lacks
+// stands after the field before it, captioned "Setting " and its name.
 struct TPageLook {
     std::string Software;
-    std::map<std::string, std::string> Captions;
+    TPageLayout Places;
 };
 std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, std::string_view macAddress,
                               const TPageLook& look);
@@ -59,12 +63,14 @@ std::string RenderAdapterPage(const TSipuraValues& fields, TAdapterModel model, 
 std::string ModelProduct(TAdapterModel model);
 std::string ModelSoftware(TAdapterModel model);
 
-// The field the simulator captions "Upgrade Enable" (setting name
-// Upgrade_Enable): a choice of "yes" and "no", "yes" at first.
-inline constexpr std::string_view UpgradeEnableField = "29386";
+// The field each model's page of MakeAdapterFields() captions "Upgrade
+// Enable" on its Provisioning tab (setting name Upgrade_Enable): a choice of
+// "yes" and "no", "yes" at first.
+inline constexpr std::string_view UpgradeEnableField = "33994";
 
-// The router adapter's page of its network settings, at "/admin/advanced".
-std::string RenderRouterPage();
+// The router adapter's page of its network settings, at "/admin/advanced",
+// its Status tab showing `macAddress` (the model's own when empty).
+std::string RenderRouterPage(std::string_view macAddress = {});
 
 // RenderAdapterPage(MakeAdapterFields(copies)).
 std::string MakeAdapterPage(int copies = 1);

@@ -23,7 +23,8 @@
 // does, the profile at URL (percent-escapes undone, "$MA" made the MAC
 // address in lower case) is fetched and applied by setting name; only
 // "http://" URLs are fetched here, and what goes wrong is printed on
-// standard error. The phone shows the MAC address --mac gives.
+// standard error. Each model shows the MAC address --mac gives (its own
+// without it: 000E08123456, 0018F8654321, 001310ABCDEF).
 //
 // A GET of "/admin/upgrade?URL" fetches the firmware image at URL (only
 // "http://" on a loopback address) and takes it when its first line is
@@ -79,7 +80,7 @@ struct TOptions {
     TNameSet Ignore;                      // fields an upload leaves as they are
     std::shared_ptr<TSimulatedLogin> Login; // the login asked for, when a password is set
     TAdapterModel Model = TAdapterModel::Phone;
-    std::string Mac = std::string(DefaultMacAddress);
+    std::string Mac;                      // the model's own when empty
     std::chrono::milliseconds RestartAfterUpgrade{1000}; // a firmware upgrade's or a reboot's restart
     std::vector<TFirmwareChange> FirmwareChanges;
     std::string RequestLog;               // where each request line is appended; none when empty
@@ -374,7 +375,7 @@ http::response<http::string_body> Answer(const http::request<http::string_body>&
         response.body() = *device.Page();
     } else if (request.method() == http::verb::get && options.Model == TAdapterModel::Router
                && request.target() == "/admin/advanced") {
-        response.body() = RenderRouterPage();
+        response.body() = RenderRouterPage(device.MacAddress());
     } else if (request.method() == http::verb::get && text(request.target()).substr(0, ResyncPrefix.size()) == ResyncPrefix) {
         auto url = ResyncUrl(text(request.target()).substr(ResyncPrefix.size()), device.MacAddress());
         if (url && !url->empty()) {

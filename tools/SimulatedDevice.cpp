@@ -8,17 +8,19 @@
 
 TSimulatedDevice::TSimulatedDevice(std::string page, TNameSet ignored, TAdapterModel model, std::string macAddress,
                                    std::string software)
-    : Ignored(std::move(ignored)), Layout(model), Mac(std::move(macAddress))
+    : Ignored(std::move(ignored)), Layout(model),
+      Mac(macAddress.empty() ? ModelMacAddress(model) : std::move(macAddress))
 {
     Look.Software = std::move(software);
     Device.Data = std::move(page);
     Device.ParsePage();
     Device.Data.clear();
-    // Each field keeps its caption when a firmware change drops or adds
+    // Each field keeps its place when a firmware change drops or adds
     // others before it.
-    for (std::size_t i = 0; i < Device.Values.Count(); ++i)
-        Look.Captions.emplace(Device.Values[i].Name, "Setting " + std::to_string(i));
-    Look.Captions[std::string(UpgradeEnableField)] = "Upgrade Enable";
+    Look.Places = LayOutFields(Device.Values, Layout);
+    for (const auto& [name, place] : Look.Places)
+        if (place.Tab == "Provisioning" && place.Caption == "Upgrade Enable")
+            UpgradeField = name;
     Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac, Look));
 }
 
@@ -32,7 +34,7 @@ bool TSimulatedDevice::UpgradeEnabled() const
 {
     std::lock_guard<std::mutex> guard(Lock);
     for (const auto& field : Device.Values)
-        if (field.Name == UpgradeEnableField)
+        if (field.Name == UpgradeField)
             return !SameText(field.Value, "no");
     return true;
 }
@@ -54,7 +56,6 @@ void TSimulatedDevice::Upgrade(const std::string& version, const std::vector<TFi
             field->Value = *change.Value;
         } else {
             Device.Values.Add(change.Field).Value = *change.Value;
-            Look.Captions.emplace(change.Field, "Setting " + change.Field);
         }
     }
     Rendered = std::make_shared<const std::string>(RenderAdapterPage(Device.Values, Layout, Mac, Look));

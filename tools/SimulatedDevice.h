@@ -27,12 +27,12 @@ struct TFirmwareChange {
 class TSimulatedDevice {
 public:
     // Starts from the fields found on `page`, shown as `model` lays them
-    // out (the phone with `macAddress`, each model with software version
-    // `software`, its own when empty); uploads leave the fields named in
+    // out, with MAC address `macAddress` and software version `software`
+    // (the model's own when empty); uploads leave the fields named in
     // `ignored` as they are.
     explicit TSimulatedDevice(std::string page, TNameSet ignored = {},
-                              TAdapterModel model = TAdapterModel::Phone,
-                              std::string macAddress = std::string(DefaultMacAddress), std::string software = {});
+                              TAdapterModel model = TAdapterModel::Phone, std::string macAddress = {},
+                              std::string software = {});
 
     // The advanced administration page of the present configuration.
     std::shared_ptr<const std::string> Page() const;
@@ -69,5 +69,6 @@ private:
     const TAdapterModel Layout;
     const std::string Mac;
     TPageLook Look;
+    std::string UpgradeField;  // the field captioned "Upgrade Enable"
     std::shared_ptr<const std::string> Rendered;
 };

@@ -24,5 +24,5 @@ TNearNames NearestNames(std::string_view name, const std::vector<std::string_vie
 // those at the least distance, sorted, each once, at most `most`.
 TNearNames NearestOf(const std::vector<const TNearNames*>& sets, std::size_t most = 3);
 
-// "Setting_3", "Setting_3 or Setting_4", "A, B or C".
+// "Proxy_1_", "Proxy_1_ or Proxy_2_", "A, B or C".
 std::string OneOf(const std::vector<std::string>& names);

@@ -22,7 +22,7 @@ std::vector<TMissingSetting> MissingSettings(const std::vector<TApplyAdapter>& w
 // Their names.
 std::vector<std::string> MissingNames(const std::vector<TMissingSetting>& missing);
 
-// "Seting_3: no adapter has it; did you mean Setting_3?" (without the
+// "Proxi_1_: no adapter has it; did you mean Proxy_1_?" (without the
 // question when no name is near).
 std::string MissingSettingLine(const TMissingSetting& missing);
 

@@ -4,8 +4,11 @@
 // entries and versions kept, and send NAME@VERSION going back.
 #include "CliProcess.h"
 #include "ScriptedPeer.h"
+#include "SimulatorProcess.h"
 #include "ProfilePages.h"
 #include "TwoModelPages.h"
+#include "compare/SettingNames.h"
+#include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
 #include "store/EntryVersions.h"
 
@@ -109,6 +112,47 @@ TEST_F(ApplyCli, WritesEachAdapterThatChangesOnceAndKeepsBothStates)
     ASSERT_EQ(restore.Received().size(), 3u);
     EXPECT_EQ(RequestBody(restore.Received()[1]), "100=Front&101=sip.old.example&102=1&103=.5");
     EXPECT_NE(sent.Out.find("All 4 settings took\n"), std::string::npos) << sent.Out;
+}
+
+// The simulator's three models, each with its own tabs: a line's settings
+// are set on each by their names, the second line's where there is one.
+TEST_F(ApplyCli, EachModelOfTheSimulatorTakesTheProfileByItsSettingNames)
+{
+    TSimulatorProcess phone(DOVRANI_SIMULATOR, {"--model", "phone"});
+    TSimulatorProcess twoPort(DOVRANI_SIMULATOR, {"--model", "two-port"});
+    TSimulatorProcess router(DOVRANI_SIMULATOR, {"--model", "router"});
+    List("phone " + phone.Address() + "\npap " + twoPort.Address() + "\nrouter " + router.Address()
+         + " /admin/voice/advanced\n");
+    ReplaceFileContent((Folder / "line.xml").string(),
+                       "<flat-profile><Proxy_1_>sip.new.example</Proxy_1_><Display_Name_1_>Front desk</Display_Name_1_>"
+                       "<Line_Enable_2_>no</Line_Enable_2_><Profile_Rule>http://prov.example.net/$MA.xml</Profile_Rule>"
+                       "</flat-profile>");
+    const TCliResult applied = Run({"apply", "line.xml", "--yes"});
+    EXPECT_EQ(applied.Status, 0) << applied.Out << applied.Err;
+    EXPECT_NE(applied.Out.find("phone: Line_Enable_2_: not on this adapter, skipped\n"), std::string::npos)
+        << applied.Out;
+    EXPECT_NE(applied.Out.find("Changed 3 of 3 adapters; 0 unchanged; 0 failed\n"), std::string::npos)
+        << applied.Out;
+
+    const std::tuple<std::string, std::string, std::string> read[] = {
+        {"phone", phone.Address(), "/admin/advanced"},
+        {"pap", twoPort.Address(), "/admin/advanced"},
+        {"router", router.Address(), "/admin/voice/advanced"},
+    };
+    for (const auto& [name, address, path] : read) {
+        TSipura page;
+        page.Data = TDeviceHttp().Fetch(address, path);
+        page.ParsePage();
+        const TFieldsByName byName(ReadPageDetails(page.Data), page.Values);
+        const auto value = [&](const std::string& setting) {
+            const auto* named = byName.Find(setting);
+            return named ? page.Values[named->Field].Value : "(none)";
+        };
+        EXPECT_EQ(value("Proxy_1_"), "sip.new.example") << name;
+        EXPECT_EQ(value("Display_Name_1_"), "Front desk") << name;
+        EXPECT_EQ(value("Profile_Rule"), "http://prov.example.net/$MA.xml") << name;
+        EXPECT_EQ(value("Line_Enable_2_"), name == "phone" ? "(none)" : "no") << name;
+    }
 }
 
 TEST_F(ApplyCli, NothingIsReadOrWrittenWithoutATerminalOrAYes)

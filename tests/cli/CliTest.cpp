@@ -644,7 +644,7 @@ TEST_F(Cli, DiffWithAnAdapterShowsItsCaptionsAndLeavesMaskedPasswordsOut)
     TCliResult json = Run({"diff", "Home", "adapter:" + simulator.Address(), "--json"});
     EXPECT_EQ(json.Status, 0) << json.Err;
     // A caption from the page, and masked passwords neither compared nor shown.
-    EXPECT_NE(json.Out.find("{\"caption\": \"Setting 4\", \"name\": \"29128\", \"state\": \"changed\""),
+    EXPECT_NE(json.Out.find("{\"caption\": \"Static IP\", \"name\": \"29128\", \"state\": \"changed\""),
               std::string::npos) << json.Out.substr(0, 600);
     TDeviceHttp http;
     const TNameSet masked = ReadPageDetails(http.Fetch(simulator.Address())).MaskedNames();
@@ -654,7 +654,7 @@ TEST_F(Cli, DiffWithAnAdapterShowsItsCaptionsAndLeavesMaskedPasswordsOut)
     EXPECT_NE(json.Out.find("\"changed\": " + std::to_string(plain - masked.size()) + ","), std::string::npos)
         << json.Out.substr(0, 200);
     TCliResult text = Run({"diff", "Home", "adapter:" + simulator.Address()});
-    EXPECT_NE(text.Out.find("Setting 4 (29128)\n  < \"x\"\n"), std::string::npos) << text.Out.substr(0, 300);
+    EXPECT_NE(text.Out.find("Static IP (29128)\n  < \"x\"\n"), std::string::npos) << text.Out.substr(0, 300);
 }
 
 TEST_F(Cli, SendShowsWhatWillChangeBeforeAsking)

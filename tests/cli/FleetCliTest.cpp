@@ -55,8 +55,8 @@ protected:
     {
         ASSERT_EQ(Run({"fetch", address, "edit"}).Status, 0);
         std::string entry = ReadWholeFile((Folder / "edit.Sipura").string());
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"29064=value+1", "29064=changed"},
-                                       {"29192=value+3", "29192=changed+too"}}) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"40328=value+177", "40328=sip.new.example"},
+                                       {"40584=value+181", "40584=Front+desk"}}) {
             const auto at = entry.find(from);
             ASSERT_NE(at, std::string::npos) << from;
             entry.replace(at, from.size(), to);
@@ -109,8 +109,8 @@ TEST_F(FleetCli, BackupOfTheFoldersListSaysWhatChanged)
     EXPECT_EQ(jsonLines[0], "{\"name\":\"front\",\"address\":\"" + front.Address() + "\",\"state\":\"ok\",\"changed\":0,\"changes\":[],"
                             "\"product\":\"SPA-3000\",\"software\":\"3.1.20(GW)\",\"mac\":\"000E08123456\",\"error\":null}");
     EXPECT_EQ(jsonLines[1], "{\"name\":\"back\",\"address\":\"" + back.Address() + "\",\"state\":\"ok\",\"changed\":2,\"changes\":["
-                            "{\"name\":\"29064\",\"caption\":\"Setting 3\",\"old\":\"value 1\",\"new\":\"changed\"},"
-                            "{\"name\":\"29192\",\"caption\":\"Setting 6\",\"old\":\"value 3\",\"new\":\"changed too\"}],"
+                            "{\"name\":\"40328\",\"caption\":\"Proxy\",\"old\":\"value 177\",\"new\":\"sip.new.example\"},"
+                            "{\"name\":\"40584\",\"caption\":\"Display Name\",\"old\":\"value 181\",\"new\":\"Front desk\"}],"
                             "\"product\":\"PAP2T\",\"software\":\"5.1.5(LS)\",\"mac\":\"0018F8654321\",\"error\":null}");
     EXPECT_TRUE(std::regex_match(jsonLines[2], std::regex(
         "\\{\"name\":\"dead\",\"address\":\"127\\.0\\.0\\.1:[0-9]+\",\"state\":\"failed\",\"changed\":null,\"changes\":null,"

@@ -1,9 +1,13 @@
 // dovrani-cli profile, import and send --by-name against scripted peers that
 // serve pages of two models: the same settings under field numbers that all
-// differ, in another order, and one setting on each side only.
+// differ, in another order, and one setting on each side only; and send
+// --by-name between two models of the simulator.
 #include "CliProcess.h"
 #include "ScriptedPeer.h"
+#include "SimulatorProcess.h"
 #include "TwoModelPages.h"
+#include "compare/SettingNames.h"
+#include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +128,38 @@ TEST_F(ProfileCli, SendByNamePostsToTheAdaptersFormActionAndNamesIt)
     const std::string post = b.Received()[1];
     EXPECT_EQ(post.rfind("POST /admin/bsipura.spa HTTP/1.0\r\n", 0), 0u) << post;
     EXPECT_EQ(post.substr(post.find("\r\n\r\n") + 4), "500=Front+desk&501=on&P502=secret&503=b&504=.5");
+}
+
+// The phone's second line is its telephone network line ("PSTN Line"), the
+// two-port adapter's is "Line 2", under the same field numbers: by name, the
+// phone's first line goes to the first line and its network line nowhere.
+TEST_F(ProfileCli, SendByNameBetweenTwoModelsOfTheSimulator)
+{
+    TSimulatorProcess phone(DOVRANI_SIMULATOR, {"--model", "phone"});
+    TSimulatorProcess twoPort(DOVRANI_SIMULATOR, {"--model", "two-port"});
+    TDeviceHttp http;
+    const auto setting = [&](const std::string& address, const std::string& name) {
+        TSipura page;
+        page.Data = http.Fetch(address);
+        page.ParsePage();
+        const TFieldsByName byName(ReadPageDetails(page.Data), page.Values);
+        const auto* named = byName.Find(name);
+        return named ? std::make_pair(page.Values[named->Field].Name, page.Values[named->Field].Value)
+                     : std::make_pair(std::string(), std::string("(none)"));
+    };
+    const auto [proxyField, oldProxy] = setting(phone.Address(), "Proxy_1_");
+    const auto [networkLine, on] = setting(phone.Address(), "Line_Enable");
+    ASSERT_EQ(setting(twoPort.Address(), "Line_Enable_2_"), std::make_pair(networkLine, on));
+    http.Send(phone.Address(), proxyField + "=sip.phone.example&" + networkLine + "=0");
+    ASSERT_EQ(Run({"fetch", phone.Address(), "Phone"}).Status, 0);
+
+    const TCliResult sent = Run({"send", twoPort.Address(), "Phone", "--by-name", "--yes", "--to-another-adapter"});
+    EXPECT_EQ(sent.Status, 0) << sent.Out << sent.Err;
+    EXPECT_NE(sent.Out.find("  Proxy_1_: adapter now \"" + oldProxy + "\", entry \"sip.phone.example\"\n"),
+              std::string::npos)
+        << sent.Out;
+    EXPECT_EQ(setting(twoPort.Address(), "Proxy_1_").second, "sip.phone.example");
+    EXPECT_EQ(setting(twoPort.Address(), "Line_Enable_2_").second, on);
 }
 
 } // namespace

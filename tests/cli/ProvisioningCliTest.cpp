@@ -106,7 +106,7 @@ TEST_F(ProvisioningCli, ProfileAllWritesTheListedAdaptersAndLeavesNothingBehind)
                        "front " + front.Address() + "\nattic " + attic.Address() + "  # not backed up yet\n");
     ASSERT_EQ(Run({"backup"}).Status, 1);  // the attic does not answer
     ReplaceFileContent((Folder / "rule.xml").string(),
-                       "<flat-profile><Setting_3>rule</Setting_3></flat-profile>");
+                       "<flat-profile><Profile_Rule>http://prov.example.net/$MA.xml</Profile_Rule></flat-profile>");
     const TCliResult imported = Run({"import", "rule.xml", "front-rule", "--like", "front"});
     ASSERT_EQ(imported.Status, 0) << imported.Err;
 
@@ -214,11 +214,11 @@ TEST_F(ProvisioningCli, ProfileAllWritesWhereTheWebServersGroupCantRead)
 // server serves it.
 std::string ChangedProfile(const std::string& profile)
 {
-    const std::string from = "<Setting_3>value 1</Setting_3>";
+    const std::string from = "<Proxy_1_>value 177</Proxy_1_>";
     std::string changed = profile;
     const auto at = changed.find(from);
     if (at != std::string::npos)
-        changed.replace(at, from.size(), "<Setting_3>value 1 resynced</Setting_3>");
+        changed.replace(at, from.size(), "<Proxy_1_>sip.resynced.example</Proxy_1_>");
     return changed;
 }
 
@@ -227,11 +227,11 @@ TEST_F(ProvisioningCli, ResyncFetchesTheProfileFromAWebServerAndChecksIt)
     if (!TWebServerProcess::Installed())
         GTEST_SKIP() << "lighttpd is not installed at " << TWebServerProcess::Program << " (dev.sh installs it)";
     TSimulatorProcess adapter(DOVRANI_SIMULATOR, {"--mac", "000E08CCCC03"});
-    // This one leaves Setting_3 (field 29064) as it is.
-    TSimulatorProcess stubborn(DOVRANI_SIMULATOR, {"--mac", "000E08DDDD04", "--ignore", "29064"});
+    // This one leaves Proxy_1_ (field 40328) as it is.
+    TSimulatorProcess stubborn(DOVRANI_SIMULATOR, {"--mac", "000E08DDDD04", "--ignore", "40328"});
     Fetch(adapter, "Target");
     const std::string profile = ChangedProfile(Run({"profile", "Target"}).Out);
-    ASSERT_NE(profile.find("value 1 resynced"), std::string::npos) << profile;
+    ASSERT_NE(profile.find("sip.resynced.example"), std::string::npos) << profile;
     ReplaceFileContent((Folder / "out/000e08cccc03.xml").string(), profile);
     ReplaceFileContent((Folder / "out/000e08dddd04.xml").string(), profile);
     fs::permissions(Folder / "out", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -250,7 +250,7 @@ TEST_F(ProvisioningCli, ResyncFetchesTheProfileFromAWebServerAndChecksIt)
 
     resync = Run({"resync", stubborn.Address(), url, "--check", "out/000e08dddd04.xml", "--wait", "2"});
     EXPECT_EQ(resync.Status, 1) << resync.Err;
-    EXPECT_NE(resync.Out.find("  Setting_3: the adapter has \"value 1\", the profile \"value 1 resynced\"\n"
+    EXPECT_NE(resync.Out.find("  Proxy_1_: the adapter has \"value 177\", the profile \"sip.resynced.example\"\n"
                               "1 setting of the profile did not take within 2 s\n"),
               std::string::npos)
         << resync.Out;

@@ -189,7 +189,7 @@ TEST_F(UpgradeCli, AnAdapterThatNeverComesBackFailsAloneAndTheFirmwaresChangesAr
 {
     NEED_WEB_SERVER();
     const std::string version = std::string(New) + ":";
-    Adapter("changed", 2, {"--firmware-change", version + "29064=set by the firmware", "--firmware-change",
+    Adapter("changed", 2, {"--firmware-change", version + "40328=set by the firmware", "--firmware-change",
                            version + "29128", "--firmware-change", version + "99999=new"});
     // Listed after the other, so that it runs beside it.
     Adapter("gone", 3, {"--restart-ms", "600000"});
@@ -198,17 +198,17 @@ TEST_F(UpgradeCli, AnAdapterThatNeverComesBackFailsAloneAndTheFirmwaresChangesAr
     const TCliResult wave = Run({"upgrade", url, "--to", New, "--yes", "--canary", "0", "--wait", "3"});
     EXPECT_EQ(wave.Status, 1) << wave.Err;
     EXPECT_TRUE(Has(wave.Out, std::string("changed: upgraded from ") + Old + " to " + New
-                                  + "; 3 settings changed by the firmware: Setting_3: \"value 1\" -> \"set by the "
-                                    "firmware\", Setting_99999 added (\"new\"), Setting_4 dropped\n"))
+                                  + "; 3 settings changed by the firmware: Proxy_1_: \"value 177\" -> \"set by the "
+                                    "firmware\", Setting_99999 added (\"new\"), Static_IP dropped\n"))
         << wave.Out;
     EXPECT_TRUE(Has(wave.Out, std::string("gone: FAILED: not back with ") + New + " within 3 s\n")) << wave.Out;
     EXPECT_EQ(Asked("gone").size(), 1u);
     // The new state is kept as the entry, the state before as its newest
     // version.
-    EXPECT_TRUE(Has(ReadWholeFile((Folder / "changed.Sipura").string()), "29064=set+by+the+firmware\r\n"));
+    EXPECT_TRUE(Has(ReadWholeFile((Folder / "changed.Sipura").string()), "40328=set+by+the+firmware\r\n"));
     const auto versions = TEntryVersions(Folder.string()).List("changed.Sipura");
     ASSERT_EQ(versions.size(), 1u);
-    EXPECT_TRUE(Has(TEntryVersions(Folder.string()).Read("changed.Sipura", versions[0].Name), "29064=value+1\r\n"));
+    EXPECT_TRUE(Has(TEntryVersions(Folder.string()).Read("changed.Sipura", versions[0].Name), "40328=value+177\r\n"));
 }
 
 TEST_F(UpgradeCli, SeveralProductsNeedProductAndRebootWaitsForTheAdapter)

@@ -4,6 +4,7 @@
 #include "AdapterPage.h"
 #include "files/FileReplace.h"
 #include "compare/PageDetails.h"
+#include "compare/SettingNames.h"
 #include "RealPage.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST(PageDetails, GeneratedPage)
     const auto details = Details(RenderAdapterPage(fields));
     ASSERT_EQ(details.Fields.size(), fields.Count());
     for (std::size_t i = 0; i < fields.Count(); ++i) {
-        EXPECT_EQ(details.Fields[i].Caption, "Setting " + std::to_string(i)) << i;
+        EXPECT_NE(details.Fields[i].Caption, fields[i].Name) << i;  // each in a row of its caption
         EXPECT_EQ(details.Fields[i].Masked, fields[i].Name[0] == 'P') << fields[i].Name;
     }
     EXPECT_EQ(details.ProductName, "SPA-3000");
@@ -142,6 +143,20 @@ TEST(PageDetails, GeneratedPage)
         EXPECT_EQ(shown.SoftwareVersion, software);
     }
     EXPECT_EQ(Details(RenderRouterPage()).ProductName, "SPA-2102");
+}
+
+// The benchmarks' pages of several copies of the fields: each model lays the
+// later copies out on further line tabs, every setting name still its own.
+TEST(PageDetails, GeneratedPagesOfSeveralCopiesNameEachSettingOnce)
+{
+    const auto fields = MakeAdapterFields(3);
+    for (const auto model : {TAdapterModel::Phone, TAdapterModel::TwoPort, TAdapterModel::Router}) {
+        const auto details = Details(RenderAdapterPage(fields, model));
+        ASSERT_EQ(details.Fields.size(), fields.Count());
+        const auto names = NameSettings(details);
+        EXPECT_TRUE(names.Repeated.empty()) << names.Repeated.front().Name;
+        EXPECT_EQ(details.Fields.back().Tab.rfind("Line ", 0), 0u) << details.Fields.back().Tab;
+    }
 }
 
 TEST(PageDetails, RealPage)
@@ -182,11 +197,11 @@ TEST(PageDetails, CaptionsOfComparedRows)
     auto comparison = CompareFields(entry, fields, details.MaskedNames());
     AddCaptions(comparison, details);
     ASSERT_EQ(comparison.Rows.size(), fields.Count() + 2);
-    EXPECT_EQ(comparison.Rows[0].Caption, "Setting 2");
-    EXPECT_EQ(comparison.Rows[1].Caption, "Setting 0");
+    EXPECT_EQ(comparison.Rows[0].Caption, "Enable Web Server");
+    EXPECT_EQ(comparison.Rows[1].Caption, "Restricted Access Domains");
     EXPECT_EQ(comparison.Rows[2].Caption, "");
     EXPECT_EQ(comparison.Rows[3].Caption, "");
-    EXPECT_EQ(comparison.Rows[4].Caption, "Setting 1");  // the first field only the page has
+    EXPECT_EQ(comparison.Rows[4].Caption, "Admin Passwd");  // the first field only the page has
     EXPECT_EQ(comparison.Changed, 1u);
     EXPECT_EQ(comparison.OnlyLeft, 2u);
 }

@@ -1,5 +1,7 @@
 // Round trips against the device simulator run as a process of its own:
 // fetch -> field list -> entry file, and entry file -> upload -> fetch.
+#include "AdapterPage.h"
+#include "compare/SettingNames.h"
 #include "device/DeviceHttp.h"
 #include "files/FileReplace.h"
 #include "SimulatorProcess.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -260,6 +263,61 @@ TEST(SimulatorOptions, EachModelTakesWritesAtItsOwnTargetOnly)
         else
             EXPECT_THROW(http.Get(root + "/admin/voice/advanced"), DeviceError) << model;
     }
+}
+
+// Each model's page names its settings as the model's own page does: a
+// line's settings on its line tab, provisioning and firmware on
+// "Provisioning", each name once, each on a field of its kind; and it shows
+// the MAC address --mac gives, as the router's own network page does.
+TEST(SimulatorOptions, EachModelNamesItsSettingsAsItsOwnPageDoes)
+{
+    struct TModel {
+        std::string Name, Page, Mac, SecondLine;
+    };
+    const TModel models[] = {
+        {"phone", "/admin/advanced", "000E08A1B2C3", "PSTN Line"},
+        {"two-port", "/admin/advanced", "0018F8A1B2C3", "Line 2"},
+        {"router", "/admin/voice/advanced", "001310A1B2C3", "Line 2"},
+    };
+    enum TKind { Text, Password, YesNo };
+    for (const auto& model : models) {
+        SCOPED_TRACE(model.Name);
+        TSimulatorProcess simulator(DOVRANI_SIMULATOR, {"--model", model.Name, "--mac", model.Mac});
+        TDeviceHttp http;
+        TSipura page;
+        page.Data = http.Fetch(simulator.Address(), model.Page);
+        page.ParsePage();
+        const TPageDetails details = ReadPageDetails(page.Data);
+        EXPECT_EQ(details.MacAddress, model.Mac);
+        const TSettingNames names = NameSettings(details);
+        for (const auto& repeated : names.Repeated)
+            ADD_FAILURE() << repeated.Name << " is repeated";
+        ASSERT_EQ(names.Names.size(), page.Values.Count());
+
+        const std::string secondLine = model.SecondLine == "Line 2" ? "Line_Enable_2_" : "Line_Enable";
+        const std::tuple<std::string, std::string, TKind> expected[] = {
+            {"Line_Enable_1_", "Line 1", YesNo},          {"Proxy_1_", "Line 1", Text},
+            {"Display_Name_1_", "Line 1", Text},          {"User_ID_1_", "Line 1", Text},
+            {"Password_1_", "Line 1", Password},          {secondLine, model.SecondLine, YesNo},
+            {"Upgrade_Enable", "Provisioning", YesNo},    {"Profile_Rule", "Provisioning", Text},
+            {"Upgrade_Rule", "Provisioning", Text},       {"Resync_On_Reset", "Provisioning", YesNo},
+            {"SIP_T1", "SIP", Text},                      {"Primary_NTP_Server", "System", Text},
+            {"Admin_Passwd", "System", Password},
+        };
+        for (const auto& [name, tab, kind] : expected) {
+            const auto at = std::find(names.Names.begin(), names.Names.end(), name);
+            ASSERT_NE(at, names.Names.end()) << name;
+            const std::size_t i = static_cast<std::size_t>(at - names.Names.begin());
+            EXPECT_EQ(details.Fields[i].Tab, tab) << name;
+            const auto& field = page.Values[i];
+            EXPECT_EQ(details.Fields[i].Masked, kind == Password) << name;
+            EXPECT_EQ(field.Options && field.Options->Items[0].Label == "yes", kind == YesNo) << name;
+            if (name == "Upgrade_Enable")
+                EXPECT_EQ(field.Name, UpgradeEnableField);
+        }
+    }
+    TSimulatorProcess router(DOVRANI_SIMULATOR, {"--model", "router", "--mac", "001310A1B2C3"});
+    EXPECT_EQ(ReadPageDetails(TDeviceHttp().Fetch(router.Address(), "/admin/advanced")).MacAddress, "001310A1B2C3");
 }
 
 } // namespace
