@@ -433,8 +433,12 @@ TEST_F(EntryCommands, RoundTripThroughTheSimulator)
 
     script.Answers = {TAnswer::Yes};
     Run([&] { Form->SendEntry(0); });
-    // Every setting but the masked passwords is checked after the write.
-    EXPECT_EQ(Form->StatusText(), AllSettingsTook(wanted, TDeviceHttp().Fetch(simulator.Address())));
+    // Every setting but the masked passwords is checked after the write;
+    // the passwords it set are counted as set, not checked.
+    const std::string page = TDeviceHttp().Fetch(simulator.Address());
+    EXPECT_EQ(Form->StatusText(), AllSettingsTook(wanted, page) + "; "
+                                      + std::to_string(Occurrences(page, "type=\"password\""))
+                                      + " settings set, not checked (masked)");
 
     script.Names = {"After"};
     Run([&] { Form->CreateEntry(); });
