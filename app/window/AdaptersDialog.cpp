@@ -2,7 +2,8 @@
 // folder's list and the window's commands. A name edited renames the
 // adapter's entry, versions, kept pages and list line together (an adapter
 // not yet backed up has its line alone renamed); an address or page edited
-// and an adapter added change the list under the folder's writer lock.
+// and an adapter added change the list under the folder's writer lock (the
+// current adapter follows its line's new address).
 // Back Up Selected, Apply Profile to Selected and Restart run as the menu's
 // commands do, on the chosen adapters; Write Its Entry Back writes an
 // adapter's entry to that adapter after the usual question; Versions…
@@ -82,9 +83,14 @@ void TMainWindow::ShowAdaptersDialog()
         return found == ScannedAdapters.end() ? TAdapterInventory() : found->second;
     };
     host.Rename = [this](const std::string& name, const std::string& newName) { RenameListedAdapter(name, newName); };
+    // The current adapter moves with its line.
     host.ChangeAddress = [this](const std::string& name, const std::string& address, const std::string& page) {
+        const TAdapterLine* current = CurrentAdapter();
+        const bool wasCurrent = current != nullptr && current->Name == name;
         ChangeAdapterAddress(".", name, address, page);
         LoadAdapterList();
+        if (const TAdapterLine* changed = Adapters ? Adapters->Find(name) : nullptr; changed && wasCurrent)
+            ChooseAdapter(*changed);
     };
     host.Add = [this](const std::string& name, const std::string& address, const std::string& page) {
         AddAdapter(".", name, address, page);

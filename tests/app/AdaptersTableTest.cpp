@@ -94,6 +94,7 @@ TEST_F(AdaptersTable, EditsAreCheckedAsTheListChecksThem)
     BackedUp("front", "1=a\r\n", "SPA-3000", "000E08123456");
     BackedUp("front", "1=b\r\n", "SPA-3000", "000E08123456");
     Start();
+    Form->ChooseAdapter(*Form->Adapters->Find("back"));
     struct TCase {
         QString Row;
         TAdapterColumn Column;
@@ -131,6 +132,8 @@ TEST_F(AdaptersTable, EditsAreCheckedAsTheListChecksThem)
         EXPECT_EQ(Names(dialog), (std::vector<QString>{"reception", "lobby"}));
         EXPECT_EQ(CellOf(dialog, "reception", MacColumn).data().toString(), "000E08123456");
     });
+    // The current adapter followed its line.
+    EXPECT_EQ(Form->DeviceAddress, "127.0.0.7:8080");
     EXPECT_FALSE(std::filesystem::exists(WorkDir / "front.Sipura"));
     EXPECT_EQ(ReadFile(WorkDir / "reception.Sipura"), "1=b\r\n");
     EXPECT_EQ(TEntryVersions(".").List("reception.Sipura").size(), 1u);
