@@ -74,6 +74,7 @@ TAdaptersTableDialog::TAdaptersTableDialog(TAdaptersTableHost host, QWidget* par
     Proxy = new QSortFilterProxyModel(this);
     Proxy->setSourceModel(Rows);
     Proxy->setSortRole(TAdaptersTableModel::SortRole);
+    Proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
     Proxy->setFilterKeyColumn(-1);
     Proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
 

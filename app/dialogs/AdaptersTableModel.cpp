@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "store/StateText.h"
 
+#include <cstdio>
 #include <unordered_map>
 
 TAdapterDetails ReadAdapterDetails(const std::string& folder, const TAdapterLine& adapter)
@@ -24,6 +25,17 @@ namespace {
 QString TimeText(const std::optional<std::chrono::sys_seconds>& time)
 {
     return time ? ShownText(LocalStateTime(*time)) : QString();
+}
+
+// "010.000.000.009:00080" for "10.0.0.9"; a host name as it is.
+QString AddressKey(const std::string& address)
+{
+    unsigned parts[4] = {}, port = 80;
+    char end = 0;
+    const int read = std::sscanf(address.c_str(), "%u.%u.%u.%u:%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &port, &end);
+    if (read != 4 && read != 5)
+        return ShownText(address);
+    return QString::asprintf("%03u.%03u.%03u.%03u:%05u", parts[0], parts[1], parts[2], parts[3], port);
 }
 
 } // namespace
@@ -56,6 +68,7 @@ void TAdaptersTableModel::SetAdapters(std::vector<TAdapterLine> adapters, const 
         TRow& row = Rows[i];
         row.Cells[NameColumn] = ShownText(Lines[i].Name);
         row.Cells[AddressColumn] = ShownText(Lines[i].Address);
+        row.AddressKey = AddressKey(Lines[i].Address);
         row.Cells[PageColumn] = ShownText(Lines[i].PagePath);
         row.Cells[ResultColumn] = ShownText(i < results.size() ? results[i] : std::string());
         if (i < scanned.size())
@@ -97,6 +110,8 @@ QVariant TAdaptersTableModel::data(const QModelIndex& index, int role) const
     }
     if (role == SortRole && (index.column() == BackupColumn || index.column() == ChangedColumn))
         return static_cast<qlonglong>(-1);
+    if (role == SortRole && index.column() == AddressColumn)
+        return row.AddressKey;
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == SortRole)
         return row.Cells[static_cast<std::size_t>(index.column())];
     return {};

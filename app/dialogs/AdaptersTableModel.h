@@ -53,7 +53,8 @@ public:
 
     explicit TAdaptersTableModel(TEdit edit, QObject* parent = nullptr);
 
-    // The sort key of a cell: a time as seconds, other cells as shown.
+    // The sort key of a cell: a time as seconds, a dotted address by its
+    // numbers, other cells as shown.
     static constexpr int SortRole = Qt::UserRole;
 
     // The list's adapters with the last result of each ("" for none) and
@@ -76,6 +77,7 @@ public:
 private:
     struct TRow {
         std::array<QString, AdapterColumnCount> Cells;
+        QString AddressKey;  // sorts 10.0.0.9 before 10.0.0.10
         std::optional<TAdapterDetails> Details;
         TAdapterInventory Scanned;
     };

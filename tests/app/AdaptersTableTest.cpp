@@ -146,7 +146,7 @@ TEST_F(AdaptersTable, EditsAreCheckedAsTheListChecksThem)
 // adapter's entry to that adapter after the usual question.
 TEST_F(AdaptersTable, SortsFiltersAndActsOnTheChosenRows)
 {
-    WriteFile(WorkDir / "Adapters.list", "c 127.0.0.4\na 127.0.0.2\nb 127.0.0.3\n");
+    WriteFile(WorkDir / "Adapters.list", "c 127.0.0.4\na 127.0.0.20\nb 127.0.0.3\n");
     BackedUp("b", "1=a\r\n", "PAP2T", "000E08BBBBBB");
     BackedUp("b", "1=b\r\n", "PAP2T", "000E08BBBBBB");
     Start();
@@ -162,6 +162,9 @@ TEST_F(AdaptersTable, SortsFiltersAndActsOnTheChosenRows)
         EXPECT_EQ(Names(dialog), (std::vector<QString>{"a", "b", "c"}));
         dialog.Table->sortByColumn(ChangedColumn, Qt::DescendingOrder);
         EXPECT_EQ(Names(dialog).front(), "b");
+        // Addresses by their numbers.
+        dialog.Table->sortByColumn(AddressColumn, Qt::AscendingOrder);
+        EXPECT_EQ(Names(dialog), (std::vector<QString>{"b", "c", "a"}));
         dialog.Table->sortByColumn(NameColumn, Qt::AscendingOrder);
 
         for (const auto& [typed, shown] : std::vector<std::pair<QString, std::vector<QString>>>{
@@ -177,6 +180,7 @@ TEST_F(AdaptersTable, SortsFiltersAndActsOnTheChosenRows)
         QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier,
                           dialog.Table->visualRect(CellOf(dialog, "c", ProductColumn)).center());
         ASSERT_EQ(dialog.Chosen().size(), 2u);
+        EXPECT_EQ(dialog.Chosen()[0].Address, "127.0.0.20");
         EXPECT_FALSE(dialog.WriteBackButton->isEnabled());
         {
             // No entry, nothing to write.
