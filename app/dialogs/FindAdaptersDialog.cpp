@@ -99,6 +99,10 @@ TFindAdaptersDialog::TFindAdaptersDialog(TFindAdaptersHost host, std::string pag
     connect(ScanButton, &QPushButton::clicked, this, [this] { Scanning() ? CancelScan() : StartScan(); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(Table, &QTableWidget::itemSelectionChanged, this, &TFindAdaptersDialog::UpdateButtons);
+    connect(Table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!Filling && item->column() == NameColumn && static_cast<std::size_t>(item->row()) < Names.size())
+            Names[static_cast<std::size_t>(item->row())] = item->text().toStdString();
+    });
     connect(AddButton, &QPushButton::clicked, this, [this] {
         std::vector<TAdapterLine> adding;
         std::set<int> rows;
@@ -110,11 +114,13 @@ TFindAdaptersDialog::TFindAdaptersDialog(TFindAdaptersHost host, std::string pag
             const auto& found = Found[static_cast<std::size_t>(row)];
             const std::string address = RowAddress(row);
             const QTableWidgetItem* name = Table->item(row, NameColumn);
-            if (name != nullptr && found.State == TFoundState::Adapter && !Host.Listed(address)) {
+            if (name != nullptr && found.State == TFoundState::Adapter && ListedName(row).empty()) {
                 auto& adapter = adding.emplace_back();
                 adapter.Name = name->text().toStdString();
                 adapter.Address = address;
                 adapter.PagePath = found.VoicePage;
+                if (Host.KeepFound)
+                    Host.KeepFound(adapter.Name, {found.Product, found.Software, found.Mac, {}});
             }
         }
         if (adding.empty())
@@ -179,6 +185,7 @@ void TFindAdaptersDialog::StartScan()
         QMetaObject::invokeMethod(this, [this, progress] { ShowProgress(progress); }, Qt::QueuedConnection);
     };
     Found.clear();
+    Names.clear();
     FillTable();
     ScanButton->setText("Cancel");
     RangeEdit->setEnabled(false);
@@ -226,6 +233,7 @@ void TFindAdaptersDialog::ScanEnded(std::vector<TFoundAdapter> found)
     const bool cancelled = Scan->WasCancelled();
     Scan.reset();
     Found = std::move(found);
+    Names.assign(Found.size(), {});
     ScanButton->setText("&Scan");
     RangeEdit->setEnabled(true);
     PortBox->setEnabled(true);
@@ -239,21 +247,32 @@ std::string TFindAdaptersDialog::RowAddress(int row) const
     return ScanAddress(Found[static_cast<std::size_t>(row)].Address, ScanPort);
 }
 
+std::string TFindAdaptersDialog::ListedName(int row) const
+{
+    return Host.ListedName(RowAddress(row), Found[static_cast<std::size_t>(row)].Mac);
+}
+
 void TFindAdaptersDialog::FillTable()
 {
+    Filling = true;
     Table->setRowCount(0);
-    // Names proposed in this table count as taken too.
-    std::set<std::string> proposed;
+    // Names proposed or typed in this table count as taken too.
+    std::set<std::string> proposed(Names.begin(), Names.end());
     const auto taken = [&](const std::string& name) { return proposed.count(name) > 0 || Host.NameTaken(name); };
     for (std::size_t i = 0; i < Found.size(); ++i) {
         const auto& found = Found[i];
         const int row = static_cast<int>(i);
         const std::string address = RowAddress(row);
-        const bool listed = Host.Listed(address);
+        const std::string listedName = ListedName(row);
+        const bool listed = !listedName.empty();
         const bool login = found.State == TFoundState::Login;
-        // A name that can't be proposed leaves the cell for the user to fill.
-        std::string name;
-        if (!login && !listed) {
+        // A listed adapter shows its list name; another keeps the name typed
+        // or proposed before. A name that can't be proposed leaves the cell
+        // for the user to fill.
+        std::string& name = Names[i];
+        if (listed) {
+            name = listedName;
+        } else if (!login && name.empty()) {
             try {
                 name = FoundAdapterName(found, taken);
                 proposed.insert(name);
@@ -277,6 +296,7 @@ void TFindAdaptersDialog::FillTable()
             Table->setItem(row, column, cells[column]);
     }
     Table->resizeColumnsToContents();
+    Filling = false;
     UpdateButtons();
 }
 

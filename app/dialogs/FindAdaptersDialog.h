@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fleet/AdapterList.h"
+#include "fleet/Inventory.h"
 #include "scan/AdapterScan.h"
 
 #include <QDialog>
@@ -26,15 +27,20 @@ class QTableWidget;
 
 // What the dialog asks of the window.
 struct TFindAdaptersHost {
-    // Whether the folder's list holds an adapter at this address, or an
-    // adapter of this name.
-    std::function<bool(const std::string& address)> Listed;
+    // The name the folder's list gives the adapter of this MAC address
+    // (where known), else the one at this address; empty when it lists
+    // neither.
+    std::function<std::string(const std::string& address, const std::string& mac)> ListedName;
+    // Whether an adapter of this name is listed or has an entry.
     std::function<bool(const std::string& name)> NameTaken;
     // Appends these adapters (name, address, and page path: a router's
     // voice page, else empty for the window's page) to the list, each on
     // its own; throws with a message a user can be shown, naming those it
     // could not add.
     std::function<void(const std::vector<TAdapterLine>& adapters)> AddToList;
+    // What the scan found of an adapter about to be added under this name
+    // (none: not kept).
+    std::function<void(const std::string& name, const TAdapterInventory& found)> KeepFound;
     // Makes the adapter at this address (at this page path; empty for the
     // window's page) the current one.
     std::function<void(const std::string& address, const std::string& pagePath)> Use;
@@ -55,8 +61,10 @@ public:
     QPushButton* ScanButton;    // "&Scan"; "Cancel" while a scan runs
     QProgressBar* Progress;     // addresses asked of all
     QLabel* ProgressLabel;      // "N of M addresses asked, K adapters found"
-    // Name (editable), address, product, software, MAC, "In list", and a
-    // router's voice page, where its telephone settings are.
+    // Name (editable; an adapter listed already shows its list name),
+    // address, product, software, MAC, "In list", and a router's voice
+    // page, where its telephone settings are. A name typed stays until the
+    // next scan.
     QTableWidget* Table;
     QPushButton* AddButton;     // "&Add to List": the selected rows not yet listed
     QPushButton* UseButton;     // "&Use": the selected row becomes the current adapter
@@ -77,6 +85,7 @@ private:
     void FillTable();
     void UpdateButtons();
     std::string RowAddress(int row) const;
+    std::string ListedName(int row) const;
 
     TFindAdaptersHost Host;
     std::string PagePath;
@@ -84,4 +93,6 @@ private:
     std::unique_ptr<TAdapterScan> Scan;
     std::thread Worker;
     std::vector<TFoundAdapter> Found;
+    std::vector<std::string> Names;  // each row's name as typed or proposed; empty until proposed
+    bool Filling = false;            // the table is being filled: no cell is typed
 };

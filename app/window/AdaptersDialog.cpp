@@ -1,159 +1,134 @@
-// "All Adapters… (N)": the folder's adapter list as a table (name, address,
-// product, software, MAC address, last backup, last result) that sorts by a
-// column's header and shows only the software a filter names, with Add (the
-// current adapter under a name asked for), Remove, Make Current, Back Up
-// Selected and Restart. The table is filled again whenever the list changes,
-// another program's edit included; the buttons act on the adapters named by
-// the rows chosen, as the list has them now.
+// "All Adapters… (N)": the dialog of dialogs/AdaptersTableDialog given the
+// folder's list and the window's commands. A name edited renames the
+// adapter's entry, versions, kept pages and list line together (an adapter
+// not yet backed up has its line alone renamed); an address or page edited
+// and an adapter added change the list under the folder's writer lock (the
+// current adapter follows its line's new address).
+// Back Up Selected, Apply Profile to Selected and Restart run as the menu's
+// commands do, on the chosen adapters; Write Its Entry Back writes an
+// adapter's entry to that adapter after the usual question; Versions…
+// shows its entry's versions. The table follows the list as it changes,
+// another program's edit included.
 #include "window/MainWindow.h"
 
-#include "fleet/Inventory.h"
+#include "config/Sipura.h"
+#include "dialogs/AdaptersTableDialog.h"
+#include "fleet/EntryRename.h"
 #include "platform/Platform.h"
+#include "store/EntryVersions.h"
+#include "text/Printable.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <sys/stat.h>
 
-#include <set>
+#include <stdexcept>
 
 namespace {
 
-QStringList AdapterColumns()
+bool Exists(const std::string& path)
 {
-    return {"Name", "Address", "Product", "Software", "MAC", "Last backup", "Last result"};
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 } // namespace
 
+int TMainWindow::EntryRowOf(const std::string& name) const
+{
+    const std::string file = name + std::string(EntryExtension);
+    for (int i = 0; i < EntryCount(); ++i)
+        if (EntryFile(i) == file)
+            return i;
+    return -1;
+}
+
+void TMainWindow::RenameListedAdapter(const std::string& name, const std::string& newName)
+{
+    const std::string file = name + std::string(EntryExtension), newFile = newName + std::string(EntryExtension);
+    const TEntryVersions store(".");
+    if (Exists(store.EntryPath(file)) || Exists(store.VersionsPath(file))) {
+        RenameEntryAndAdapter(".", file, newFile);
+    } else {
+        // Not backed up yet: the line alone, where no entry of the new name
+        // would take the adapter's backups.
+        if (Exists(store.EntryPath(newFile)) || Exists(store.VersionsPath(newFile)))
+            throw std::runtime_error("Cannot rename " + Printable(name) + " to " + Printable(newName) + ": "
+                                     + Printable(newFile) + " exists");
+        EditAdapterList(".", [&](TAdapterList& list) { list.Rename(name, newName); });
+    }
+    for (int i = 0; i < EntryCount(); ++i)
+        if (EntryFile(i) == file)
+            SetEntry(i, newName, newFile);
+    // What this session knows of the adapter goes with it.
+    if (auto result = AdapterResults.extract(name))
+        AdapterResults[newName] = std::move(result.mapped());
+    if (auto scanned = ScannedAdapters.extract(name))
+        ScannedAdapters[newName] = std::move(scanned.mapped());
+    SetStatusText(name + " renamed to " + newName);
+    LoadAdapterList();
+}
+
 void TMainWindow::ShowAdaptersDialog()
 {
     LoadAdapterList();
-    QDialog dialog(this);
-    dialog.setObjectName("AdaptersDialog");
-    dialog.setWindowTitle("Adapters");
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* table = new QTableWidget(0, AdapterColumns().size(), &dialog);
-    table->setObjectName("AdaptersTable");
-    table->setHorizontalHeaderLabels(AdapterColumns());
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    // List order until a header is clicked.
-    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    layout->addWidget(table);
-    // The rows sort by a column's header and show only the software asked for.
-    auto* softwareFilter = new QLineEdit(&dialog);
-    softwareFilter->setObjectName("SoftwareFilter");
-    softwareFilter->setPlaceholderText("Show only adapters whose software contains…");
-    softwareFilter->setClearButtonEnabled(true);
-    layout->addWidget(softwareFilter);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QPushButton* add = buttons->addButton("&Add…", QDialogButtonBox::ActionRole);
-    QPushButton* remove = buttons->addButton("&Remove", QDialogButtonBox::ActionRole);
-    QPushButton* makeCurrent = buttons->addButton("&Make Current", QDialogButtonBox::ActionRole);
-    QPushButton* backUp = buttons->addButton("&Back Up Selected", QDialogButtonBox::ActionRole);
-    QPushButton* restart = buttons->addButton("Res&tart", QDialogButtonBox::ActionRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-
-    const auto filter = [&] {
-        for (int row = 0; row < table->rowCount(); ++row)
-            table->setRowHidden(row, !table->item(row, 3)->text().contains(softwareFilter->text(), Qt::CaseInsensitive));
+    TAdaptersTableHost host;
+    host.Adapters = [this] { return Adapters ? Adapters->Adapters() : std::vector<TAdapterLine>(); };
+    host.LastResult = [this](const std::string& name) {
+        const auto result = AdapterResults.find(name);
+        if (result == AdapterResults.end())
+            return std::string();
+        return result->second.Ok ? ChangeText(result->second) : "failed: " + result->second.Error;
     };
-    // The entry name of a row, as its Name cell holds it.
-    const auto rowName = [&](int row) { return table->item(row, 0)->data(Qt::UserRole).toByteArray().toStdString(); };
-    const auto fill = [&] {
-        std::set<std::string> chosen;
-        for (const auto& index : table->selectionModel()->selectedRows())
-            chosen.insert(rowName(index.row()));
-        table->clearSelection();
-        table->setSortingEnabled(false);
-        const std::size_t count = Adapters ? Adapters->Size() : 0;
-        table->setRowCount(static_cast<int>(count));
-        for (std::size_t i = 0; i < count; ++i) {
-            const TKeptAdapter kept = ReadKeptAdapter(".", Adapters->Adapters()[i]);
-            const auto result = AdapterResults.find(kept.Adapter.Name);
-            std::string last;
-            if (result != AdapterResults.end())
-                last = result->second.Ok ? ChangeText(result->second) : "failed: " + result->second.Error;
-            const std::string cells[] = {kept.Adapter.Name, kept.Adapter.Address, kept.Inventory.Product,
-                                         kept.Inventory.Software, kept.Inventory.Mac,
-                                         kept.BackedUp ? IsoTime(*kept.BackedUp) : std::string(), last};
-            for (int column = 0; column < AdapterColumns().size(); ++column)
-                table->setItem(static_cast<int>(i), column, new QTableWidgetItem(ShownText(cells[column])));
-            table->item(static_cast<int>(i), 0)->setData(Qt::UserRole, QByteArray::fromStdString(kept.Adapter.Name));
-            if (chosen.count(kept.Adapter.Name) > 0)
-                table->selectionModel()->select(table->model()->index(static_cast<int>(i), 0),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-        table->resizeColumnsToContents();
-        table->setSortingEnabled(true);
-        filter();
+    host.Scanned = [this](const std::string& name) {
+        const auto found = ScannedAdapters.find(name);
+        return found == ScannedAdapters.end() ? TAdapterInventory() : found->second;
     };
-    // The adapters the chosen rows name, as the list has them now; a name
-    // the list no longer holds is left out.
-    const auto selected = [&] {
-        std::set<int> rows;
-        for (const auto& index : table->selectionModel()->selectedRows())
-            rows.insert(index.row());
-        std::vector<std::string> names;
-        for (int row : rows)
-            names.push_back(rowName(row));
+    host.Rename = [this](const std::string& name, const std::string& newName) { RenameListedAdapter(name, newName); };
+    // The current adapter moves with its line.
+    host.ChangeAddress = [this](const std::string& name, const std::string& address, const std::string& page) {
+        const TAdapterLine* current = CurrentAdapter();
+        const bool wasCurrent = current != nullptr && current->Name == name;
+        ChangeAdapterAddress(".", name, address, page);
         LoadAdapterList();
-        std::vector<TAdapterLine> adapters;
-        for (const auto& name : names)
-            if (const TAdapterLine* adapter = Adapters ? Adapters->Find(name) : nullptr)
-                adapters.push_back(*adapter);
-        return adapters;
+        if (const TAdapterLine* changed = Adapters ? Adapters->Find(name) : nullptr; changed && wasCurrent)
+            ChooseAdapter(*changed);
     };
-    // A list edit refused or failed says why; the table shows the list as it
-    // is (filled again as the list changes).
-    const auto edit = [&](const std::function<void()>& change) {
-        try {
-            change();
-        } catch (const std::exception& e) {
-            ShowMessageBox(e.what(), TMsgKind::Error);
-        }
+    host.Add = [this](const std::string& name, const std::string& address, const std::string& page) {
+        AddAdapter(".", name, address, page);
         LoadAdapterList();
     };
-    connect(add, &QPushButton::clicked, &dialog, [&] {
-        if (DeviceAddress.empty()) {
-            ShowMessageBox("Enter the adapter's address in Options > Configuration first", TMsgKind::Error);
-            return;
+    host.Remove = [this](const std::vector<TAdapterLine>& adapters) {
+        std::string refused;
+        for (const auto& adapter : adapters) {
+            try {
+                RemoveAdapter(".", adapter.Name);
+            } catch (const std::exception& e) {
+                refused += (refused.empty() ? "" : "\n") + std::string(e.what());
+            }
         }
-        const auto name = InputBox("Add Adapter", "Entry name for the adapter at " + DeviceAddress + ":", "");
-        if (name)
-            edit([&] { AddAdapter(".", *name, DeviceAddress, DevicePage == DefaultPagePath ? "" : DevicePage); });
-    });
-    connect(remove, &QPushButton::clicked, &dialog, [&] {
-        for (const auto& adapter : selected())
-            edit([&] { RemoveAdapter(".", adapter.Name); });
-    });
-    connect(makeCurrent, &QPushButton::clicked, &dialog, [&] {
-        const auto adapters = selected();
-        if (adapters.size() == 1)
-            ChooseAdapter(adapters.front());
-    });
-    connect(backUp, &QPushButton::clicked, &dialog, [&] {
-        const auto adapters = selected();
-        if (!adapters.empty())
-            BackUpAdapters(adapters);
-        fill();
-    });
-    connect(restart, &QPushButton::clicked, &dialog, [&] {
-        const auto adapters = selected();
-        if (!adapters.empty())
-            RestartAdapters(adapters);
-        fill();
-    });
-    connect(softwareFilter, &QLineEdit::textChanged, &dialog, [&] { filter(); });
-    connect(this, &TMainWindow::AdapterListChanged, &dialog, fill);
-    fill();
-    dialog.resize(720, 320);
+        LoadAdapterList();
+        if (!refused.empty())
+            throw std::runtime_error(refused);
+    };
+    host.BackUp = [this](const std::vector<TAdapterLine>& adapters) { BackUpAdapters(adapters); };
+    host.Restart = [this](const std::vector<TAdapterLine>& adapters) { RestartAdapters(adapters); };
+    host.ApplyProfile = [this](const std::vector<TAdapterLine>& adapters) { ApplyProfile(adapters); };
+    host.MakeCurrent = [this](const TAdapterLine& adapter) { ChooseAdapter(adapter); };
+    // Its own adapter becomes the current one: the usual question names it.
+    host.WriteEntryBack = [this](const TAdapterLine& adapter) {
+        const int row = EntryRowOf(adapter.Name);
+        if (row < 0)
+            throw std::runtime_error(adapter.Name + " has no entry to write back: back it up first");
+        ChooseAdapter(adapter);
+        RunHandler([this, row] { SendEntry(row); });
+    };
+    host.ShowVersions = [this](const TAdapterLine& adapter) {
+        const int row = EntryRowOf(adapter.Name);
+        if (row < 0)
+            throw std::runtime_error(adapter.Name + " has no entry: back it up first");
+        RunHandler([this, row] { ShowVersions(row); });
+    };
+    TAdaptersTableDialog dialog(std::move(host), this);
+    // Read again once the edit that changed the list is done.
+    connect(this, &TMainWindow::AdapterListChanged, &dialog, &TAdaptersTableDialog::Refill, Qt::QueuedConnection);
     dialog.exec();
 }

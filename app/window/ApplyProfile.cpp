@@ -1,5 +1,6 @@
-// Adapters > "Apply Profile to Adapters…": the dialog of
-// dialogs/ApplyProfileDialog given the folder's list, the window's login
+// Adapters > "Apply Profile to Adapters…" (and the Adapters table's "Apply
+// Profile to Selected…"): the dialog of dialogs/ApplyProfileDialog given
+// the folder's list (or the adapters chosen in the table), the window's login
 // (asked on the window's thread, each run of the dialog a run of its own,
 // a password to remember kept once its adapter took it) and the entry list
 // to bring up to date
@@ -28,8 +29,15 @@ void TMainWindow::ApplyProfile()
     LoadAdapterList();
     if (!Adapters || Adapters->Empty())
         return;
+    ApplyProfile(Adapters->Adapters());
+}
+
+void TMainWindow::ApplyProfile(const std::vector<TAdapterLine>& adapters)
+{
+    if (adapters.empty())
+        return;
     TApplyProfileHost host;
-    host.Adapters = Adapters->Adapters();
+    host.Adapters = adapters;
     host.DefaultPage = std::string(DefaultPagePath);
     host.Login = RunLogin();
     host.RunStarting = [this] { Login.StartRun(); };

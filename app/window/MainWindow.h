@@ -8,6 +8,7 @@
 #include "device/DeviceHttp.h"
 #include "fleet/AdapterList.h"
 #include "fleet/FleetRun.h"
+#include "fleet/Inventory.h"
 #include "window/AdapterLogin.h"
 
 #include <QMainWindow>
@@ -116,6 +117,9 @@ public:
     std::optional<TAdapterList> Adapters;
     // The last result of each listed adapter in this session, by entry name.
     std::map<std::string, TFleetResult> AdapterResults;
+    // What Find on Network found of each adapter it added in this session,
+    // by entry name: the table shows it until a backup keeps its page.
+    std::map<std::string, TAdapterInventory> ScannedAdapters;
     // Reads the list again and shows it in the menu, the title and the
     // entries' tooltips; a list that can't be read is shown in the status
     // line, its bad lines above the entries (AdapterListNotice).
@@ -153,14 +157,22 @@ public:
     // the window's thread one adapter at a time, so that a password typed
     // for one adapter is there for the next (TAdapterLogin::StartRun).
     TCredentialsProvider RunLogin();
-    // A profile's settings written to adapters of the list (ApplyProfile.cpp).
+    // A profile's settings written to adapters of the list (ApplyProfile.cpp):
+    // those given, or all.
     void ApplyProfile();
+    void ApplyProfile(const std::vector<TAdapterLine>& adapters);
     // New firmware on adapters of the list, and restarts (UpgradeFirmware.cpp).
     void UpgradeFirmware();
     // Restarts `adapters` after one question, with a progress dialog, and
     // shows whether each answered again.
     void RestartAdapters(const std::vector<TAdapterLine>& adapters);
     void ShowAdaptersDialog();
+    // Renames a listed adapter: its entry, versions, kept pages and list
+    // line together (RenameEntryAndAdapter), or its line alone while it has
+    // no entry; the rows of its entry follow (AdaptersDialog.cpp).
+    void RenameListedAdapter(const std::string& name, const std::string& newName);
+    // The row of the entry of this name; -1 where none is.
+    int EntryRowOf(const std::string& name) const;
     // Before an entry is written: true when it may go to the current
     // adapter, asking first when the list names another adapter for it.
     bool ConfirmAdapterOfEntry(int index);

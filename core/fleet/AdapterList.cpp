@@ -64,6 +64,36 @@ std::string NameFault(std::string_view name)
     return {};
 }
 
+// The address and page of an edit, checked as a list line's are: the
+// address as ReadAdapterAddress reads it and the one page it names. Throws
+// TAdapterListError naming the list (`where`) and saying why.
+std::pair<TAdapterAddress, std::string> CheckedAddress(const std::string& where, const std::string& address,
+                                                       const std::string& pagePath)
+{
+    const auto refuse = [&](const std::string& why) { throw TAdapterListError(where + ": " + why); };
+    TAdapterAddress read;
+    try {
+        read = ReadAdapterAddress(address);
+        ParseDeviceUrl(PageUrl(read.Address, DefaultPagePath));
+    } catch (const DeviceError& e) {
+        refuse("unusable address " + Printable(address) + ": " + e.what());
+    }
+    if (!pagePath.empty()) {
+        try {
+            CheckPagePath(pagePath);
+        } catch (const DeviceError& e) {
+            refuse("unusable page " + Printable(pagePath) + ": " + e.what());
+        }
+    }
+    std::string page;
+    try {
+        page = OnePage(read, pagePath);
+    } catch (const DeviceError& e) {
+        refuse(Printable(e.what()));
+    }
+    return {std::move(read), std::move(page)};
+}
+
 } // namespace
 
 std::string AdapterListPath(const std::string& folder)
@@ -222,26 +252,7 @@ const TAdapterLine& TAdapterList::Add(const std::string& name, const std::string
     if (const TAdapterLine* listed = Find(name))
         refuse("the entry " + Printable(name) + " is named on line " + std::to_string(listed->Number)
                + " already: one entry holds one adapter");
-    TAdapterAddress read;
-    try {
-        read = ReadAdapterAddress(address);
-        ParseDeviceUrl(PageUrl(read.Address, DefaultPagePath));
-    } catch (const DeviceError& e) {
-        refuse("unusable address " + Printable(address) + ": " + e.what());
-    }
-    if (!pagePath.empty()) {
-        try {
-            CheckPagePath(pagePath);
-        } catch (const DeviceError& e) {
-            refuse("unusable page " + Printable(pagePath) + ": " + e.what());
-        }
-    }
-    std::string page;
-    try {
-        page = OnePage(read, pagePath);
-    } catch (const DeviceError& e) {
-        refuse(Printable(e.what()));
-    }
+    const auto [read, page] = CheckedAddress(Where, address, pagePath);
     const std::size_t was = Bytes.size();
     if (!Bytes.empty() && Bytes.back() != '\n')
         Bytes += '\n';
@@ -287,6 +298,54 @@ bool TAdapterList::Rename(std::string_view name, const std::string& newName)
     return true;
 }
 
+bool TAdapterList::ChangeAddress(std::string_view name, const std::string& address, const std::string& pagePath)
+{
+    const auto found = ByName.find(std::string(name));
+    if (found == ByName.end())
+        return false;
+    const auto [read, page] = CheckedAddress(Where, address, pagePath);
+    // The words after the name, up to a comment or the line's end, give way
+    // to the new ones; blanks, a comment and the line end stay.
+    const auto [start, end] = Spans[found->second];
+    std::size_t at = start;
+    while (IsBlank(Bytes[at]))
+        ++at;
+    at += name.size();
+    while (at < end && IsBlank(Bytes[at]))
+        ++at;
+    // The line's end, before its "\r\n" or "\n".
+    std::size_t stop = end;
+    if (stop > start && Bytes[stop - 1] == '\n')
+        --stop;
+    if (stop > start && Bytes[stop - 1] == '\r')
+        --stop;
+    // The end of the last word before a comment (a "#" that starts a word).
+    std::size_t last = at;
+    for (std::size_t i = at; i < stop;) {
+        if (IsBlank(Bytes[i])) {
+            ++i;
+            continue;
+        }
+        if (Bytes[i] == '#')
+            break;
+        while (i < stop && !IsBlank(Bytes[i]))
+            ++i;
+        last = i;
+    }
+    const std::string words = read.Address + (page.empty() ? "" : " " + page);
+    const std::string was = Bytes;
+    Bytes.replace(at, last - at, words);
+    Parse();
+    const TAdapterLine* changed = Find(name);
+    if (changed == nullptr || changed->Address != read.Address || changed->PagePath != page) {
+        const std::string why = Bad.empty() ? "the line can't be read" : Bad.back().Reason;
+        Bytes = was;
+        Parse();
+        throw TAdapterListError(Where + ": " + why);
+    }
+    return true;
+}
+
 TAdapterList EditAdapterList(const std::string& folder, const std::function<void(TAdapterList&)>& edit)
 {
     const std::string path = AdapterListPath(folder);
@@ -317,6 +376,15 @@ TAdapterLine AddAdapter(const std::string& folder, const std::string& name, cons
     TAdapterLine added;
     EditAdapterList(folder, [&](TAdapterList& list) { added = list.Add(name, address, pagePath); });
     return added;
+}
+
+void ChangeAdapterAddress(const std::string& folder, const std::string& name, const std::string& address,
+                          const std::string& pagePath)
+{
+    EditAdapterList(folder, [&](TAdapterList& list) {
+        if (!list.ChangeAddress(name, address, pagePath))
+            throw TAdapterListError(Printable(name) + " is not in " + AdapterListPath(folder));
+    });
 }
 
 void RemoveAdapter(const std::string& folder, const std::string& name)

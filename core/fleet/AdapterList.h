@@ -110,6 +110,14 @@ public:
     // listed or one that can't name an entry or stand in a line.
     bool Rename(std::string_view name, const std::string& newName);
 
+    // Gives the line of entry `name` the address and page given, checked
+    // as Add checks them ("ADDRESS" or "ADDRESS PAGE" in place of its
+    // words after the name), every other byte of the line and the list
+    // kept; false, and nothing changed, when no line names `name`. Throws
+    // TAdapterListError, the list unchanged, for an unusable address or
+    // page. Returns true with the line as it was when it says the same.
+    bool ChangeAddress(std::string_view name, const std::string& address, const std::string& pagePath = {});
+
 private:
     void Parse();
 
@@ -135,6 +143,11 @@ TAdapterList EditAdapterListLocked(const std::string& folder, const std::functio
 // EditAdapterList with one Add; returns the adapter added.
 TAdapterLine AddAdapter(const std::string& folder, const std::string& name, const std::string& address,
                         const std::string& pagePath = {});
+
+// EditAdapterList with one ChangeAddress; throws TAdapterListError "NAME is
+// not in PATH" when no line names it.
+void ChangeAdapterAddress(const std::string& folder, const std::string& name, const std::string& address,
+                          const std::string& pagePath = {});
 
 // EditAdapterList with one Remove; throws TAdapterListError "NAME is not in
 // PATH" when no line names it.

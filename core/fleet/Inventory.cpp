@@ -71,6 +71,18 @@ TKeptAdapter ReadKeptAdapter(const std::string& folder, const TAdapterLine& adap
     return kept;
 }
 
+std::optional<std::chrono::sys_seconds> LastChanged(const std::string& folder, const std::string& entryFile)
+{
+    try {
+        const std::vector<TEntryState> states = TEntryVersions(folder.empty() ? "." : folder).States(entryFile);
+        if (!states.empty() && states.front().Version.empty())
+            return states.front().Since;
+    } catch (const std::exception&) {
+        // A history that can't be read tells nothing.
+    }
+    return std::nullopt;
+}
+
 std::string IsoTime(std::chrono::sys_seconds time)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);

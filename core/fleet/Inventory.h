@@ -31,5 +31,11 @@ struct TKeptAdapter {
 // and the time of its entry file. A page that can't be read counts as none.
 TKeptAdapter ReadKeptAdapter(const std::string& folder, const TAdapterLine& adapter);
 
+// When the configuration of entry `entryFile` of `folder` last changed: when
+// the entry took the content it holds now (a state is kept only where the
+// content differs from the one before). None without an entry file, or
+// where its history can't be read.
+std::optional<std::chrono::sys_seconds> LastChanged(const std::string& folder, const std::string& entryFile);
+
 // `time` as ISO 8601 in UTC ("2026-12-15T19:44:11Z").
 std::string IsoTime(std::chrono::sys_seconds time);

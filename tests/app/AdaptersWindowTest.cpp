@@ -6,6 +6,7 @@
 #include "ClosedPort.h"
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
+#include "dialogs/AdaptersTableDialog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,7 +14,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <unistd.h>
@@ -21,6 +22,18 @@
 #include <memory>
 
 namespace {
+
+// A cell of the Adapters table as shown.
+QString Cell(QWidget* dialog, int row, int column)
+{
+    auto* table = dialog->findChild<QTableView*>("AdaptersTable");
+    return table->model()->index(row, column).data().toString();
+}
+
+int Rows(QWidget* dialog)
+{
+    return dialog->findChild<QTableView*>("AdaptersTable")->model()->rowCount();
+}
 
 class AdaptersWindow : public WindowFixture {
 protected:
@@ -120,7 +133,7 @@ TEST_F(AdaptersWindow, TheMenuHoldsNineAdaptersAndOpensTheTableForAll)
 
     int rows = 0;
     OnNextModal([&](QWidget* dialog) {
-        rows = dialog->findChild<QTableWidget*>("AdaptersTable")->rowCount();
+        rows = Rows(dialog);
         dialog->close();
     });
     Form->AdaptersDialogAction->trigger();
@@ -158,15 +171,19 @@ TEST_F(AdaptersWindow, BackUpAllShowsWhatBecameOfEachAdapter)
 
     // The table shows the list with what the kept page and the run tell.
     OnNextModal([&](QWidget* dialog) {
-        auto* table = dialog->findChild<QTableWidget*>("AdaptersTable");
+        auto* table = qobject_cast<TAdaptersTableDialog*>(dialog);
         ASSERT_NE(table, nullptr);
-        ASSERT_EQ(table->rowCount(), 2);
-        EXPECT_EQ(table->item(0, 0)->text(), "front");
-        EXPECT_EQ(table->item(0, 2)->text(), "SPA-3000");
-        EXPECT_EQ(table->item(0, 4)->text(), "000E08123456");
-        EXPECT_EQ(table->item(0, 6)->text(), "new");
-        EXPECT_TRUE(table->item(1, 6)->text().startsWith("failed: "));
-        EXPECT_EQ(table->item(1, 5)->text(), "");
+        ASSERT_EQ(Rows(dialog), 2);
+        for (int i = 0; i < 500 && table->Reading(); ++i)
+            QTest::qWait(10);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Cell(dialog, 0, NameColumn), "front");
+        EXPECT_EQ(Cell(dialog, 0, ProductColumn), "SPA-3000");
+        EXPECT_EQ(Cell(dialog, 0, MacColumn), "000E08123456");
+        EXPECT_EQ(Cell(dialog, 0, ResultColumn), "new");
+        EXPECT_FALSE(Cell(dialog, 0, BackupColumn).isEmpty());
+        EXPECT_TRUE(Cell(dialog, 1, ResultColumn).startsWith("failed: "));
+        EXPECT_EQ(Cell(dialog, 1, BackupColumn), "");
         dialog->close();
     });
     Form->AdaptersDialogAction->trigger();
@@ -194,16 +211,16 @@ TEST_F(AdaptersWindow, TheTableFollowsTheListEditedOutside)
     Start();
     std::vector<QString> shown;
     OnNextModal([&](QWidget* dialog) {
-        auto* table = dialog->findChild<QTableWidget*>("AdaptersTable");
+        auto* table = dialog->findChild<QTableView*>("AdaptersTable");
         WriteFile(WorkDir / "Adapters.list", "b 127.0.0.3\nc 127.0.0.4\n");
-        for (int i = 0; i < 200 && table->rowCount() != 2; ++i)
+        for (int i = 0; i < 200 && Rows(dialog) != 2; ++i)
             QTest::qWait(10);
-        for (int row = 0; row < table->rowCount(); ++row)
-            shown.push_back(table->item(row, 0)->text());
+        for (int row = 0; row < Rows(dialog); ++row)
+            shown.push_back(Cell(dialog, row, NameColumn));
         const auto press = [&](const QString& name, const QString& button) {
             table->clearSelection();
-            for (int row = 0; row < table->rowCount(); ++row)
-                if (table->item(row, 0)->text() == name)
+            for (int row = 0; row < Rows(dialog); ++row)
+                if (Cell(dialog, row, NameColumn) == name)
                     table->selectRow(row);
             for (auto* push : dialog->findChildren<QPushButton*>())
                 if (push->text() == button)

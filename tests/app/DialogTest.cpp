@@ -113,7 +113,7 @@ TEST_F(Dialogs, HelpShowsEveryLineWithoutScrolling)
         EXPECT_EQ(block.layout()->lineCount(), 1);
         EXPECT_LE(text->document()->documentLayout()->blockBoundingRect(block).bottom(), visibleBottom);
     }
-    EXPECT_EQ(blocks, 51);
+    EXPECT_EQ(blocks, 52);
     HelpDialog->hide();
 }
 

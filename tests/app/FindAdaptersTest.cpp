@@ -7,12 +7,16 @@
 #include "SimulatorProcess.h"
 #include "WindowFixture.h"
 #include "window/FindAdapters.h"
+#include "dialogs/AdaptersTableDialog.h"
+#include "store/EntryVersions.h"
+#include "store/KeptPages.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSortFilterProxyModel>
 #include <QTableWidget>
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -28,21 +33,30 @@ namespace {
 
 // What the dialog did to the window's list and current adapter.
 struct TFakeWindow {
-    std::set<std::string> ListedAddresses, ListedNames;
+    std::map<std::string, std::string> ListedAddresses;  // address -> list name
+    std::map<std::string, std::string> ListedMacs;       // MAC address -> list name
+    std::set<std::string> ListedNames;
     std::vector<std::string> Added;  // "name address page"
     std::string Used;                // "address page"
+    std::map<std::string, std::string> Found;  // name -> MAC address the scan found
 
     TFindAdaptersHost Host()
     {
-        return {[this](const std::string& address) { return ListedAddresses.count(address) > 0; },
+        return {[this](const std::string& address, const std::string& mac) {
+                    if (const auto found = ListedMacs.find(mac); found != ListedMacs.end())
+                        return found->second;
+                    const auto found = ListedAddresses.find(address);
+                    return found == ListedAddresses.end() ? std::string() : found->second;
+                },
                 [this](const std::string& name) { return ListedNames.count(name) > 0; },
                 [this](const std::vector<TAdapterLine>& adapters) {
                     for (const auto& adapter : adapters) {
                         Added.push_back(adapter.Name + " " + adapter.Address + " " + adapter.PagePath);
                         ListedNames.insert(adapter.Name);
-                        ListedAddresses.insert(adapter.Address);
+                        ListedAddresses[adapter.Address] = adapter.Name;
                     }
                 },
+                [this](const std::string& name, const TAdapterInventory& found) { Found[name] = found.Mac; },
                 [this](const std::string& address, const std::string& pagePath) { Used = address + " " + pagePath; }};
     }
 };
@@ -73,7 +87,7 @@ TEST(FindAdapters, TheDialogFindsTheSimulatorsOfALoopbackRangeAndAddsOne)
     const std::string at = ":" + std::to_string(port);
 
     TFakeWindow window;
-    window.ListedAddresses = {"127.0.0.3" + at};
+    window.ListedAddresses = {{"127.0.0.3" + at, "desk"}};
     window.ListedNames = {"SPA-3000-123456"};
     TFindAdaptersDialog dialog(window.Host(), "/admin/advanced");
     // It starts with the machine's own networks, never loopback.
@@ -101,6 +115,8 @@ TEST(FindAdapters, TheDialogFindsTheSimulatorsOfALoopbackRangeAndAddsOne)
     EXPECT_EQ(cell(0, 4), "000E08123456");
     EXPECT_EQ(cell(0, 5), "no");
     EXPECT_EQ(cell(0, 6), "");
+    // A listed adapter shows its list name.
+    EXPECT_EQ(cell(1, 0), "desk");
     EXPECT_EQ(cell(1, 1), "127.0.0.3" + at);
     EXPECT_EQ(cell(1, 2), "PAP2T");
     EXPECT_EQ(cell(1, 5), "yes");
@@ -110,18 +126,22 @@ TEST(FindAdapters, TheDialogFindsTheSimulatorsOfALoopbackRangeAndAddsOne)
     EXPECT_EQ(cell(3, 2), "SPA-2102");
     EXPECT_EQ(cell(3, 6), "/admin/voice/advanced");
 
-    // The name is edited before adding; a row already listed is not added
-    // again.
+    // Names are edited before adding; a row already listed is not added
+    // again; a name typed in a row not added stays.
     dialog.Table->item(0, 0)->setText("front");
+    dialog.Table->item(3, 0)->setText("upstairs");
     SelectRow(dialog, 0);
-    for (int row : {1, 3})
-        dialog.Table->selectionModel()->select(dialog.Table->model()->index(row, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialog.Table->selectionModel()->select(dialog.Table->model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_TRUE(dialog.AddButton->isEnabled());
     QTest::mouseClick(dialog.AddButton, Qt::LeftButton);
-    EXPECT_EQ(window.Added, (std::vector<std::string>{"front 127.0.0.2" + at + " ",
-                                                      "SPA-2102-ABCDEF 127.0.0.5" + at + " /admin/voice/advanced"}));
+    EXPECT_EQ(window.Added, (std::vector<std::string>{"front 127.0.0.2" + at + " "}));
+    EXPECT_EQ(window.Found["front"], "000E08123456");
+    EXPECT_EQ(cell(0, 0), "front");
     EXPECT_EQ(cell(0, 5), "yes");
+    EXPECT_EQ(cell(1, 0), "desk");
+    EXPECT_EQ(cell(3, 0), "upstairs");
+    EXPECT_EQ(cell(3, 5), "no");
 
     SelectRow(dialog, 3);
     QTest::mouseClick(dialog.UseButton, Qt::LeftButton);
@@ -209,6 +229,55 @@ TEST_F(FindAdaptersWindow, ProductsThatMakeNoNameAreListedAndAddedByTheirMac)
     EXPECT_EQ(rows[2][0], "adapter-BBBBBB");
     EXPECT_EQ(ReadFile(WorkDir / "Adapters.list"), "SPA-3000-123456 127.0.0.2" + at + "\nadapter-AAAAAA 127.0.0.3" + at
                                                        + "\nadapter-BBBBBB 127.0.0.4" + at + "\n");
+}
+
+// An adapter listed under another address is known by the MAC address of
+// its kept page and shows its list name; one added shows what the scan
+// found of it in the Adapters table before any backup.
+TEST_F(FindAdaptersWindow, AListedAdapterIsKnownByItsMacAndAnAddedOneShowsWhatTheScanFound)
+{
+    TSimulatorProcess phone(DOVRANI_SIMULATOR, {}, "127.0.0.2");
+    const std::uint16_t port = phone.Port();
+    TScriptedPeer lobby({{{ProductPageAnswer("SPA-9000", "000E08CCCCCC")}}}, port, "127.0.0.3");
+    WriteFile(WorkDir / "Adapters.list", "reception 127.0.0.9\n");
+    TEntryVersions(".").Replace("reception.Sipura", "1=a\r\n", CompressPage(PageOfProduct("SPA-3000", "000E08123456")),
+                                TStateSource::Now(TKeptCause::Backup));
+    Start();
+
+    std::vector<QString> names;
+    OnNextModal([&](QWidget* window) {
+        auto* dialog = qobject_cast<TFindAdaptersDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->RangeEdit->setText("127.0.0.2-127.0.0.3");
+        dialog->PortBox->setValue(port);
+        QTest::mouseClick(dialog->ScanButton, Qt::LeftButton);
+        WaitForTheScan(*dialog);
+        ASSERT_EQ(dialog->Table->rowCount(), 2);
+        names.push_back(dialog->Table->item(0, 0)->text());
+        names.push_back(dialog->Table->item(0, 5)->text());
+        dialog->Table->item(1, 0)->setText("lobby");
+        dialog->Table->selectAll();
+        QTest::mouseClick(dialog->AddButton, Qt::LeftButton);
+        names.push_back(dialog->Table->item(1, 0)->text());
+        dialog->CloseButton->click();
+    });
+    ShowFindAdapters(*Form);
+    EXPECT_EQ(names, (std::vector<QString>{"reception", "yes", "lobby"}));
+    const std::string at = ":" + std::to_string(port);
+    EXPECT_EQ(ReadFile(WorkDir / "Adapters.list"), "reception 127.0.0.9\nlobby 127.0.0.3" + at + "\n");
+
+    std::vector<QString> lobbyRow;
+    OnNextModal([&](QWidget* window) {
+        auto* table = qobject_cast<TAdaptersTableDialog*>(window);
+        ASSERT_NE(table, nullptr);
+        // At once, before what the entries tell is read.
+        const QAbstractItemModel& rows = table->Shown();
+        for (int column : {NameColumn, ProductColumn, MacColumn, BackupColumn})
+            lobbyRow.push_back(rows.index(1, column).data().toString());
+        window->close();
+    });
+    Form->AdaptersDialogAction->trigger();
+    EXPECT_EQ(lobbyRow, (std::vector<QString>{"lobby", "SPA-9000", "000E08CCCCCC", ""}));
 }
 
 } // namespace

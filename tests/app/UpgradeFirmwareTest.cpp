@@ -9,6 +9,7 @@
 #include "WebServerProcess.h"
 #include "WindowFixture.h"
 #include "device/DeviceHttp.h"
+#include "dialogs/AdaptersTableDialog.h"
 #include "dialogs/UpgradeFirmwareDialog.h"
 #include "fleet/FleetRun.h"
 
@@ -18,7 +19,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -139,7 +141,7 @@ TEST_F(RestartWindow, RestartAsksOnceAndWaitsForTheSelectedAdapter)
     TBoxScript script;
     script.Answers = {TAnswer::Yes};
     OnNextModal([&](QWidget* dialog) {
-        auto* table = dialog->findChild<QTableWidget*>("AdaptersTable");
+        auto* table = dialog->findChild<QTableView*>("AdaptersTable");
         ASSERT_NE(table, nullptr);
         table->selectRow(0);
         for (auto* button : dialog->findChildren<QPushButton*>())
@@ -155,7 +157,8 @@ TEST_F(RestartWindow, RestartAsksOnceAndWaitsForTheSelectedAdapter)
     EXPECT_EQ(ReadFile(log).find("GET /admin/reboot\n") != std::string::npos, true) << ReadFile(log);
 }
 
-// The table sorts by software and shows only the software a filter names.
+// The table sorts by software and shows only the adapters of the software a
+// filter names.
 TEST_F(RestartWindow, TheAdaptersTableSortsAndFiltersBySoftware)
 {
     TSimulatorProcess older(DOVRANI_SIMULATOR, {"--software", "3.1.20(GW)"});
@@ -167,17 +170,19 @@ TEST_F(RestartWindow, TheAdaptersTableSortsAndFiltersBySoftware)
         Form->BackUpAllAction->trigger();
     }
     OnNextModal([&](QWidget* dialog) {
-        auto* table = dialog->findChild<QTableWidget*>("AdaptersTable");
-        auto* filter = dialog->findChild<QLineEdit*>("SoftwareFilter");
+        auto* table = qobject_cast<TAdaptersTableDialog*>(dialog);
         ASSERT_NE(table, nullptr);
-        ASSERT_NE(filter, nullptr);
-        EXPECT_EQ(table->item(0, 0)->text(), "older");
-        table->sortByColumn(3, Qt::AscendingOrder);
-        EXPECT_EQ(table->item(0, 0)->text(), "newer");
-        EXPECT_EQ(table->item(0, 3)->text(), "3.1.19(GW)");
-        filter->setText("3.1.20");
-        EXPECT_TRUE(table->isRowHidden(0));
-        EXPECT_FALSE(table->isRowHidden(1));
+        for (int i = 0; i < 500 && table->Reading(); ++i)
+            QTest::qWait(10);
+        QCoreApplication::processEvents();
+        const auto cell = [&](int row, int column) { return table->Shown().index(row, column).data().toString(); };
+        EXPECT_EQ(cell(0, NameColumn), "older");
+        table->Table->sortByColumn(SoftwareColumn, Qt::AscendingOrder);
+        EXPECT_EQ(cell(0, NameColumn), "newer");
+        EXPECT_EQ(cell(0, SoftwareColumn), "3.1.19(GW)");
+        table->Filter->setText("3.1.20");
+        ASSERT_EQ(table->Shown().rowCount(), 1);
+        EXPECT_EQ(cell(0, NameColumn), "older");
         dialog->close();
     });
     Form->AdaptersDialogAction->trigger();

@@ -161,6 +161,17 @@ TEST_F(AdapterList, EditsKeepEveryOtherLineByteForByte)
     EXPECT_EQ(ReadWholeFile(ListPath()), head + "# end\nupstairs 127.0.0.4:8080 /admin/voice/advanced\n");
     RemoveAdapter(Dir.string(), "front");
     EXPECT_EQ(ReadWholeFile(ListPath()), "# the office\r\n\n# end\nupstairs 127.0.0.4:8080 /admin/voice/advanced\n");
+    // A new address and page take the place of the words after the name;
+    // blanks, a comment and the line end stay.
+    WriteList(head + "back 127.0.0.3\n# end");
+    ChangeAdapterAddress(Dir.string(), "front", "http://127.0.0.7/admin/voice/advanced");
+    EXPECT_EQ(ReadWholeFile(ListPath()), "# the office\r\n\n  front\t127.0.0.7 /admin/voice/advanced   # by the door\r\n"
+                                         "back 127.0.0.3\n# end");
+    ChangeAdapterAddress(Dir.string(), "front", "127.0.0.8");
+    ChangeAdapterAddress(Dir.string(), "back", "127.0.0.9", "/admin/x");
+    EXPECT_EQ(ReadWholeFile(ListPath()), "# the office\r\n\n  front\t127.0.0.8   # by the door\r\n"
+                                         "back 127.0.0.9 /admin/x\n# end");
+    ::chmod(ListPath().c_str(), 0640);
     struct stat status {};
     ASSERT_EQ(::stat(ListPath().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -197,6 +208,17 @@ TEST_F(AdapterList, RefusedEditsLeaveTheListAsItWas)
     }
     EXPECT_THROW(RemoveAdapter(Dir.string(), "back"), TAdapterListError);
     EXPECT_EQ(ReadWholeFile(ListPath()), text);
+    const std::vector<std::tuple<std::string, std::string, std::string>> changes = {
+        {"back", "127.0.0.9", ""},                  // not listed
+        {"front", "https://127.0.0.9", ""},
+        {"front", "127.0.0.9 x", ""},
+        {"front", "127.0.0.9", "page"},
+        {"front", "127.0.0.9/admin/a", "/admin/b"},  // two pages
+    };
+    for (const auto& [name, address, page] : changes) {
+        EXPECT_THROW(ChangeAdapterAddress(Dir.string(), name, address, page), TAdapterListError) << address;
+        EXPECT_EQ(ReadWholeFile(ListPath()), text) << address;
+    }
 
     // A list with a bad line is edited around it.
     WriteList("front 127.0.0.2\nbroken\n");
