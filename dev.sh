@@ -14,7 +14,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     qt6-base-dev libgl-dev libboost-dev libssl-dev liburiparser-dev
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
-    zlib1g-dev libexpat1-dev
+    zlib1g-dev libexpat1-dev libgit2-dev git
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl
     dpkg-dev file desktop-file-utils appstream lintian systemd

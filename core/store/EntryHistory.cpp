@@ -19,7 +19,9 @@ namespace {
 constexpr std::array<std::string_view, 11> CauseWords = {
     "backup", "refresh", "create", "apply", "read-back", "restore", "bring-back", "import", "upgrade", "rename", "delete"};
 
-std::string Field(std::string_view value)
+} // namespace
+
+std::string HistoryField(std::string_view value)
 {
     if (value.empty())
         return "-";
@@ -41,7 +43,7 @@ std::string Field(std::string_view value)
     return text;
 }
 
-int HexDigit(char c)
+static int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -52,7 +54,7 @@ int HexDigit(char c)
     return -1;
 }
 
-std::optional<std::string> Unfield(std::string_view text)
+std::optional<std::string> ReadHistoryField(std::string_view text)
 {
     if (text == "-")
         return std::string();
@@ -72,6 +74,8 @@ std::optional<std::string> Unfield(std::string_view text)
     }
     return value;
 }
+
+namespace {
 
 std::string Failure(const std::string& path, int error)
 {
@@ -96,7 +100,7 @@ std::optional<TKeptCause> CauseOfWord(std::string_view word)
 TStateSource TStateSource::Now(TKeptCause cause, std::string address, std::string mac)
 {
     return {cause, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()), std::move(address),
-            std::move(mac)};
+            std::move(mac), std::nullopt};
 }
 
 std::string ContentHash(std::string_view content)
@@ -147,7 +151,7 @@ std::string FormatRecord(const THistoryRecord& record)
     for (const std::string* field : {&record.Cause, &record.State, &record.Before, &record.BeforeState,
                                      &record.Address, &record.Mac, &record.Note}) {
         line += ' ';
-        line += Field(*field);
+        line += HistoryField(*field);
     }
     line += '\n';
     return line;
@@ -178,7 +182,7 @@ std::optional<THistoryRecord> ParseRecord(std::string_view line)
     std::string* targets[] = {&record.Cause, &record.State, &record.Before, &record.BeforeState,
                               &record.Address, &record.Mac, &record.Note};
     for (std::size_t i = 0; i < std::size(targets); ++i) {
-        auto value = Unfield(fields[i + 2]);
+        auto value = ReadHistoryField(fields[i + 2]);
         if (!value)
             return std::nullopt;
         *targets[i] = std::move(*value);

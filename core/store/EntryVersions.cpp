@@ -369,7 +369,7 @@ std::string TEntryVersions::ReplaceLocked(const std::string& entryFile, TPrepare
     if (previous == entry.Content())
         return before;
     THistoryRecord record;
-    record.Kept = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    record.Kept = source.Kept.value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     record.Read = source.Read;
     record.Cause = CauseWord(source.Cause);
     record.State = ContentHash(entry.Content());
