@@ -11,6 +11,7 @@
 #include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "Entries.h"
+#include "HistoryStep.h"
 #include "fleet/EntryRename.h"
 #include "fleet/FleetRun.h"
 #include "JsonText.h"
@@ -83,7 +84,7 @@ std::string BadLineJson(const TAdapterList& list, const TBadAdapterLine& bad)
 
 int RunBackup(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--allow-basic", "--json"},
+    TArguments arguments(words, {"--help", "--allow-basic", "--json", NoPushOption},
                          {"--list", "--dir", "--jobs", "--page", "--password-file", HookOptions[0], HookOptions[1],
                           HookOptions[2], HookOptions[3]});
     if (arguments.Has("--help"))
@@ -117,6 +118,8 @@ int RunBackup(const std::vector<std::string>& words)
     }
     MakeFolder(folder);
     RecoverFolder(folder);
+    // The states kept are committed once the run is over, however it ends.
+    THistoryStep history(folder, {"Backup", list.Size()}, arguments, json);
 
     TFleetRun run(list.Adapters(), jobs);
     TFleetStop stopOnSignal;
@@ -154,6 +157,7 @@ int RunBackup(const std::vector<std::string>& words)
     std::ostream& closing = json ? std::cerr : std::cout;
     const std::string summary = BackupSummary(counts, run.Stopped(), folder);
     closing << summary << std::endl;
+    history.Finish();
     // A hook that failed is told, and fails the backup, though every
     // adapter was saved.
     const auto hookFailures = hooks.End(run.Results(), summary);

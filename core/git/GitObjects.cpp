@@ -23,8 +23,12 @@ std::string GitReason()
 
 int GitCheck(int code, const std::string& what)
 {
-    if (code < 0)
-        throw std::runtime_error(what + ": " + GitReason());
+    if (code < 0) {
+        const git_error* error = git_error_last();
+        throw std::runtime_error(what + ": "
+                                 + (error && error->message ? std::string(error->message)
+                                                            : "libgit2 error " + std::to_string(code)));
+    }
     return code;
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -178,8 +179,20 @@ THistoryCommit CommitFolder(const std::string& folder, const THistoryTitle& titl
         const TKeptPages pages(folder);
         std::string body, trailers;
         auto readTime = std::chrono::sys_seconds{};
+        // An entry renamed is told once, under its new name.
+        std::map<std::string, std::optional<THistoryRecord>> records;
+        std::set<std::string> renamedFrom;
         for (const TChangedFile& change : changed) {
-            const auto record = LastRecord(store, change.File);
+            auto record = LastRecord(store, change.File);
+            if (change.After && record && record->Cause == "rename" && !record->Note.empty()
+                && !present.contains(record->Note) && before.contains(record->Note))
+                renamedFrom.insert(record->Note);
+            records[change.File] = std::move(record);
+        }
+        for (const TChangedFile& change : changed) {
+            if (!change.After && renamedFrom.contains(change.File))
+                continue;
+            const auto& record = records[change.File];
             // The record tells of this state where it made this content, or
             // where it removed or renamed the entry.
             const bool told = record
@@ -188,13 +201,13 @@ THistoryCommit CommitFolder(const std::string& folder, const THistoryTitle& titl
             std::string head = EntryName(change.File) + ": ";
             if (!change.After)
                 head += "removed";
-            else if (told && record->Cause == "rename" && !record->Note.empty() && !present.contains(record->Note))
+            else if (told && record->Cause == "rename" && renamedFrom.contains(record->Note))
                 head += "renamed from " + EntryName(record->Note);
             else if (!change.Before)
                 head += "new";
             else
                 head += "changed";
-            if (told)
+            if (told && record->Cause != "rename")
                 head += ", " + SourceText(*record);
             body += head + "\n";
             if (change.After && change.Before) {

@@ -1,6 +1,7 @@
 #include "git/HistoryPush.h"
 
 #include "git/HistoryRepository.h"
+#include "git/RemoteLogin.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,11 +13,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct TPushState {
-    int SshTries = 0;
-    std::string Rejected;  // the remote's reason for refusing the branch
-};
 
 std::string HomeFolder()
 {
@@ -33,9 +29,11 @@ bool IsFile(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-int GiveCredentials(git_credential** out, const char*, const char* userFromUrl, unsigned int allowed, void* payload)
+} // namespace
+
+int GiveRemoteLogin(git_credential** out, const char*, const char* userFromUrl, unsigned int allowed, void* payload)
 {
-    auto& state = *static_cast<TPushState*>(payload);
+    auto& state = *static_cast<TRemoteLogin*>(payload);
     const char* user = userFromUrl && *userFromUrl ? userFromUrl : "git";
     if (allowed & GIT_CREDENTIAL_USERNAME)
         return git_credential_username_new(out, user);
@@ -67,10 +65,12 @@ int GiveCredentials(git_credential** out, const char*, const char* userFromUrl, 
     return GIT_EAUTH;
 }
 
+namespace {
+
 int NoteRejection(const char* reference, const char* status, void* payload)
 {
     if (status)
-        static_cast<TPushState*>(payload)->Rejected = std::string(reference) + ": " + status;
+        static_cast<TRemoteLogin*>(payload)->Rejected = std::string(reference) + ": " + status;
     return 0;
 }
 
@@ -96,9 +96,9 @@ THistoryPush PushHistory(const std::string& folder)
         return result;
     const git_oid local = *git_commit_id(head.get());
 
-    TPushState state;
+    TRemoteLogin state;
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
-    callbacks.credentials = GiveCredentials;
+    callbacks.credentials = GiveRemoteLogin;
     callbacks.push_update_reference = NoteRejection;
     callbacks.payload = &state;
     git_proxy_options proxy = GIT_PROXY_OPTIONS_INIT;

@@ -4,6 +4,7 @@
 #include "files/FileReplace.h"
 #include "fleet/AdapterList.h"
 #include "git/HistoryRepository.h"
+#include "git/RemoteLogin.h"
 #include "store/EntryVersions.h"
 
 #include <dirent.h>
@@ -71,13 +72,26 @@ THistoryRestore RestoreHistory(const std::string& source, const std::string& fol
         THistoryRestore result;
         const std::string path = HistoryRepositoryPath(folder);
         {
+            // A repository of its own whose remote is the source, its
+            // branch fetched as it is there.
             TGitLibrary library;
-            git_clone_options options = GIT_CLONE_OPTIONS_INIT;
-            options.bare = 1;
-            options.checkout_opts.checkout_strategy = GIT_CHECKOUT_NONE;
-            git_repository* cloned = nullptr;
-            GitCheck(git_clone(&cloned, source.c_str(), path.c_str(), &options), "Cannot clone it");
-            git_repository_free(cloned);
+            git_repository_init_options init = GIT_REPOSITORY_INIT_OPTIONS_INIT;
+            init.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKPATH | GIT_REPOSITORY_INIT_NO_REINIT;
+            init.initial_head = "main";
+            git_repository* made = nullptr;
+            GitCheck(git_repository_init_ext(&made, path.c_str(), &init), "Cannot make " + path);
+            const TGitRepositoryPtr repository(made);
+            git_remote* created = nullptr;
+            GitCheck(git_remote_create(&created, made, HistoryRemoteName, source.c_str()), "Cannot name the remote");
+            const TGitRemotePtr remote(created);
+            TRemoteLogin login;
+            git_fetch_options fetch = GIT_FETCH_OPTIONS_INIT;
+            fetch.callbacks.credentials = GiveRemoteLogin;
+            fetch.callbacks.payload = &login;
+            const std::string refspec = std::string(HistoryBranchRef) + ":" + HistoryBranchRef;
+            char* refspecs[] = {const_cast<char*>(refspec.c_str())};
+            const git_strarray specs = {refspecs, 1};
+            GitCheck(git_remote_fetch(created, &specs, &fetch, nullptr), "Cannot fetch its branch main");
         }
         const THistoryRepository repository(path);
         git_repository* repo = repository.Get();
