@@ -112,7 +112,7 @@ int RunRestore(const std::vector<std::string>& words)
     } catch (const std::exception& e) {
         throw TCliError(ExitLocal, e.what());
     }
-    std::cout << "Brought back " << Counted(restored.Entries, "entry") << " with " << Counted(restored.States, "state")
+    std::cout << "Brought back " << (restored.Entries == 1 ? std::string("1 entry") : std::to_string(restored.Entries) + " entries") << " with " << Counted(restored.States, "state")
               << " from " << Counted(restored.Commits, "commit") << " into " << Printable(*folder) << std::endl;
     return ExitOk;
 }
