@@ -289,6 +289,7 @@ std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapter
             ShowMessageBox("Settings changed since the last backup", TMsgKind::Notice, list);
         };
     SetStatusText(summary);
+    CommitHistory("Back Up All (window)", adapters.size());
     // The rows follow the entries made.
     FolderChanged();
     ShowMessageBox(summary, counts.Saved == counts.Total ? TMsgKind::Notice : TMsgKind::Error, extras);

@@ -42,4 +42,5 @@ void TMainWindow::ApplyProfile()
     TApplyProfileDialog dialog(std::move(host), this);
     dialog.exec();
     InstallEntryLockWait();
+    CommitHistory("Apply Profile (window)", Adapters ? std::optional<std::size_t>(Adapters->Size()) : std::nullopt);
 }
