@@ -110,6 +110,8 @@ void InitHistory(const std::string& folder, const std::optional<std::string>& re
         GitCheck(git_repository_init_ext(&made, path.c_str(), &options),
                  "Cannot make the history repository " + path);
         const TGitRepositoryPtr repository(made);
+        // It holds what the entries hold: the owner's alone, as they are.
+        ::chmod(path.c_str(), 0700);
         if (remote) {
             git_remote* created = nullptr;
             GitCheck(git_remote_create(&created, made, HistoryRemoteName, remote->c_str()),

@@ -81,6 +81,7 @@ THistoryRestore RestoreHistory(const std::string& source, const std::string& fol
             git_repository* made = nullptr;
             GitCheck(git_repository_init_ext(&made, path.c_str(), &init), "Cannot make " + path);
             const TGitRepositoryPtr repository(made);
+            ::chmod(path.c_str(), 0700);
             git_remote* created = nullptr;
             GitCheck(git_remote_create(&created, made, HistoryRemoteName, source.c_str()), "Cannot name the remote");
             const TGitRemotePtr remote(created);
@@ -106,6 +107,8 @@ THistoryRestore RestoreHistory(const std::string& source, const std::string& fol
         git_revwalk_simplify_first_parent(walk);
         GitCheck(git_revwalk_push(walk, git_commit_id(head.get())), "Cannot walk the history");
 
+        // The folder is new: synced once, at the end.
+        const TSyncAtEnd syncOnce(folder);
         TEntryVersions store(folder);
         std::map<std::string, git_oid> had;
         std::string list;

@@ -227,6 +227,6 @@ void AppendHistory(const std::string& path, const THistoryRecord& record)
         if (::ftruncate(file.Get(), end == std::string::npos ? 0 : static_cast<off_t>(end + 1)) != 0)
             throw std::runtime_error(Failure(path, errno));
     }
-    if (!WriteAll(file.Get(), FormatRecord(record)) || ::fsync(file.Get()) != 0)
+    if (!WriteAll(file.Get(), FormatRecord(record)) || !SyncFile(file.Get()))
         throw std::runtime_error(Failure(path, errno));
 }

@@ -280,7 +280,7 @@ TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::stri
     if (!file.Opened())
         throw std::runtime_error(failed + "cannot create file " + temporary + " (" + Reason(errno) + ")");
     const TRemoveOnExit removeTemporary{temporary};
-    if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || !file.Close())
+    if (!WriteAll(file.Get(), content) || !SyncFile(file.Get()) || !file.Close())
         throw std::runtime_error(failed + "cannot write file " + temporary + " (" + Reason(errno) + ")");
 
     // Linked in under a name no other version has: a name taken meanwhile
