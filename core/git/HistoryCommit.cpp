@@ -200,14 +200,14 @@ THistoryCommit CommitFolder(const std::string& folder, const THistoryTitle& titl
                                                : record->Cause == "delete" || record->Cause == "rename");
             std::string head = EntryName(change.File) + ": ";
             if (!change.After)
-                head += "removed";
+                head += told && record->Cause == "delete" ? "deleted" : "removed";
             else if (told && record->Cause == "rename" && renamedFrom.contains(record->Note))
                 head += "renamed from " + EntryName(record->Note);
             else if (!change.Before)
                 head += "new";
             else
                 head += "changed";
-            if (told && record->Cause != "rename")
+            if (told && record->Cause != "rename" && record->Cause != "delete")
                 head += ", " + SourceText(*record);
             body += head + "\n";
             if (change.After && change.Before) {
