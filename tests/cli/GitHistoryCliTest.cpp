@@ -244,6 +244,33 @@ TEST_F(GitHistoryCli, AFolderBroughtBackHasTheSameEntriesAndStates)
     EXPECT_NE(refused.Err.find("holds"), std::string::npos) << refused.Err;
 }
 
+// A repository locked by another writer: the command is done and says the
+// commit failed; the next command's commit brings the folder in. A lock
+// left by a program killed long ago is cleared.
+TEST_F(GitHistoryCli, ACommitThatCantBeWrittenIsToldAndMadeUpForByTheNext)
+{
+    Write("saved/e1.Sipura", "1=a\r\n");
+    ASSERT_EQ(Run({"history", "init", "--dir", "saved"}).Status, 0);
+    const fs::path lock = Folder / "saved/History.git/refs/heads/main.lock";
+    Write("saved/History.git/refs/heads/main.lock", "");
+    const TCliResult locked = Run({"rename", "e1", "e2", "--dir", "saved"});
+    EXPECT_EQ(locked.Status, 0) << locked.Err;
+    EXPECT_TRUE(fs::exists(Folder / "saved/e2.Sipura"));
+    EXPECT_NE(locked.Err.find("dovrani-cli: Cannot commit the history: "), std::string::npos) << locked.Err;
+    EXPECT_NE(locked.Err.find("(the next command's commit brings it in)"), std::string::npos) << locked.Err;
+    EXPECT_EQ(Git("--git-dir saved/History.git ls-tree --name-only main").Out, "e1.Sipura\n");
+
+    fs::last_write_time(lock, fs::file_time_type::clock::now() - minutes(5));
+    const TCliResult next = Run({"rename", "e2", "e3", "--dir", "saved"});
+    EXPECT_EQ(next.Status, 0) << next.Err;
+    EXPECT_EQ(next.Err, "");
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_EQ(Git("--git-dir saved/History.git ls-tree --name-only main").Out, "e3.Sipura\n");
+    // e2 was never committed: e1 went and e3 came.
+    EXPECT_EQ(Git("--git-dir saved/History.git log -1 --format=%b main").Out, "e1: removed\ne3: new\n\n"
+              "Dovrani-State: e3.Sipura " + FormatRecord(ReadHistory((Folder / "saved/Versions/e3.Sipura/History").string()).back()) + "\n");
+}
+
 TEST_F(GitHistoryCli, ACommitKilledPartWayLeavesTheRepositorySound)
 {
     ASSERT_EQ(Run({"history", "init", "--dir", "saved", "--no-push"}).Status, 0);
