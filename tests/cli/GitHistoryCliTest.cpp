@@ -114,15 +114,15 @@ TEST_F(GitHistoryCli, BackupsAreCommittedWithTheirChangesAndPushed)
     TScriptedPeer adapter(Reads({AdapterPage("sip.old.example", "hunter2"), AdapterPage("sip.new.example", "swordfish")}),
                           0, "127.0.0.6");
     StartWithAdapter(adapter);
-    for (int run = 0; run < 2; ++run) {
-        const TCliResult backup = Run({"backup", "--dir", "saved"});
+    for (const std::string title : {"Backup", "Nightly backup"}) {
+        const TCliResult backup = Run({"backup", "--dir", "saved", "--commit-title", title});
         ASSERT_EQ(backup.Status, 0) << backup.Err;
         EXPECT_EQ(backup.Err, "");
     }
     // The remote has every commit, each tree the folder as it was.
     EXPECT_EQ(RemoteBranch(), LocalBranch());
     EXPECT_EQ(Git("--git-dir remote.git log --format=%s main").Out,
-              "Backup: 1 of 1 adapter changed\nBackup: 1 of 1 adapter changed\nHistory started\n");
+              "Nightly backup: 1 of 1 adapter changed\nBackup: 1 of 1 adapter changed\nHistory started\n");
     EXPECT_EQ(Git("--git-dir remote.git ls-tree --name-only main").Out, "Adapters.list\nfront.Sipura\n");
     EXPECT_EQ(Git("--git-dir remote.git show main:front.Sipura").Out, Read("saved/front.Sipura"));
     EXPECT_NE(Git("--git-dir remote.git show main~1:front.Sipura").Out.find("sip.old.example"), std::string::npos);
@@ -148,7 +148,7 @@ TEST_F(GitHistoryCli, BackupsAreCommittedWithTheirChangesAndPushed)
     // The log tells the same, of every adapter or of one.
     const TCliResult log = Run({"history", "log", "front", "--dir", "saved"});
     EXPECT_EQ(log.Status, 0) << log.Err;
-    EXPECT_NE(log.Out.find("Backup: 1 of 1 adapter changed\n    front: changed"), std::string::npos) << log.Out;
+    EXPECT_NE(log.Out.find("Nightly backup: 1 of 1 adapter changed\n    front: changed"), std::string::npos) << log.Out;
     EXPECT_NE(log.Out.find("      Proxy (101)"), std::string::npos) << log.Out;
     EXPECT_EQ(Run({"history", "log", "other", "--dir", "saved"}).Out, "");
     EXPECT_EQ(Run({"history", "log", "--dir", "saved", "--since", "2099-01-01"}).Out, "");
