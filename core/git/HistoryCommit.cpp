@@ -134,7 +134,7 @@ THistoryCommit CommitFolder(const std::string& folder, const THistoryTitle& titl
         const TGitTreeBuilderPtr builder(builderMade);
 
         std::vector<TChangedFile> changed;
-        std::size_t entriesNow = 0;
+        bool listChanged = false;
         std::set<std::string> present;
         for (const std::string& file : FolderFiles(folder)) {
             std::string content;
@@ -154,15 +154,20 @@ THistoryCommit CommitFolder(const std::string& folder, const THistoryTitle& titl
                 if (file != AdapterListFile)
                     changed.push_back({file, old == before.end() ? std::nullopt : std::optional(old->second), id,
                                        std::move(content)});
+                else
+                    listChanged = true;
             }
-            if (file != AdapterListFile)
-                ++entriesNow;
             GitCheck(git_treebuilder_insert(nullptr, builder.get(), file.c_str(), &id, GIT_FILEMODE_BLOB),
                      "Cannot add " + file);
         }
-        for (const auto& [file, id] : before)
-            if (!present.contains(file) && file != AdapterListFile)
+        for (const auto& [file, id] : before) {
+            if (present.contains(file))
+                continue;
+            if (file != AdapterListFile)
                 changed.push_back({file, id, std::nullopt, {}});
+            else
+                listChanged = true;
+        }
         std::sort(changed.begin(), changed.end(),
                   [](const TChangedFile& a, const TChangedFile& b) { return a.File < b.File; });
 
@@ -233,6 +238,11 @@ THistoryCommit CommitFolder(const std::string& folder, const THistoryTitle& titl
         if (readTime == std::chrono::sys_seconds{})
             readTime = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         std::string message = result.Title + "\n";
+        if (listChanged)
+            body += std::string(AdapterListFile)
+                    + (!present.contains(std::string(AdapterListFile)) ? ": removed\n"
+                       : before.contains(std::string(AdapterListFile)) ? ": changed\n"
+                                                                        : ": new\n");
         if (!body.empty())
             message += "\n" + body;
         if (!trailers.empty())
