@@ -14,7 +14,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     qt6-base-dev libgl-dev libboost-dev libssl-dev liburiparser-dev
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
-    zlib1g-dev libexpat1-dev
+    zlib1g-dev libexpat1-dev libgit2-dev git
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick curl
     dpkg-dev file desktop-file-utils appstream lintian systemd
@@ -54,7 +54,7 @@ run_fuzzers() {
         -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$cflags"
     local target work
     for target in fuzz_parse_page fuzz_load_from_file fuzz_decode_value fuzz_cookie_jar fuzz_device_answer fuzz_challenges fuzz_printable fuzz_read_profile \
-        fuzz_adapter_list fuzz_scan_ranges fuzz_found_names fuzz_scan_answer; do
+        fuzz_adapter_list fuzz_scan_ranges fuzz_found_names fuzz_scan_answer fuzz_state_trailer; do
         work=$(mktemp -d)
         cp "$root/tests/fuzz/corpus/$target"/* "$work/"
         echo "Fuzzing $target for 30 s"

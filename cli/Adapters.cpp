@@ -139,7 +139,7 @@ void EditList(TEdit edit)
 
 int RunAdapters(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--json", "--summary"}, {"--dir"});
+    TArguments arguments(words, {"--help", "--json", "--summary", "--no-push"}, {"--dir"});
     if (arguments.Has("--help"))
         return ShowHelp(AdaptersHelp);
     const auto folderOption = arguments.Value("--dir");
@@ -172,7 +172,7 @@ int RunAdapters(const std::vector<std::string>& words)
     if (action == "rename") {
         if (all.size() != 3)
             throw UsageError("usage: dovrani-cli adapters rename NAME NEW-NAME [--dir DIR]");
-        return RenameNamedEntry(folder, all[1], all[2]);
+        return RenameNamedEntry(folder, all[1], all[2], arguments);
     }
     throw UsageError("unknown action " + Printable(action)
                      + "\nusage: dovrani-cli adapters [add NAME ADDRESS [PAGE] | remove NAME | rename NAME NEW-NAME]"

@@ -6,6 +6,7 @@
 // with the settings set, is read back, checked and kept as its entry again,
 // its state just before the write a version of the entry.
 #include "AdapterLists.h"
+#include "HistoryStep.h"
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
@@ -83,7 +84,7 @@ std::vector<TProfileSetting> ReadProfileFile(const std::string& path)
 
 int RunApply(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes", "--dry-run", "--strict", "--allow-basic"},
+    TArguments arguments(words, {"--help", "--yes", "--dry-run", "--strict", "--allow-basic", NoPushOption},
                          {"--dir", "--jobs", "--page", "--password-file"});
     if (arguments.Has("--help"))
         return ShowHelp(ApplyHelp);
@@ -109,6 +110,8 @@ int RunApply(const std::vector<std::string>& words)
         ApplyWork(ChosenAdapters(folder, {operands.begin() + 1, operands.end()}), pagePath);
     TCredentialSource credentials = CredentialsFrom(arguments);
     RecoverFolder(folder);
+    // The states read and written are committed as the command ends.
+    THistoryStep history(folder, {"Apply " + operands[0], work.size()}, arguments);
     TFleetStop stopOnSignal;
 
     // Read and match every adapter; the preview follows once all are read.

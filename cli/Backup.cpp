@@ -11,6 +11,7 @@
 #include "device/DeviceError.h"
 #include "device/DeviceHttp.h"
 #include "Entries.h"
+#include "HistoryStep.h"
 #include "fleet/EntryRename.h"
 #include "fleet/FleetRun.h"
 #include "JsonText.h"
@@ -79,18 +80,31 @@ std::string BadLineJson(const TAdapterList& list, const TBadAdapterLine& bad)
            + ",\"text\":" + JsonString(bad.Text) + ",\"error\":" + JsonString(list.BadLineMessage(bad)) + "}";
 }
 
+// The first words of the commit's first line: "Backup", or as --commit-title
+// says ("Nightly backup" for the nightly unit).
+std::string CommitTitle(const TArguments& arguments)
+{
+    const auto title = arguments.Value("--commit-title");
+    if (!title)
+        return "Backup";
+    if (title->empty() || title->find_first_of("\r\n") != std::string::npos)
+        throw UsageError("--commit-title takes one line of text");
+    return *title;
+}
+
 } // namespace
 
 int RunBackup(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--allow-basic", "--json"},
-                         {"--list", "--dir", "--jobs", "--page", "--password-file", HookOptions[0], HookOptions[1],
+    TArguments arguments(words, {"--help", "--allow-basic", "--json", NoPushOption},
+                         {"--list", "--dir", "--jobs", "--page", "--password-file", "--commit-title", HookOptions[0], HookOptions[1],
                           HookOptions[2], HookOptions[3]});
     if (arguments.Has("--help"))
         return ShowHelp(BackupHelp);
     const char* usage = "dovrani-cli backup [--dir DIR] [--list DEVICES] [--jobs N] [--json] [--page PATH]\n"
                         "                          [--password-file FILE] [--on-change CMD] [--on-failure CMD]\n"
-                        "                          [--on-done CMD] [--hook-timeout SECONDS]";
+                        "                          [--on-done CMD] [--hook-timeout SECONDS] [--no-push]\n"
+                        "                          [--commit-title WHAT]";
     arguments.Operands(0, usage);
     auto listOption = arguments.Value("--list");
     auto folderOption = arguments.Value("--dir");
@@ -102,6 +116,7 @@ int RunBackup(const std::vector<std::string>& words)
     // Checked here; each adapter's own PAGE, where its line has one, wins.
     const std::string pagePath = PagePathOption(arguments.Value("--page"));
     const bool json = arguments.Has("--json");
+    const std::string commitTitle = CommitTitle(arguments);
     TBackupHookRun hooks(BackupHooksOption(arguments), folder, jobs);
     TCredentialSource credentials = CredentialsFrom(arguments);
 
@@ -117,6 +132,8 @@ int RunBackup(const std::vector<std::string>& words)
     }
     MakeFolder(folder);
     RecoverFolder(folder);
+    // The states kept are committed once the run is over, however it ends.
+    THistoryStep history(folder, {commitTitle, list.Size()}, arguments, json);
 
     TFleetRun run(list.Adapters(), jobs);
     TFleetStop stopOnSignal;
@@ -154,6 +171,7 @@ int RunBackup(const std::vector<std::string>& words)
     std::ostream& closing = json ? std::cerr : std::cout;
     const std::string summary = BackupSummary(counts, run.Stopped(), folder);
     closing << summary << std::endl;
+    history.Finish();
     // A hook that failed is told, and fails the backup, though every
     // adapter was saved.
     const auto hookFailures = hooks.End(run.Results(), summary);

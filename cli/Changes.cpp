@@ -40,8 +40,8 @@ std::vector<std::string> EntryFilesOf(const std::string& folder)
     return {files.begin(), files.end()};
 }
 
-// --since: a local date or moment (2026-12-16, 2026-12-16T02:30), a time in
-// UTC (2026-12-16T02:00:00Z), or a span back from now (36h, 7d).
+} // namespace
+
 std::chrono::sys_seconds SinceOption(const std::optional<std::string>& text)
 {
     using namespace std::chrono;
@@ -60,8 +60,6 @@ std::chrono::sys_seconds SinceOption(const std::optional<std::string>& text)
     throw UsageError("--since takes a date (2026-12-16), a local time (2026-12-16T02:30), a UTC time "
                      "(2026-12-16T02:00:00Z) or a span (36h, 7d): " + *text);
 }
-
-} // namespace
 
 int RunChanges(const std::vector<std::string>& words)
 {

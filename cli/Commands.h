@@ -4,6 +4,8 @@
 
 #include "Credentials.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,11 @@ int RunApply(const std::vector<std::string>& words);
 int RunRename(const std::vector<std::string>& words);
 // Renames entry `name` of `folder`, with its versions and list line; for
 // rename and adapters rename.
-int RenameNamedEntry(const std::string& folder, const std::string& name, const std::string& newName);
+int RenameNamedEntry(const std::string& folder, const std::string& name, const std::string& newName,
+                     const TArguments& arguments);
 int RunUpgrade(const std::vector<std::string>& words);
 int RunReboot(const std::vector<std::string>& words);
+int RunHistory(const std::vector<std::string>& words);
 
 // The help texts: the program's and each command's.
 extern const char* const ProgramHelp;
@@ -49,6 +53,12 @@ extern const char* const ApplyHelp;
 extern const char* const RenameHelp;
 extern const char* const UpgradeHelp;
 extern const char* const RebootHelp;
+extern const char* const HistoryHelp;
+
+// --since: a local date or moment (2026-12-16, 2026-12-16T02:30), a time in
+// UTC (2026-12-16T02:00:00Z), or a span back from now (36h, 7d); 24 hours
+// back when not given.
+std::chrono::sys_seconds SinceOption(const std::optional<std::string>& text);
 
 // Prints `help` on standard output.
 int ShowHelp(const char* help);

@@ -1,6 +1,7 @@
 // fetch and send: what the window's two gestures on the adapter do, with
 // the same files and texts.
 #include "Arguments.h"
+#include "HistoryStep.h"
 #include "CliError.h"
 #include "Commands.h"
 #include "Compare.h"
@@ -190,7 +191,7 @@ int ReadBackAndCheck(TDeviceHttp& http, const TAdapterPlace& adapter, const std:
 
 int RunFetch(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--allow-basic"}, PageAndPasswordOptions);
+    TArguments arguments(words, {"--help", "--allow-basic", NoPushOption}, PageAndPasswordOptions);
     if (arguments.Has("--help"))
         return ShowHelp(FetchHelp);
     const auto& operands = arguments.Operands(2, "dovrani-cli fetch ADDRESS NAME [--page PATH] [--password-file FILE]");
@@ -212,6 +213,7 @@ int RunFetch(const std::vector<std::string>& words)
         throw TCliError(ExitFailed, ExchangeFailure("Unable to get configuration from Sipura at " + address, e, notes));
     }
     std::cout << "Sipura configuration copied to " << Printable(name) << VoiceNoteText(fetched) << std::endl;
+    THistoryStep(".", {"Fetch " + name + " from " + address, std::nullopt}, arguments).Finish();
     return ExitOk;
 }
 

@@ -61,8 +61,10 @@ int main(int argc, char** argv)
             return RunUpgrade(words);
         if (command == "reboot")
             return RunReboot(words);
+        if (command == "history")
+            return RunHistory(words);
         throw UsageError((command.empty() ? std::string("no command given") : "unknown command " + command)
-                         + "\nusage: dovrani-cli fetch|send|diff|versions|changes|rename|backup|adapters|profile|import|apply|resync|scan|upgrade|reboot ... (dovrani-cli --help)");
+                         + "\nusage: dovrani-cli fetch|send|diff|versions|changes|rename|backup|adapters|profile|import|apply|resync|scan|upgrade|reboot|history ... (dovrani-cli --help)");
     } catch (const TCliError& e) {
         // Its own lines stay lines; whatever bytes came from outside are
         // shown as text, never as control sequences.

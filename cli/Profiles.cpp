@@ -2,6 +2,7 @@
 // profile read into a copy of an entry. Both need the page the entry was
 // read from, which is kept beside it.
 #include "Arguments.h"
+#include "HistoryStep.h"
 #include "CliError.h"
 #include "Commands.h"
 #include "Entries.h"
@@ -52,7 +53,7 @@ int RunProfile(const std::vector<std::string>& words)
 
 int RunImport(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, {"--like"});
+    TArguments arguments(words, {"--help", NoPushOption}, {"--like"});
     if (arguments.Has("--help"))
         return ShowHelp(ImportHelp);
     const char* usage = "dovrani-cli import FILE NAME --like ENTRY";
@@ -78,5 +79,6 @@ int RunImport(const std::vector<std::string>& words)
                              TKeptPages().CompressedCurrent(likeFile), TStateSource::Now(TKeptCause::Import));
     std::cout << "Imported " << Printable(operands[0]) << " into " << Printable(name) << " like "
               << Printable(*like) << ": " << Counted(applied.Changed, "setting") << " changed" << std::endl;
+    THistoryStep(".", {"Import " + name, std::nullopt}, arguments).Finish();
     return ExitOk;
 }

@@ -5,13 +5,15 @@
 #include "CliError.h"
 #include "Commands.h"
 #include "Entries.h"
+#include "HistoryStep.h"
 #include "config/Sipura.h"
 #include "fleet/EntryRename.h"
 #include "text/Printable.h"
 
 #include <iostream>
 
-int RenameNamedEntry(const std::string& folder, const std::string& name, const std::string& newName)
+int RenameNamedEntry(const std::string& folder, const std::string& name, const std::string& newName,
+                     const TArguments& arguments)
 {
     CheckEntryName(name);
     CheckNewEntryName(newName);
@@ -23,17 +25,18 @@ int RenameNamedEntry(const std::string& folder, const std::string& name, const s
         throw TCliError(ExitLocal, e.what());
     }
     std::cout << Printable(name) << " renamed to " << Printable(newName) << std::endl;
+    THistoryStep(folder, {"Rename " + name + " to " + newName, std::nullopt}, arguments).Finish();
     return ExitOk;
 }
 
 int RunRename(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help"}, {"--dir"});
+    TArguments arguments(words, {"--help", NoPushOption}, {"--dir"});
     if (arguments.Has("--help"))
         return ShowHelp(RenameHelp);
     const auto& operands = arguments.Operands(2, "dovrani-cli rename NAME NEW-NAME [--dir DIR]");
     const auto folderOption = arguments.Value("--dir");
     if (folderOption && folderOption->empty())
         throw UsageError("--dir can't be empty");
-    return RenameNamedEntry(folderOption.value_or("."), operands[0], operands[1]);
+    return RenameNamedEntry(folderOption.value_or("."), operands[0], operands[1], arguments);
 }

@@ -5,6 +5,7 @@
 // until it shows the new version, and what the firmware changed in its
 // settings is reported.
 #include "AdapterLists.h"
+#include "HistoryStep.h"
 #include "Arguments.h"
 #include "CliError.h"
 #include "Commands.h"
@@ -96,7 +97,7 @@ std::string FolderOption(const TArguments& arguments, const char* usage)
 
 int RunUpgrade(const std::vector<std::string>& words)
 {
-    TArguments arguments(words, {"--help", "--yes", "--dry-run", "--json", "--allow-basic"},
+    TArguments arguments(words, {"--help", "--yes", "--dry-run", "--json", "--allow-basic", NoPushOption},
                          {"--to", "--product", "--dir", "--canary", "--jobs", "--wait", "--page", "--password-file"});
     if (arguments.Has("--help"))
         return ShowHelp(UpgradeHelp);
@@ -133,6 +134,8 @@ int RunUpgrade(const std::vector<std::string>& words)
         UpgradeWork(ChosenAdapters(folder, {operands.begin() + 1, operands.end()}), pagePath);
     TCredentialSource credentials = CredentialsFrom(arguments);
     TEntryVersions(folder).RemoveLeftovers();
+    // The states read and kept are committed as the command ends.
+    THistoryStep history(folder, {"Firmware upgrade to " + version, work.size()}, arguments, json);
     TFleetStop stopOnSignal;
 
     // Each adapter read and kept first: its state before is kept.

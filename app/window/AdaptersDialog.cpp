@@ -64,6 +64,7 @@ void TMainWindow::RenameListedAdapter(const std::string& name, const std::string
     if (auto scanned = ScannedAdapters.extract(name))
         ScannedAdapters[newName] = std::move(scanned.mapped());
     SetStatusText(name + " renamed to " + newName);
+    CommitHistory("Rename (window)");
     LoadAdapterList();
 }
 
@@ -88,12 +89,14 @@ void TMainWindow::ShowAdaptersDialog()
         const TAdapterLine* current = CurrentAdapter();
         const bool wasCurrent = current != nullptr && current->Name == name;
         ChangeAdapterAddress(".", name, address, page);
+        CommitHistory("Adapters list (window)");
         LoadAdapterList();
         if (const TAdapterLine* changed = Adapters ? Adapters->Find(name) : nullptr; changed && wasCurrent)
             ChooseAdapter(*changed);
     };
     host.Add = [this](const std::string& name, const std::string& address, const std::string& page) {
         AddAdapter(".", name, address, page);
+        CommitHistory("Adapters list (window)");
         LoadAdapterList();
     };
     host.Remove = [this](const std::vector<TAdapterLine>& adapters) {
@@ -105,6 +108,7 @@ void TMainWindow::ShowAdaptersDialog()
                 refused += (refused.empty() ? "" : "\n") + std::string(e.what());
             }
         }
+        CommitHistory("Adapters list (window)");
         LoadAdapterList();
         if (!refused.empty())
             throw std::runtime_error(refused);

@@ -289,6 +289,8 @@ std::vector<TFleetResult> TMainWindow::BackUpAdapters(const std::vector<TAdapter
             ShowMessageBox("Settings changed since the last backup", TMsgKind::Notice, list);
         };
     SetStatusText(summary);
+    CommitHistory(adapters.size() == (Adapters ? Adapters->Size() : 0) ? "Back Up All (window)" : "Back Up Selected (window)",
+                  adapters.size());
     // The rows follow the entries made.
     FolderChanged();
     ShowMessageBox(summary, counts.Saved == counts.Total ? TMsgKind::Notice : TMsgKind::Error, extras);

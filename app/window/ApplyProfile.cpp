@@ -50,4 +50,5 @@ void TMainWindow::ApplyProfile(const std::vector<TAdapterLine>& adapters)
     TApplyProfileDialog dialog(std::move(host), this);
     dialog.exec();
     InstallEntryLockWait();
+    CommitHistory("Apply Profile (window)", Adapters ? std::optional<std::size_t>(Adapters->Size()) : std::nullopt);
 }

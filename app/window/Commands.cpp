@@ -36,11 +36,13 @@ private:
 void TMainWindow::CreateEntry()
 {
     ::CreateEntry(*this);
+    CommitHistory("Create (window)");
 }
 
 void TMainWindow::FetchEntry(int index, bool isNew)
 {
     ::FetchEntry(*this, index, isNew);
+    CommitHistory("Fetch (window)");
 }
 
 void TMainWindow::SendEntry(int index)
@@ -48,11 +50,13 @@ void TMainWindow::SendEntry(int index)
     if (!ConfirmAdapterOfEntry(index))
         return;
     ::SendEntry(*this, index, SendCheckLimit);
+    CommitHistory("Send (window)");
 }
 
 void TMainWindow::DeleteEntry(int index)
 {
     ::DeleteEntry(*this, index);
+    CommitHistory("Delete (window)");
 }
 
 void TMainWindow::CompareWithAdapter(int index)
@@ -68,11 +72,13 @@ void TMainWindow::CompareWithOther(int index)
 void TMainWindow::ShowVersions(int index)
 {
     ::ShowVersions(*this, index);
+    CommitHistory("Versions (window)");
 }
 
 void TMainWindow::RenameEntry(int index)
 {
     ::RenameEntry(*this, index);
+    CommitHistory("Rename (window)");
 }
 
 void TMainWindow::ExportProfile(int index)
@@ -83,11 +89,13 @@ void TMainWindow::ExportProfile(int index)
 void TMainWindow::ImportProfile(int index)
 {
     ::ImportProfile(*this, index);
+    CommitHistory("Import (window)");
 }
 
 void TMainWindow::DeletedEntriesClick()
 {
     BringBackDeletedEntry(*this);
+    CommitHistory("Deleted entries (window)");
 }
 
 void TMainWindow::StartAdapterCommand()

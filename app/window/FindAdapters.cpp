@@ -89,6 +89,7 @@ void ShowFindAdapters(TMainWindow& window)
                 }
             }
         });
+        window.CommitHistory("Find on Network (window)");
         window.LoadAdapterList();
         if (!refused.empty())
             throw TAdapterListError(refused);

@@ -152,6 +152,10 @@ public:
     // Backs up `adapters` with a progress dialog (Cancel stops after those
     // under way) and shows the result of each; returns the results.
     std::vector<TFleetResult> BackUpAdapters(const std::vector<TAdapterLine>& adapters);
+    // Commits the folder to its History.git, where it has one, and pushes
+    // it, off the window's thread (HistoryCommits.cpp): after each command
+    // that may have kept states. `what` begins the commit's first line.
+    void CommitHistory(const std::string& what, std::optional<std::size_t> ofAdapters = std::nullopt);
     void BackUpAll();
     // The login of a run's workers (Back Up All, Apply Profile): answered on
     // the window's thread one adapter at a time, so that a password typed

@@ -49,6 +49,7 @@ void TMainWindow::UpgradeFirmware()
     TUpgradeFirmwareDialog dialog(std::move(host), this);
     dialog.exec();
     InstallEntryLockWait();
+    CommitHistory("Upgrade Firmware (window)", Adapters ? std::optional<std::size_t>(Adapters->Size()) : std::nullopt);
 }
 
 void TMainWindow::RestartAdapters(const std::vector<TAdapterLine>& adapters)

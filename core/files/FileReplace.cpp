@@ -69,7 +69,7 @@ public:
 
     bool WriteAndFlush(std::string_view bytes, bool sync = true)
     {
-        const bool ok = WriteAll(File.Get(), bytes) && (!sync || ::fsync(File.Get()) == 0);
+        const bool ok = WriteAll(File.Get(), bytes) && (!sync || SyncFile(File.Get()));
         if (!ok)
             Error = errno;
         if (!File.Close() && ok) {
@@ -182,15 +182,40 @@ void WriteInPlace(const std::string& target, const std::string& path, std::strin
     if (!file.Opened() || ::fstat(file.Get(), &info) != 0)
         throw std::runtime_error(FileError(failed, errno));
     RequireRegularFile(info, failed);
-    if (::ftruncate(file.Get(), 0) != 0 || !WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0
+    if (::ftruncate(file.Get(), 0) != 0 || !WriteAll(file.Get(), content) || !SyncFile(file.Get())
         || !file.Close())
         throw std::runtime_error(FileError("Stream write error", errno));
 }
 
 } // namespace
 
+namespace {
+
+// Whether this thread leaves its syncs to a TSyncAtEnd.
+thread_local bool SyncingAtEnd = false;
+
+} // namespace
+
+bool SyncFile(int fd)
+{
+    return SyncingAtEnd || ::fsync(fd) == 0;
+}
+
+TSyncAtEnd::TSyncAtEnd(std::string folder) : Folder(std::move(folder))
+{
+    SyncingAtEnd = true;
+}
+
+TSyncAtEnd::~TSyncAtEnd()
+{
+    SyncingAtEnd = false;
+    SyncFileSystem(Folder);
+}
+
 bool SyncFolder(const std::string& folder)
 {
+    if (SyncingAtEnd)
+        return true;
     TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.Opened())
         return false;

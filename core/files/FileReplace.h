@@ -88,3 +88,24 @@ bool SyncFolder(const std::string& folder);
 // Writes out everything written to the file system `folder` is on, in one
 // go (syncfs); true when done.
 bool SyncFileSystem(const std::string& folder);
+
+// Writes out a file's content (fsync); true when done. Every writer of the
+// core syncs its files and folders through this and SyncFolder.
+bool SyncFile(int fd);
+
+// For a writer that fills a new folder from scratch (a folder brought back
+// from its history repository), where a crash part-way leaves a folder to
+// begin again rather than one to keep: while it lives, this thread's file
+// and folder syncs are left out, and at its end the file system of
+// `folder` is synced once. Thousands of small files are written in seconds
+// instead of minutes.
+class TSyncAtEnd {
+public:
+    explicit TSyncAtEnd(std::string folder);
+    ~TSyncAtEnd();
+    TSyncAtEnd(const TSyncAtEnd&) = delete;
+    TSyncAtEnd& operator=(const TSyncAtEnd&) = delete;
+
+private:
+    std::string Folder;
+};

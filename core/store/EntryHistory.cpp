@@ -19,7 +19,9 @@ namespace {
 constexpr std::array<std::string_view, 11> CauseWords = {
     "backup", "refresh", "create", "apply", "read-back", "restore", "bring-back", "import", "upgrade", "rename", "delete"};
 
-std::string Field(std::string_view value)
+} // namespace
+
+std::string HistoryField(std::string_view value)
 {
     if (value.empty())
         return "-";
@@ -41,7 +43,7 @@ std::string Field(std::string_view value)
     return text;
 }
 
-int HexDigit(char c)
+static int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -52,7 +54,7 @@ int HexDigit(char c)
     return -1;
 }
 
-std::optional<std::string> Unfield(std::string_view text)
+std::optional<std::string> ReadHistoryField(std::string_view text)
 {
     if (text == "-")
         return std::string();
@@ -72,6 +74,8 @@ std::optional<std::string> Unfield(std::string_view text)
     }
     return value;
 }
+
+namespace {
 
 std::string Failure(const std::string& path, int error)
 {
@@ -96,7 +100,7 @@ std::optional<TKeptCause> CauseOfWord(std::string_view word)
 TStateSource TStateSource::Now(TKeptCause cause, std::string address, std::string mac)
 {
     return {cause, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()), std::move(address),
-            std::move(mac)};
+            std::move(mac), std::nullopt};
 }
 
 std::string ContentHash(std::string_view content)
@@ -113,11 +117,17 @@ std::string ContentHash(std::string_view content)
 
 std::string HistoryTime(std::chrono::sys_seconds time)
 {
-    const std::time_t seconds = time.time_since_epoch().count();
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    // Four digits of year always (strftime's %Y would write 421 for 0421,
+    // which no reader takes back).
+    using namespace std::chrono;
+    const auto day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> clock{time - day};
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
     return text;
 }
 
@@ -147,7 +157,7 @@ std::string FormatRecord(const THistoryRecord& record)
     for (const std::string* field : {&record.Cause, &record.State, &record.Before, &record.BeforeState,
                                      &record.Address, &record.Mac, &record.Note}) {
         line += ' ';
-        line += Field(*field);
+        line += HistoryField(*field);
     }
     line += '\n';
     return line;
@@ -178,7 +188,7 @@ std::optional<THistoryRecord> ParseRecord(std::string_view line)
     std::string* targets[] = {&record.Cause, &record.State, &record.Before, &record.BeforeState,
                               &record.Address, &record.Mac, &record.Note};
     for (std::size_t i = 0; i < std::size(targets); ++i) {
-        auto value = Unfield(fields[i + 2]);
+        auto value = ReadHistoryField(fields[i + 2]);
         if (!value)
             return std::nullopt;
         *targets[i] = std::move(*value);
@@ -223,6 +233,6 @@ void AppendHistory(const std::string& path, const THistoryRecord& record)
         if (::ftruncate(file.Get(), end == std::string::npos ? 0 : static_cast<off_t>(end + 1)) != 0)
             throw std::runtime_error(Failure(path, errno));
     }
-    if (!WriteAll(file.Get(), FormatRecord(record)) || ::fsync(file.Get()) != 0)
+    if (!WriteAll(file.Get(), FormatRecord(record)) || !SyncFile(file.Get()))
         throw std::runtime_error(Failure(path, errno));
 }

@@ -55,6 +55,10 @@ struct TStateSource {
     std::chrono::sys_seconds Read{};  // when the content was read (UTC)
     std::string Address;              // empty when not from an adapter
     std::string Mac;                  // empty where unknown
+    // When the entry took the state: now, unless the state is brought back
+    // from elsewhere with the time it was first taken (a folder rebuilt
+    // from its history repository).
+    std::optional<std::chrono::sys_seconds> Kept;
 
     // A source read now.
     static TStateSource Now(TKeptCause cause, std::string address = {}, std::string mac = {});
@@ -82,6 +86,11 @@ std::string ContentHash(std::string_view content);
 // ISO 8601 UTC ("2026-12-16T02:00:07Z"), and back (none for other text).
 std::string HistoryTime(std::chrono::sys_seconds time);
 std::optional<std::chrono::sys_seconds> ParseHistoryTime(std::string_view text);
+
+// One field as a record writes it (escaped as above), and read back (none
+// for a malformed one).
+std::string HistoryField(std::string_view value);
+std::optional<std::string> ReadHistoryField(std::string_view text);
 
 // One record as a line (with its "\n"), and a line (without) read back.
 std::string FormatRecord(const THistoryRecord& record);

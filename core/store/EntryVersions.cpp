@@ -259,7 +259,7 @@ TEntryVersion TEntryVersions::KeepLocked(const std::string& entryFile, std::stri
     if (!file.Opened())
         throw std::runtime_error(failed + "cannot create file " + temporary + " (" + Reason(errno) + ")");
     const TRemoveOnExit removeTemporary{temporary};
-    if (!WriteAll(file.Get(), content) || ::fsync(file.Get()) != 0 || !file.Close())
+    if (!WriteAll(file.Get(), content) || !SyncFile(file.Get()) || !file.Close())
         throw std::runtime_error(failed + "cannot write file " + temporary + " (" + Reason(errno) + ")");
 
     // Linked in under a name no other version has: a name taken meanwhile
@@ -348,7 +348,7 @@ std::string TEntryVersions::ReplaceLocked(const std::string& entryFile, TPrepare
     if (previous == entry.Content())
         return before;
     THistoryRecord record;
-    record.Kept = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    record.Kept = source.Kept.value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
     record.Read = source.Read;
     record.Cause = CauseWord(source.Cause);
     record.State = ContentHash(entry.Content());

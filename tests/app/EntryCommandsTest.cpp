@@ -11,9 +11,11 @@
 #include "WindowFixture.h"
 #include "WithoutPrivilege.h"
 #include "device/DeviceHttp.h"
+#include "git/HistoryRepository.h"
 #include "platform/ExchangeRunner.h"
 
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 
@@ -302,6 +304,38 @@ TEST_F(EntryCommands, SendAsksAndPostsTheEntryToTheDevice)
     EXPECT_EQ(Form->StatusText(), "All 2 settings took");
     EXPECT_EQ(ReadFile(WorkDir / "Home.SIPURA"), PageEntry);
     ExpectCursorRestored();
+}
+
+// With History.git beside the entries, a command of the window is committed
+// (off the window's thread) once its entries are kept.
+TEST_F(EntryCommands, ADeleteIsCommittedToTheFoldersHistoryRepository)
+{
+    if (std::system("git --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "git is not installed";
+    WriteFile(WorkDir / "Home.Sipura", "a=1\r\n");
+    WriteFile(WorkDir / "Work.Sipura", "c=3\r\n");
+    InitHistory(".", std::nullopt);
+    Start();
+    const TRows rows = Rows();
+    const int home = rows[0].first == "Home" ? 0 : 1;
+    TBoxScript script;
+    script.Answers = {TAnswer::Yes};
+    Run([&] { Form->DeleteEntry(home); });
+    QThreadPool::globalInstance()->waitForDone();
+
+    const auto git = [](const std::string& arguments) {
+        std::string out;
+        FILE* pipe = ::popen(("git --git-dir History.git " + arguments + " 2>&1").c_str(), "r");
+        char buffer[1024];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, got);
+        ::pclose(pipe);
+        return out;
+    };
+    EXPECT_EQ(git("log --format=%s main"), "Delete (window)\nHistory started\n");
+    EXPECT_EQ(git("ls-tree --name-only main"), "Work.Sipura\n");
+    EXPECT_NE(git("log -1 --format=%b main").find("Home: deleted\n"), std::string::npos);
+    EXPECT_EQ(Form->StatusText(), "Home deleted");
 }
 
 TEST_F(EntryCommands, DeleteRemovesExactlyTheRowAndItsFile)

@@ -159,13 +159,13 @@ if [ -f "$metainfo" ]; then
         fail "the metadata has no release entry for version $version"
 fi
 
-# The control fields, and the Qt libraries found by dpkg-shlibdeps.
+# The control fields, and the Qt libraries and libgit2 found by dpkg-shlibdeps.
 for field in Package Version Architecture Maintainer Section Description; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 libgit2-1.5; do
     grep -Fqx "$library" <<<"$depended" || fail "Depends does not name $library: $depends"
 done
 
