@@ -12,27 +12,12 @@
 #include "dialogs/FindAdaptersDialog.h"
 #include "fleet/AdapterList.h"
 
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
 
-namespace {
-
-// A MAC address as compared: its hex digits in capitals ("00:0e:08:12:34:56"
-// and "000E08123456" alike).
-std::string MacKey(const std::string& mac)
-{
-    std::string key;
-    for (const char c : mac)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return key.size() == 12 ? key : std::string();
-}
-
-} // namespace
 
 void ShowFindAdapters(TMainWindow& window)
 {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct TAdapter {
     std::string Name;      // the entry name: the adapter is saved as NAME.Sipura
@@ -16,6 +17,11 @@ struct TAdapter {
     std::string PagePath;  // the page of its settings; empty for the default page
     std::string Mac;       // the MAC address its page shows; empty until a page of it is read
 };
+
+// A MAC address as adapters are matched by it: its twelve hex digits in
+// capitals, separators set aside ("00:0e:08:12:34:56" and "000E08123456"
+// alike); empty for text that holds no twelve hex digits.
+std::string MacKey(std::string_view mac);
 
 // "front (192.168.0.2)": an adapter as the window names it.
 inline std::string AdapterTitle(const TAdapter& adapter)

@@ -7,21 +7,9 @@
 #include "store/KeptPages.h"
 #include "text/Printable.h"
 
-#include <cctype>
 #include <optional>
 
 namespace {
-
-// A MAC address with its separators and letter case set aside, so that
-// "00:0E:08:12:34:56" and "000e08123456" are one.
-std::string PlainMac(const std::string& mac)
-{
-    std::string plain;
-    for (const char c : mac)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            plain += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return plain;
-}
 
 std::string KeptMac(const std::string& folder, const std::string& name, const std::string& versionName)
 {
@@ -43,7 +31,7 @@ std::string AnotherAdapterReason(const std::string& folder, const std::string& n
 {
     const std::string where = folder.empty() ? "." : folder;
     const std::string keptMac = KeptMac(where, name, versionName);
-    if (!keptMac.empty() && !adapterMac.empty() && PlainMac(keptMac) != PlainMac(adapterMac))
+    if (!MacKey(keptMac).empty() && !MacKey(adapterMac).empty() && MacKey(keptMac) != MacKey(adapterMac))
         return Printable(name) + " was read from the adapter with MAC address " + Printable(keptMac)
                + ", and the adapter at " + Printable(address) + " has MAC address " + Printable(adapterMac);
     try {
