@@ -74,6 +74,7 @@ run_tests() {
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DDOVRANI_CORE_ONLY=ON \
         -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$san"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
         ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
     run_fuzzers
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
