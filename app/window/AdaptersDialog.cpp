@@ -16,21 +16,8 @@
 #include "fleet/EntryRename.h"
 #include "platform/Platform.h"
 #include "store/EntryVersions.h"
-#include "text/Printable.h"
-
-#include <sys/stat.h>
 
 #include <stdexcept>
-
-namespace {
-
-bool Exists(const std::string& path)
-{
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-} // namespace
 
 int TMainWindow::EntryRowOf(const std::string& name) const
 {
@@ -43,18 +30,8 @@ int TMainWindow::EntryRowOf(const std::string& name) const
 
 void TMainWindow::RenameListedAdapter(const std::string& name, const std::string& newName)
 {
-    const std::string file = name + std::string(EntryExtension), newFile = newName + std::string(EntryExtension);
-    const TEntryVersions store(".");
-    if (Exists(store.EntryPath(file)) || Exists(store.VersionsPath(file))) {
-        RenameEntryAndAdapter(".", file, newFile);
-    } else {
-        // Not backed up yet: the line alone, where no entry of the new name
-        // would take the adapter's backups.
-        if (Exists(store.EntryPath(newFile)) || Exists(store.VersionsPath(newFile)))
-            throw std::runtime_error("Cannot rename " + Printable(name) + " to " + Printable(newName) + ": "
-                                     + Printable(newFile) + " exists");
-        EditAdapterList(".", [&](TAdapterList& list) { list.Rename(name, newName); });
-    }
+    const std::string file = EntryPathsOf(".", name).File, newFile = EntryPathsOf(".", newName).File;
+    RenameEntryAndAdapter(".", file, newFile);
     for (int i = 0; i < EntryCount(); ++i)
         if (EntryFile(i) == file)
             SetEntry(i, newName, newFile);

@@ -116,9 +116,11 @@ void RenameEntryAndAdapter(const std::string& folder, const std::string& entryFi
     // The list is checked before anything moves: a name it holds already
     // is refused as a name with an entry file is.
     const std::string oldName = EntryNameOf(entryFile), newName = EntryNameOf(newEntryFile);
+    bool listed = false;
     if (!oldName.empty() && !newName.empty()) {
         const std::optional<TAdapterList> list = TAdapterList::ReadOfFolder(where);
         if (list && list->Find(oldName)) {
+            listed = true;
             TAdapterList trial = *list;
             try {
                 trial.Rename(oldName, newName);
@@ -126,6 +128,16 @@ void RenameEntryAndAdapter(const std::string& folder, const std::string& entryFi
                 throw std::runtime_error(failed + e.what());
             }
         }
+    }
+    // A listed adapter not backed up yet has its line alone to rename, one
+    // step that needs no journal; a new name with an entry or versions is
+    // refused as the store refuses it.
+    const TEntryPaths from = EntryPathsOfFile(where, entryFile), to = EntryPathsOfFile(where, newEntryFile);
+    if (listed && !Exists(from.Entry) && !Exists(from.Versions)) {
+        if (Exists(to.Entry) || Exists(to.Versions))
+            throw std::runtime_error(failed + (Exists(to.Entry) ? to.Entry : to.Versions) + " exists");
+        RenameListLine(where, entryFile, newEntryFile);
+        return;
     }
     try {
         ReplaceFileContent(JournalPath(where), entryFile + '\0' + newEntryFile + '\0');

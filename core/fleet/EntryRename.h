@@ -14,9 +14,10 @@
 inline constexpr const char* RenameJournalFile = ".dovrani-rename";
 
 // Renames entry file `entryFile` of `folder` to `newEntryFile`, and the
-// list's line of its entry, where the list has one. Refuses, changing
-// nothing, a new name that has an entry, versions or a list line already
-// (the store's and the list's errors).
+// list's line of its entry, where the list has one; a listed adapter not
+// backed up yet (no entry file, no versions) has its line alone renamed.
+// Refuses, changing nothing, a new name that has an entry, versions or a
+// list line already (the store's and the list's errors).
 void RenameEntryAndAdapter(const std::string& folder, const std::string& entryFile, const std::string& newEntryFile);
 
 // What a writer killed in `folder` left: a rename is finished, the

@@ -72,6 +72,20 @@ TEST_F(EntryRename, MovesTheEntryItsVersionsAndItsListLineTogether)
     EXPECT_EQ(Read("Adapters.list"), "# office\nReception 127.0.0.2   # by the door\nback 127.0.0.3\n");
 }
 
+// A listed adapter not backed up yet has only its line to rename; a new name
+// with an entry file is refused all the same.
+TEST_F(EntryRename, AnAdapterNotBackedUpYetHasItsLineRenamed)
+{
+    RenameEntryAndAdapter(Dir.string(), "back.Sipura", "Store.Sipura");
+    EXPECT_EQ(Read("Adapters.list"), "# office\nfront 127.0.0.2   # by the door\nStore 127.0.0.3\n");
+    EXPECT_FALSE(fs::exists(Dir / "Store.Sipura"));
+    EXPECT_FALSE(fs::exists(Dir / RenameJournalFile));
+
+    Write("taken.Sipura", "1=t\r\n");
+    EXPECT_THROW(RenameEntryAndAdapter(Dir.string(), "Store.Sipura", "taken.Sipura"), std::runtime_error);
+    EXPECT_EQ(Read("Adapters.list"), "# office\nfront 127.0.0.2   # by the door\nStore 127.0.0.3\n");
+}
+
 // A name taken by an entry, by versions or by another adapter's line is
 // refused, and nothing moves.
 TEST_F(EntryRename, RefusesATakenNameChangingNothing)
