@@ -107,7 +107,7 @@ int RunApply(const std::vector<std::string>& words)
 
     const std::vector<TProfileSetting> settings = ReadProfileFile(operands[0]);
     std::vector<TApplyAdapter> work =
-        ApplyWork(ChosenAdapters(folder, {operands.begin() + 1, operands.end()}), pagePath);
+        WorkFor<TApplyAdapter>(ChosenAdapters(folder, {operands.begin() + 1, operands.end()}), pagePath);
     TCredentialSource credentials = CredentialsFrom(arguments);
     RecoverFolder(folder);
     // The states read and written are committed as the command ends.

@@ -131,7 +131,7 @@ int RunUpgrade(const std::vector<std::string>& words)
                         "not upgraded: there is no terminal to ask on; add --yes to upgrade without asking");
 
     std::vector<TUpgradeAdapter> work =
-        UpgradeWork(ChosenAdapters(folder, {operands.begin() + 1, operands.end()}), pagePath);
+        WorkFor<TUpgradeAdapter>(ChosenAdapters(folder, {operands.begin() + 1, operands.end()}), pagePath);
     TCredentialSource credentials = CredentialsFrom(arguments);
     TEntryVersions(folder).RemoveLeftovers();
     // The states read and kept are committed as the command ends.

@@ -141,7 +141,7 @@ void TApplyProfileDialog::StartPreview()
     for (int i = 0; i < AdapterList->count(); ++i)
         if (AdapterList->item(i)->checkState() == Qt::Checked)
             chosen.push_back(Host.Adapters[static_cast<std::size_t>(i)]);
-    Adapters = ApplyWork(chosen, Host.DefaultPage);
+    Adapters = WorkFor<TApplyAdapter>(chosen, Host.DefaultPage);
     Previewed = false;
     Report->clear();
     std::vector<std::size_t> all(Adapters.size());

@@ -177,7 +177,7 @@ void TUpgradeFirmwareDialog::StartPreview()
     for (int i = 0; i < AdapterList->count(); ++i)
         if (AdapterList->item(i)->checkState() == Qt::Checked)
             chosen.push_back(Host.Adapters[Shown[static_cast<std::size_t>(i)]]);
-    Adapters = UpgradeWork(chosen, Host.DefaultPage);
+    Adapters = WorkFor<TUpgradeAdapter>(chosen, Host.DefaultPage);
     Previewed = false;
     Report->clear();
     StartRun(TStage::Reading);

@@ -47,7 +47,7 @@ constexpr std::size_t MenuAdapters = 9;
 // The page path a listed adapter is read at.
 std::string PageOf(const TAdapterLine& adapter)
 {
-    return adapter.PagePath.empty() ? std::string(DefaultPagePath) : adapter.PagePath;
+    return AdapterPage(adapter, std::string(DefaultPagePath));
 }
 
 // A line of the result, as the command line prints it.

@@ -23,6 +23,12 @@ struct TAdapter {
 // alike); empty for text that holds no twelve hex digits.
 std::string MacKey(std::string_view mac);
 
+// The page an adapter's settings are read at: its own, else `defaultPage`.
+inline std::string AdapterPage(const TAdapter& adapter, const std::string& defaultPage)
+{
+    return adapter.PagePath.empty() ? defaultPage : adapter.PagePath;
+}
+
 // "front (192.168.0.2)": an adapter as the window names it.
 inline std::string AdapterTitle(const TAdapter& adapter)
 {

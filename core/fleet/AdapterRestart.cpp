@@ -57,7 +57,7 @@ TFleetResult RestartAdapter(TDeviceHttp& http, const TAdapterLine& adapter, cons
     }
     const auto asked = std::chrono::steady_clock::now();
     const auto grace = std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(15), wait / 2);
-    const std::string& pagePath = adapter.PagePath.empty() ? defaultPage : adapter.PagePath;
+    const std::string pagePath = AdapterPage(adapter, defaultPage);
     std::optional<TSipura> page = WaitForRestart(
         http, adapter.Address, pagePath, asked + wait,
         [&](TSipura&, bool wentAway) { return wentAway || std::chrono::steady_clock::now() - asked >= grace; },

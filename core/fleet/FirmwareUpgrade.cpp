@@ -76,18 +76,6 @@ void KeepUpgradedState(TSipura& page, const std::string& folder, const TAdapterL
 
 } // namespace
 
-std::vector<TUpgradeAdapter> UpgradeWork(const std::vector<TAdapterLine>& adapters, const std::string& defaultPage)
-{
-    std::vector<TUpgradeAdapter> work;
-    work.reserve(adapters.size());
-    for (const TAdapterLine& line : adapters) {
-        auto& adapter = work.emplace_back();
-        adapter.Adapter = line;
-        adapter.PagePath = line.PagePath.empty() ? defaultPage : line.PagePath;
-    }
-    return work;
-}
-
 void ReadForUpgrade(TDeviceHttp& http, TUpgradeAdapter& adapter, const std::string& folder,
                     const std::string& version, const TApplyFailureText& failure)
 {

@@ -51,8 +51,6 @@ struct TUpgradeAdapter {
     std::vector<std::pair<std::string, std::string>> SettingsBefore;
 };
 
-// The work for `adapters`, each read at its own page or at `defaultPage`.
-std::vector<TUpgradeAdapter> UpgradeWork(const std::vector<TAdapterLine>& adapters, const std::string& defaultPage);
 
 // Reads the adapter, keeps what it holds as its entry of `folder` and
 // plans it: AlreadyAt when it runs `version`, Skipped when its "Upgrade

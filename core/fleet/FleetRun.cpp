@@ -164,7 +164,7 @@ TFleetResult BackUpAdapter(TDeviceHttp& http, const TAdapterLine& adapter, const
     TSipura config;
     // A page without settings (an empty one too) fails as the exchange
     // would: a backup that stores nothing has to say so.
-    const std::string& pagePath = adapter.PagePath.empty() ? defaultPage : adapter.PagePath;
+    const std::string pagePath = AdapterPage(adapter, defaultPage);
     ReadPageSettings(config, http.Fetch(adapter.Address, pagePath));
     const TStateSource source = TStateSource::Now(TKeptCause::Backup, adapter.Address);
     result.Inventory = ReadInventory(config.Data);

@@ -77,6 +77,20 @@ private:
     std::vector<bool> Asked;
 };
 
+// The work of a run over `adapters` (apply's, a firmware wave's): an item
+// for each, in list order, with its adapter and the page it is read at
+// (AdapterPage).
+template <class TItem>
+std::vector<TItem> WorkFor(const std::vector<TAdapterLine>& adapters, const std::string& defaultPage)
+{
+    std::vector<TItem> work(adapters.size());
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        work[i].Adapter = adapters[i];
+        work[i].PagePath = AdapterPage(adapters[i], defaultPage);
+    }
+    return work;
+}
+
 // Runs `step` on the items `chosen` of a caller's work (indexes into it,
 // each with its adapter in `adapters`, in the same order; the list's names
 // are each there once) at most `jobs` at once; `step`, `started` and `done`

@@ -146,18 +146,6 @@ std::string DidNotTakeLine(const TNamedCheck& check)
 
 } // namespace
 
-std::vector<TApplyAdapter> ApplyWork(const std::vector<TAdapterLine>& adapters, const std::string& defaultPage)
-{
-    std::vector<TApplyAdapter> work;
-    work.reserve(adapters.size());
-    for (const TAdapterLine& line : adapters) {
-        auto& adapter = work.emplace_back();
-        adapter.Adapter = line;
-        adapter.PagePath = line.PagePath.empty() ? defaultPage : line.PagePath;
-    }
-    return work;
-}
-
 void ReadForApply(TDeviceHttp& http, TApplyAdapter& adapter, const std::string& folder,
                   const std::vector<TProfileSetting>& settings, const TApplyFailureText& failure)
 {

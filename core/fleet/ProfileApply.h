@@ -14,6 +14,7 @@
 #include "compare/NamedWrite.h"
 #include "compare/NearestNames.h"
 #include "fleet/AdapterList.h"
+#include "fleet/FleetRun.h"
 
 #include <chrono>
 #include <cstddef>
@@ -55,8 +56,6 @@ struct TApplyAdapter {
 // ("Unable to get configuration from Sipura") and the exchange's error.
 using TApplyFailureText = std::function<std::string(const std::string& step, const DeviceError& error)>;
 
-// The work for `adapters`, each read at its own page or at `defaultPage`.
-std::vector<TApplyAdapter> ApplyWork(const std::vector<TAdapterLine>& adapters, const std::string& defaultPage);
 
 // Reads the adapter with `http`, keeps what it holds as its entry of
 // `folder` and matches `settings` on its page: Planned, Unchanged or Failed
